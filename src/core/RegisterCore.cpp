@@ -1,0 +1,6 @@
+#include "core/Modules.h"
+
+namespace orv {
+// Core module windows (items, settings, backup, help) register their factories here.
+void RegisterCoreModules() {}
+} // namespace orv

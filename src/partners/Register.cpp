@@ -1,0 +1,5 @@
+#include "core/Modules.h"
+
+namespace orv {
+void RegisterPartnerModules() {}
+} // namespace orv

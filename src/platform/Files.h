@@ -1,0 +1,36 @@
+#pragma once
+// Paths, the settings file and file/folder/disk operations.
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+// Turns a Windows-style path of the program ("lib\\用户权限.edb", "\\\\HOST\\orvane\\lib\\x.edb")
+// into a native one. A network path maps onto the mount root (orlib.ini [network] root,
+// default /net): "\\\\HOST\\orvane\\x" -> "<root>/HOST/orvane/x". Relative paths stay relative.
+QString NativePath(const QString &programPath);
+// The current directory in the program's own notation (no trailing separator).
+QString CurrentFolder();
+
+// True for a plain host name or IP address (what may stand in a network path).
+bool IsValidHostName(const QString &host);
+
+// orlib.ini in the current directory: one text value by section and key; missing reads "".
+QString IniPath();
+QString ReadIni(const QString &section, const QString &key);
+bool WriteIni(const QString &section, const QString &key, const QString &value);
+
+// Copies a file over an existing one; the target is replaced whole or not at all.
+// Record files (.edb) open in this process are copied through the store, so readers see them.
+bool CopyFileOver(const QString &from, const QString &to);
+// File names (not folders) matching a wildcard pattern in a folder, sorted by name.
+QStringList FindFiles(const QString &folder, const QString &pattern);
+bool MakeFolder(const QString &path); // one level
+qint64 FileSize(const QString &path);
+// Total and free space of the volume holding path, in KB.
+qint64 DiskTotalKb(const QString &path);
+qint64 DiskFreeKb(const QString &path);
+// Writes lines each ending CR LF, in GBK (atomically: temp file then rename).
+bool WriteGbkLines(const QString &path, const QStringList &lines);
+
+} // namespace orv

@@ -1,0 +1,120 @@
+#pragma once
+// Record files: one SQLite database per .edb file holding one table of text fields.
+// Every process-wide user of one file shares one SharedTable (an in-memory copy kept in
+// step with the file), so every data source on the file sees each write at once.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace orv {
+
+enum class FieldKind { Text, Memo, Logical };
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::Text;
+};
+
+class SharedTable : public QObject {
+    Q_OBJECT
+public:
+    ~SharedTable() override;
+
+    QString path() const { return path_; }
+    const QVector<FieldDef> &fields() const { return fields_; }
+    int fieldIndex(const QString &name) const; // 1-based, 0 when absent
+
+    int rowCount() const;
+    int columnCount() const { return int(fields_.size()); }
+    QString cell(int row, int col) const; // "" outside
+    // Writes go to the file at once (inside the pending transaction of the current user action).
+    bool setCell(int row, int col, const QString &text);
+    int appendRows(int count); // first new row, 0 on failure
+    bool deleteRows(int first, int count);
+    // First row >= fromRow whose column equals key exactly; 0 when none. Indexed per column.
+    int findFirst(int col, const QString &key, int fromRow = 1) const;
+
+    // Reloads when another process (or a file replaced on disk) changed the file.
+    void refreshIfChanged() const;
+    bool reload();
+    bool commit();
+
+signals:
+    void tableReset();
+    void cellChanged(int row, int col);
+    void rowsAppended(int first, int count);
+    void rowsRemoved(int first, int count);
+
+private:
+    friend class RecordStore;
+    explicit SharedTable(QString path);
+    bool openDb(QString *error);
+    void closeDb();
+    bool begin();
+    bool exec(const char *sql);
+    void loadRows();
+    void scheduleCommit();
+    void fail(const QString &what) const;
+
+    struct Cell { quint32 off = 0; quint32 len = 0; };
+    struct Column {
+        QByteArray pool;
+        std::vector<Cell> cells;
+        qint64 garbage = 0;
+        QByteArrayView view(int r) const { const Cell &c = cells[size_t(r)]; return QByteArrayView(pool.constData() + c.off, c.len); }
+        void set(int r, const QByteArray &utf8);
+        void compact();
+    };
+    struct Index {
+        bool valid = false;
+        std::vector<int> head, tail, next; // buckets of 0-based rows, each chain in row order
+        quint64 mask = 0;
+    };
+    void ensureIndex(int col) const;
+    void indexInsert(int col, int r) const;
+    void indexRemove(int col, int r) const;
+    void invalidateIndexes() const;
+    static quint64 hashOf(QByteArrayView v);
+
+    QString path_;
+    sqlite3 *db_ = nullptr;
+    QVector<FieldDef> fields_;
+    mutable std::vector<Column> cols_;
+    mutable std::vector<qint64> rowids_;
+    mutable std::vector<Index> indexes_;
+    mutable qint64 dataVersion_ = -1;
+    mutable quint64 checkedGeneration_ = 0;
+    mutable qint64 fileStamp_ = 0;
+    bool inTransaction_ = false;
+    bool commitScheduled_ = false;
+};
+
+class RecordStore {
+public:
+    // Creates (or replaces) an empty record file with these fields.
+    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error = nullptr);
+    // Opens a record file (shared with every other user in this process); null when it cannot.
+    static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
+    static bool Exists(const QString &nativePath);
+    // Reads a file's field list without keeping it open.
+    static QVector<FieldDef> ReadFields(const QString &nativePath);
+    // Marks the start of a user action: the next access of every table checks the file for
+    // changes by other processes.
+    static void NoteUserAction();
+    static quint64 Generation();
+    // Commits every pending write now.
+    static bool CommitAll();
+    // Commits, then reloads every open table from its file (after files were replaced on disk).
+    static void ReloadAll();
+    // Closes the store of a file before it is replaced; its tables reopen on next use.
+    static void Release(const QString &nativePath);
+    // Installs an application event filter calling NoteUserAction on input events.
+    static void WatchUserActions();
+};
+
+} // namespace orv

@@ -1,0 +1,5 @@
+#include "core/Modules.h"
+
+namespace orv {
+void RegisterReportModules() {}
+} // namespace orv
