@@ -1,0 +1,33 @@
+#include "core/DataFiles.h"
+
+#include "core/Globals.h"
+#include "core/Schema.h"
+#include "platform/Files.h"
+
+namespace orv {
+
+SharedSources::SharedSources(QObject *parent) : QObject(parent)
+{
+    for (auto &s : sources_) s = new DataSource(this);
+    printSource_ = new DataSource(this);
+}
+
+QString SharedFileName(int n)
+{
+    const auto &s = SharedFileSchemas();
+    return n >= 1 && n <= s.size() ? s[n - 1].name : QString();
+}
+
+void BindDataFiles(SharedSources &units)
+{
+    Globals &g = G();
+    g.workFolder = CurrentFolder();
+    g.tempDbPath = g.workFolder + QStringLiteral("\\lib\\临时库.edb");
+    for (int n = 1; n <= 20; ++n) *SharedPathGlobal(n) = g.dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb");
+    for (int n = 1; n <= 20; ++n) units.source(n)->bind(*SharedPathGlobal(n));
+    g.printSource = units.printSource();
+    g.printGrid = units.printGrid;
+    for (int n = 1; n <= 20; ++n) *SharedSourceGlobal(n) = units.source(n);
+}
+
+} // namespace orv
