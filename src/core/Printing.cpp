@@ -221,7 +221,10 @@ private:
         font.setPixelSize(std::max(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
         p.setFont(font);
         p.setPen(f.foreground.isValid() ? f.foreground : QColor(Qt::black));
+        p.save();
+        p.setClipRect(area);
         p.drawText(area.adjusted(2, 1, -2, -1), int(f.alignment) | Qt::TextWordWrap, text);
+        p.restore();
     }
 
     void plan()

@@ -15,7 +15,9 @@ QString SheetFontFamily(const SheetFormat &sheet)
     if (!sheet.fontFamily.isEmpty()) return sheet.fontFamily;
     static const QString cjk = [] {
         const QStringList families = QFontDatabase::families();
-        for (const char *name : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Micro Hei", "AR PL UMing CN"})
+        // Droid Sans Fallback first: PDFs made with it keep their text searchable (with the Noto
+        // CJK collection the PDF text maps some characters to radicals and drops digit runs).
+        for (const char *name : {"Droid Sans Fallback", "Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Micro Hei"})
             if (families.contains(QLatin1String(name))) return QString::fromLatin1(name);
         return QString();
     }();
