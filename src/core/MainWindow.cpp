@@ -7,6 +7,7 @@
 #include "core/TipsCanvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/RecordStore.h"
 #include "ui_MainWindowLarge.h"
 #include "ui_MainWindowSmall.h"
 
@@ -72,6 +73,7 @@ int CopyLibToBackup()
     const QString lib = G().workFolder + QStringLiteral("\\lib\\");
     const QString backup = G().workFolder + QStringLiteral("\\backup\\");
     int count = 0;
+    RecordStore::CommitAll(); // no pending journal is listed as a file to copy
     for (const QString &name : FindFiles(NativePath(lib), QStringLiteral("*.*")))
         if (CopyFileOver(NativePath(lib + name), NativePath(backup + name))) ++count;
     return count;
