@@ -27,7 +27,6 @@ namespace {
 const char *const kSettingsProperty = "orvPrintSettings";
 constexpr double kMmPerSheetPixel = 25.4 / 96.0;
 
-// Page number text and its band height (mm) when the margin is too small to hold it.
 QString PageNumberText(int n) { return QString::asprintf("第 %d 页", n); }
 
 QPageSize PaperOf(int kind)
