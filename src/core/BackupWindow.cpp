@@ -31,6 +31,8 @@ BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_uni
         std::exit(0);
     };
 
+    // The three panels lie on top of each other; the one in front hides the others.
+    for (QFrame *panel : {u.画板1, u.画板2, u.画板3}) panel->setAutoFillBackground(true);
     connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
     connect(u.按钮1, &QPushButton::clicked, this, &BackupWindow::QuickBackup);
     connect(u.按钮2, &QPushButton::clicked, this, &BackupWindow::QuickRestore);
