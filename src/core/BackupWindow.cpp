@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orv {
@@ -28,7 +29,8 @@ BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_uni
     Ui::BackupWindow &u = *ui_;
     endProgram = [] {
         RecordStore::CommitAll();
-        std::exit(0);
+        std::fflush(nullptr);
+        std::_Exit(0); // at once, as after the restore no window may write again
     };
 
     // The three panels lie on top of each other; the one in front hides the others.
