@@ -1,4 +1,7 @@
+#include "core/Installation.h"
 #include "core/Modules.h"
+#include "core/StartUp.h"
+#include "platform/Dialogs.h"
 #include "platform/RecordStore.h"
 
 #include <QApplication>
@@ -6,10 +9,22 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvane"));
+    // Windows come and go through their own modal runs; the program ends when StartUp returns.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QString error;
+    if (!orv::PrepareProgramFolder(&error)) {
+        orv::MessageBox(QStringLiteral("无法建立程序文件夹！\n%1").arg(error));
+        return 1;
+    }
+    orv::InitGlobals();
     orv::RecordStore::WatchUserActions();
     orv::RegisterCoreModules();
     orv::RegisterMovementModules();
     orv::RegisterPartnerModules();
     orv::RegisterReportModules();
-    return 0;
+    const int code = orv::StartUp();
+    orv::RecordStore::CommitAll();
+    return code;
 }

@@ -111,12 +111,12 @@ struct Globals {
     QString requisitionMark;
     QString settlingSlipNumber;
 
-    // Report accumulators.
-    double inQuantity = 0, inAmount = 0, outQuantity = 0, outAmount = 0, countQuantity = 0, countAmount = 0,
-           workshopQuantity = 0, workshopLossQuantity = 0, purchaseQuantity = 0, purchaseAmount = 0,
-           salesQuantity = 0, salesAmount = 0, productionIssueQuantity = 0, productionIssueAmount = 0,
-           returnQuantity = 0, returnAmount = 0, otherInQuantity = 0, otherOutQuantity = 0,
-           workshopIssueQuantity = 0, productionReceiptQuantity = 0;
+    // Report accumulators (filled by the accumulation pass of the summaries and statistics).
+    double stockQuantity = 0, stockValue = 0, inQuantity = 0, inAmount = 0, outQuantity = 0, outAmount = 0,
+           countQuantity = 0, countAmount = 0, workshopQuantity = 0, workshopLossQuantity = 0,
+           purchaseInQuantity = 0, purchaseInAmount = 0, productionReceiptQuantity = 0, returnInQuantity = 0,
+           returnInAmount = 0, salesOutQuantity = 0, salesOutAmount = 0, productionIssueQuantity = 0,
+           purchaseReturnOutQuantity = 0, purchaseReturnOutAmount = 0;
 
     QString backupFileName;
     int backupFileCount = 0;

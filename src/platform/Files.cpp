@@ -14,18 +14,26 @@
 
 namespace orv {
 
+QString NetworkRoot()
+{
+    const QString root = ReadIni(QStringLiteral("network"), QStringLiteral("root"));
+    return root.isEmpty() ? QStringLiteral("/net") : root;
+}
+
 QString NativePath(const QString &programPath)
 {
     QString p = programPath;
-    if (p.startsWith(QLatin1String("\\\\"))) {
-        QString root = ReadIni(QStringLiteral("network"), QStringLiteral("root"));
-        if (root.isEmpty()) root = QStringLiteral("/net");
-        QString rest = p.mid(2);
-        rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        return QDir::cleanPath(root + QLatin1Char('/') + rest) + (rest.endsWith('/') ? "/" : "");
-    }
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
+    if (!p.startsWith(QLatin1String("//"))) return p;
+    // "\\HOST\share\rest": HOST must be a host name or address, and the result must stay
+    // below <root>/HOST, so that no text typed into the settings record can reach elsewhere.
+    const QString rest = p.mid(2);
+    const QString host = rest.section(QLatin1Char('/'), 0, 0);
+    if (!IsValidHostName(host)) return QString();
+    const QString hostRoot = QDir::cleanPath(NetworkRoot() + QLatin1Char('/') + host);
+    const QString out = QDir::cleanPath(NetworkRoot() + QLatin1Char('/') + rest);
+    if (out != hostRoot && !out.startsWith(hostRoot + QLatin1Char('/'))) return QString();
+    return out + (rest.endsWith(QLatin1Char('/')) && out != QLatin1String("/") ? QStringLiteral("/") : QString());
 }
 
 QString CurrentFolder() { return QDir::currentPath(); }

@@ -8,7 +8,11 @@ namespace orv {
 // Turns a Windows-style path of the program ("lib\\用户权限.edb", "\\\\HOST\\orvane\\lib\\x.edb")
 // into a native one. A network path maps onto the mount root (orlib.ini [network] root,
 // default /net): "\\\\HOST\\orvane\\x" -> "<root>/HOST/orvane/x". Relative paths stay relative.
+// A network path whose host is not a plain host name or address, or which would leave
+// <root>/HOST, gives "" (nothing opens there).
 QString NativePath(const QString &programPath);
+// The mount root of network paths: orlib.ini [network] root, default /net.
+QString NetworkRoot();
 // The current directory in the program's own notation (no trailing separator).
 QString CurrentFolder();
 

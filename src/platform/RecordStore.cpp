@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace orv {
 
@@ -56,6 +57,15 @@ sqlite3 *OpenDb(const QString &path, bool create, QString *error)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     return db;
+}
+
+// Identity of the file on disk: a file replaced by another (copied over by rename, restored by
+// another process) gets another identity, and the store must reopen it to see its content.
+quint64 FileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
 }
 
 QVector<FieldDef> FieldsOf(sqlite3 *db)
@@ -132,6 +142,7 @@ bool SharedTable::openDb(QString *error)
     }
     db_ = OpenDb(path_, false, error);
     if (!db_) return false;
+    fileId_ = FileIdentity(path_);
     fields_ = FieldsOf(db_);
     if (fields_.isEmpty()) {
         if (error) *error = QStringLiteral("不是记录文件");
@@ -144,6 +155,8 @@ bool SharedTable::openDb(QString *error)
 
 void SharedTable::closeDb()
 {
+    for (sqlite3_stmt *st : updates_) sqlite3_finalize(st);
+    updates_.clear();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     inTransaction_ = false;
@@ -212,12 +225,41 @@ void SharedTable::refreshIfChanged() const
     if (checkedGeneration_ == g_generation) return;
     checkedGeneration_ = g_generation;
     if (inTransaction_) return; // our own pending writes hold the file
+    if (reopenIfReplaced()) return;
     Stmt v(db_, "PRAGMA data_version");
     if (v && sqlite3_step(v.s) == SQLITE_ROW && sqlite3_column_int64(v.s, 0) != dataVersion_) {
         auto *self = const_cast<SharedTable *>(this);
         self->loadRows();
         emit self->tableReset();
     }
+}
+
+bool SharedTable::reopenIfReplaced() const
+{
+    const quint64 id = FileIdentity(path_);
+    if (id == fileId_ || id == 0) return false;
+    auto *self = const_cast<SharedTable *>(this);
+    self->closeDb();
+    QString e;
+    self->openDb(&e);
+    if (!self->db_) { // unreadable replacement: show an empty table rather than stale rows
+        self->cols_.assign(cols_.size(), Column{});
+        self->rowids_.clear();
+        self->invalidateIndexes();
+    }
+    emit self->tableReset();
+    return true;
+}
+
+sqlite3_stmt *SharedTable::updateStatement(int col)
+{
+    if (updates_.size() < size_t(fields_.size())) updates_.resize(size_t(fields_.size()), nullptr);
+    sqlite3_stmt *&st = updates_[size_t(col - 1)];
+    if (!st) {
+        const QByteArray sql = "UPDATE data SET " + Quote(fields_[col - 1].name) + "=? WHERE rowid=?";
+        sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr);
+    }
+    return st;
 }
 
 bool SharedTable::exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -305,10 +347,17 @@ bool SharedTable::setCell(int row, int col, const QString &text)
     if (cols_[size_t(col - 1)].view(row - 1) == QByteArrayView(utf8)) return true;
     if (!begin()) return false;
     if (row > int(rowids_.size())) return false; // the file shrank under us
-    Stmt st(db_, "UPDATE data SET " + Quote(fields_[col - 1].name) + "=? WHERE rowid=?");
-    sqlite3_bind_text(st.s, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st.s, 2, rowids_[size_t(row - 1)]);
-    if (sqlite3_step(st.s) != SQLITE_DONE) {
+    sqlite3_stmt *st = updateStatement(col);
+    if (!st) {
+        fail(QStringLiteral("写入"));
+        return false;
+    }
+    sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, rowids_[size_t(row - 1)]);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE) {
         fail(QStringLiteral("写入"));
         return false;
     }
@@ -448,7 +497,12 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
             if (c.view(r) == kv) return r + 1;
         return 0;
     }
-    for (int p = ix.head[hashOf(kv) & ix.mask]; p >= 0; p = ix.next[size_t(p)])
+    // Chains are in row order: when the row just before fromRow holds the key, it is in this
+    // chain and the walk goes on from its successor (a walk over all matches stays linear).
+    const int before = fromRow - 2;
+    int p = (before >= 0 && before < int(rowids_.size()) && c.view(before) == kv) ? ix.next[size_t(before)]
+                                                                                  : ix.head[hashOf(kv) & ix.mask];
+    for (; p >= 0; p = ix.next[size_t(p)])
         if (p + 1 >= fromRow && c.view(p) == kv) return p + 1;
     return 0;
 }

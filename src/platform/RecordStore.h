@@ -11,6 +11,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orv {
 
@@ -43,6 +44,9 @@ public:
     void refreshIfChanged() const;
     bool reload();
     bool commit();
+    // Takes the write lock now (reloading what another process wrote), so that a read-then-write
+    // up to the next commit cannot interleave with another writer.
+    bool beginWrite() { return begin(); }
 
 signals:
     void tableReset();
@@ -60,6 +64,8 @@ private:
     void loadRows();
     void scheduleCommit();
     void fail(const QString &what) const;
+    bool reopenIfReplaced() const;
+    sqlite3_stmt *updateStatement(int col);
 
     struct Cell { quint32 off = 0; quint32 len = 0; };
     struct Column {
@@ -89,7 +95,8 @@ private:
     mutable std::vector<Index> indexes_;
     mutable qint64 dataVersion_ = -1;
     mutable quint64 checkedGeneration_ = 0;
-    mutable qint64 fileStamp_ = 0;
+    mutable quint64 fileId_ = 0;            // device and inode of the open file
+    std::vector<sqlite3_stmt *> updates_;   // prepared "UPDATE ... SET column" per column
     bool inTransaction_ = false;
     bool commitScheduled_ = false;
 };

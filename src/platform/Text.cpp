@@ -58,6 +58,7 @@ double ToNumber(const QString &text)
 
 QString Fixed2(double value)
 {
+    if (!std::isfinite(value)) value = 0.0; // never write "inf" or "nan" into a record
     const double nudged = value < 0 ? value - 1e-12 : value + 1e-12;
     double r = std::round(nudged * 100.0) / 100.0; // std::round: half away from zero
     if (r == 0.0) r = 0.0; // no "-0.00"
@@ -68,7 +69,7 @@ QString Fixed2(double value)
 
 QString Plain(double value)
 {
-    if (value == 0.0) value = 0.0;
+    if (!std::isfinite(value) || value == 0.0) value = 0.0;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.13g", value);
     return QString::fromLatin1(buf);
@@ -92,22 +93,33 @@ QDate ToDate(const QString &text)
     return d.isValid() ? d : EmptyDate();
 }
 
+namespace {
+// GBK width of the character at i and how many UTF-16 units it takes (characters outside
+// the basic plane count four bytes, as GB18030 writes them).
+int CharWidth(const QString &text, int i, int *units)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return 4;
+    }
+    *units = 1;
+    return c.unicode() < 128 ? 1 : 2;
+}
+} // namespace
+
 int GbkLength(const QString &text)
 {
     int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size()) { n += 4; ++i; continue; }
-        n += c.unicode() < 128 ? 1 : 2;
-    }
+    for (int i = 0, units = 1; i < text.size(); i += units) n += CharWidth(text, i, &units);
     return n;
 }
 
 QString GbkLeft(const QString &text, int maxBytes)
 {
     int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const int w = text.at(i).unicode() < 128 ? 1 : 2;
+    for (int i = 0, units = 1; i < text.size(); i += units) {
+        const int w = CharWidth(text, i, &units);
         if (n + w > maxBytes) return text.left(i);
         n += w;
     }
@@ -117,11 +129,11 @@ QString GbkLeft(const QString &text, int maxBytes)
 int GbkOffsetToIndex(const QString &text, int byteOffset)
 {
     int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
+    for (int i = 0, units = 1; i < text.size(); i += units) {
         if (n >= byteOffset) return i;
-        n += text.at(i).unicode() < 128 ? 1 : 2;
+        n += CharWidth(text, i, &units);
     }
-    return text.size();
+    return int(text.size());
 }
 
 namespace {

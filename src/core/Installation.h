@@ -1,0 +1,31 @@
+#pragma once
+// The program folder and what a fresh installation holds.
+#include <QString>
+
+namespace orv {
+
+// The install/ sources (layouts, help, demo texts): beside the program, else in the source tree;
+// "" when neither exists.
+QString InstallSourceFolder();
+// The per-user data folder used when the current directory holds no lib: ~/.local/share/orvane.
+QString UserDataFolder();
+
+// Makes the program folder the current directory: the current directory when it holds lib,
+// else the per-user data folder, which gets a fresh installation on first start. Every
+// installation's settings record gets its row 1. False (with a reason) when that failed.
+bool PrepareProgramFolder(QString *error = nullptr);
+
+// Fills folder with a fresh installation: lib with every record file (units of measure, the
+// first user "admin" with every right and an empty password), the layouts, the demonstration
+// data in lib\lib, backup, help and orlib.ini. The lib folder appears whole or not at all.
+bool CreateInstallation(const QString &folder, const QString &installSource, QString *error = nullptr);
+
+// Appends row 1 to the settings record of a lib folder (native path) when it has none.
+bool EnsureSettingsRow(const QString &libFolder);
+
+// Appends the rows of a UTF-8 tab-separated text to a record file (native paths). The first
+// line names the fields; "\t", "\n", "\r" and "\\" in a cell stand for themselves. Clear-text
+// passwords of 用户权限 are stored in protected form.
+bool LoadRecordText(const QString &tsvPath, const QString &recordFile, QString *error = nullptr);
+
+} // namespace orv

@@ -1,0 +1,419 @@
+// Record files, data sources and direct access; two of the cases run a second copy of this
+// program as another process (a writer that gets killed, a peer workstation).
+#include "platform/DataSource.h"
+#include "platform/DataSourceModel.h"
+#include "platform/RecordCursor.h"
+#include "platform/RecordStore.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace orv;
+
+namespace {
+QVector<FieldDef> Fields(int n)
+{
+    QVector<FieldDef> f;
+    for (int i = 1; i <= n; ++i) f.push_back({QStringLiteral("f%1").arg(i), FieldKind::Text});
+    return f;
+}
+
+// Child: appends records whose cells all repeat one token, committing every `batch` records,
+// until it is killed.
+int RunWriter(const QString &file, int batch)
+{
+    auto t = RecordStore::Open(file);
+    if (!t) return 2;
+    const QString filler(300, QLatin1Char('x'));
+    for (int i = 1;; ++i) {
+        const QString token = QStringLiteral("r%1").arg(i);
+        const int r = t->appendRows(1);
+        for (int c = 1; c <= 4; ++c) t->setCell(r, c, token);
+        t->setCell(r, 5, token + filler);
+        if (i % batch == 0) {
+            RecordStore::CommitAll();
+            if (i == batch * 20) { std::puts("ready"); std::fflush(stdout); }
+        }
+    }
+}
+
+// Child: a second workstation on the same file, driven by lines on stdin.
+int RunPeer(const QString &file)
+{
+    DataSource s;
+    if (!s.bind(file)) return 2;
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    for (QString cmd; in.readLineInto(&cmd);) {
+        RecordStore::NoteUserAction();
+        if (cmd == QLatin1String("append")) {
+            const int r = s.appendRows(1);
+            s.setCell(r, 1, QStringLiteral("peer"));
+        } else if (cmd == QLatin1String("delete1")) {
+            s.deleteRows(1);
+        }
+        RecordStore::CommitAll();
+        QStringList keys;
+        for (int r = 1; r <= s.rowCount(); ++r) keys << s.cell(r, 1);
+        out << keys.join(QLatin1Char(',')) << Qt::endl;
+    }
+    return 0;
+}
+
+QStringList Column1(const DataSource &s)
+{
+    QStringList out;
+    for (int r = 1; r <= s.rowCount(); ++r) out << s.cell(r, 1);
+    return out;
+}
+} // namespace
+
+class TstRecordStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QString make(const QString &name, const QStringList &keys, int fields = 3)
+    {
+        const QString p = file(name);
+        RecordStore::Create(p, Fields(fields));
+        auto t = RecordStore::Open(p);
+        for (const QString &k : keys) t->setCell(t->appendRows(1), 1, k);
+        t->commit();
+        return p;
+    }
+
+private slots:
+    void createKeepsFieldsAndKinds()
+    {
+        QVector<FieldDef> f = {{QStringLiteral("用户名"), FieldKind::Text},
+                               {QStringLiteral("trackingMemo"), FieldKind::Memo},
+                               {QStringLiteral("priceRight"), FieldKind::Logical}};
+        QVERIFY(RecordStore::Create(file("kinds.edb"), f));
+        const auto read = RecordStore::ReadFields(file("kinds.edb"));
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[0].name, QStringLiteral("用户名"));
+        QCOMPARE(read[1].kind, FieldKind::Memo);
+        QCOMPARE(read[2].kind, FieldKind::Logical);
+        QVERIFY(RecordStore::Exists(file("kinds.edb")));
+        QVERIFY(!RecordStore::Exists(file("missing.edb")));
+        QVERIFY(!RecordStore::Open(file("missing.edb")));
+    }
+
+    void textIsStoredAsWritten()
+    {
+        const QString p = make("texts.edb", {});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        s.appendRows(1);
+        const QStringList values = {QStringLiteral("12.00"), QStringLiteral(" 高"), QStringLiteral("a\r\nb")};
+        for (int c = 1; c <= 3; ++c) s.setCell(1, c, values[c - 1]);
+        RecordStore::CommitAll();
+        // Straight from the file: TEXT, never reformatted, empty rather than NULL.
+        sqlite3 *db = nullptr;
+        sqlite3_open(p.toUtf8().constData(), &db);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT f1, typeof(f1), f2, f3 FROM data", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), values[0]);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), QByteArray("text"));
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))), values[1]);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))), values[2]);
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM data WHERE f1 IS NULL OR f2 IS NULL OR f3 IS NULL", -1, &st, nullptr);
+        sqlite3_step(st);
+        QCOMPARE(sqlite3_column_int(st, 0), 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+    void cellsOutsideTheTable()
+    {
+        DataSource s;
+        QVERIFY(s.bind(make("outside.edb", {"a", "b"})));
+        for (auto [r, c] : {std::pair{0, 1}, {3, 1}, {1, 0}, {1, 4}, {-1, -1}}) {
+            QCOMPARE(s.cell(r, c), QString());
+            QVERIFY(!s.setCell(r, c, QStringLiteral("x")));
+        }
+        QCOMPARE(s.rowCount(), 2);
+        QCOMPARE(Column1(s), QStringList({"a", "b"}));
+        QVERIFY(!s.deleteRows(3));
+        QVERIFY(!s.deleteRows(1, 0));
+        QCOMPARE(s.appendRows(0), 0);
+    }
+
+    void deleteShiftsLaterRows()
+    {
+        DataSource s;
+        QVERIFY(s.bind(make("shift.edb", {"r1", "r2", "r3", "r4", "r5"})));
+        QSignalSpy removed(&s, &DataSource::rowsRemoved);
+        QVERIFY(s.deleteRows(3));
+        QCOMPARE(s.rowCount(), 4);
+        QCOMPARE(s.cell(4, 1), QStringLiteral("r5"));
+        QCOMPARE(s.findFirst(1, QStringLiteral("r5")), 4);
+        QCOMPARE(s.findFirst(1, QStringLiteral("r3")), 0);
+        QCOMPARE(removed.count(), 1);
+        // A block past the end is cut at the end.
+        QVERIFY(s.deleteRows(3, 10));
+        QCOMPARE(Column1(s), QStringList({"r1", "r2"}));
+        RecordStore::CommitAll();
+        DataSource again;
+        again.bind(s.fileName());
+        QCOMPARE(Column1(again), QStringList({"r1", "r2"}));
+    }
+
+    void appendAddsEmptyRowsAtTheEnd()
+    {
+        DataSource s;
+        QVERIFY(s.bind(make("append.edb", {"a"})));
+        QCOMPARE(s.appendRows(3), 2);
+        QCOMPARE(s.rowCount(), 4);
+        QCOMPARE(s.cell(4, 1), QString());
+        QCOMPARE(s.appendRows(), 5);
+    }
+
+    void sourcesOnOneFileShareEveryWrite()
+    {
+        const QString p = make("shared.edb", {"a", "b"});
+        DataSource one, two;
+        QVERIFY(one.bind(p));
+        QVERIFY(two.bind(p));
+        QSignalSpy changed(&two, &DataSource::cellChanged);
+        one.setCell(2, 2, QStringLiteral("x"));
+        QCOMPARE(two.cell(2, 2), QStringLiteral("x"));
+        QCOMPARE(changed.count(), 1);
+        two.deleteRows(1);
+        QCOMPARE(one.cell(1, 2), QStringLiteral("x"));
+        QCOMPARE(one.rowCount(), 1);
+        // Direct access sees the same table and leaves the bindings alone.
+        RecordCursor cur;
+        QVERIFY(cur.open(p));
+        QCOMPARE(cur.field(2), QStringLiteral("x"));
+        cur.close();
+        QVERIFY(one.isBound());
+    }
+
+    void rebindShowsTheOtherFile()
+    {
+        DataSource s;
+        QVERIFY(s.bind(make("b1.edb", {"one"})));
+        QSignalSpy reset(&s, &DataSource::modelReset);
+        QVERIFY(s.bind(make("b2.edb", {"two", "three"}, 5)));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(Column1(s), QStringList({"two", "three"}));
+        QCOMPARE(s.columnCount(), 5);
+        QVERIFY(!s.bind(file("nothing-here.edb")));
+        QVERIFY(!s.isBound());
+        QCOMPARE(s.rowCount(), 0);
+        QVERIFY(s.bind(QString()));
+        QCOMPARE(s.rowCount(), 0);
+    }
+
+    void findFirstMatchesAScan()
+    {
+        // Random edits, appends and deletes; the indexed look-up must agree with a plain scan.
+        DataSource s;
+        QVERIFY(s.bind(make("index.edb", {})));
+        QRandomGenerator rng(7);
+        const QStringList keys = {"A", "B", "C", "a", "A ", ""};
+        auto scan = [&](int col, const QString &k, int from) {
+            for (int r = std::max(from, 1); r <= s.rowCount(); ++r)
+                if (s.cell(r, col) == k) return r;
+            return 0;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const int op = int(rng.bounded(10));
+            const int n = s.rowCount();
+            if (op < 2 || n == 0) s.setCell(s.appendRows(int(rng.bounded(3)) + 1), 1, keys[int(rng.bounded(keys.size()))]);
+            else if (op < 6) s.setCell(int(rng.bounded(n)) + 1, 1 + int(rng.bounded(2)), keys[int(rng.bounded(keys.size()))]);
+            else if (op < 7) s.deleteRows(int(rng.bounded(n)) + 1, int(rng.bounded(3)) + 1);
+            const QString k = keys[int(rng.bounded(keys.size()))];
+            const int col = 1 + int(rng.bounded(2));
+            const int from = int(rng.bounded(s.rowCount() + 2));
+            QCOMPARE(s.findFirst(col, k, from), scan(col, k, from));
+        }
+    }
+
+    void memoryTable()
+    {
+        DataSource m;
+        QVERIFY(!m.isBound());
+        m.resize(3, 2);
+        QVERIFY(m.setCell(2, 2, QStringLiteral("x")));
+        QVERIFY(!m.setCell(2, 3, QStringLiteral("y")));
+        m.sheet().formatRef(3, 1).borders = BorderAll;
+        m.sheet().merges << QRect(1, 3, 2, 1);
+        QVERIFY(m.insertRows(2, 2));
+        QCOMPARE(m.cell(4, 2), QStringLiteral("x"));
+        QCOMPARE(m.sheet().format(5, 1).borders, quint8(BorderAll));
+        QCOMPARE(m.sheet().mergeAt(5, 2), QRect(1, 5, 2, 1));
+        QVERIFY(m.deleteRows(1, 2));
+        QCOMPARE(m.cell(2, 2), QStringLiteral("x"));
+        QCOMPARE(m.sheet().format(3, 1).borders, quint8(BorderAll));
+        QCOMPARE(m.rowCount(), 3);
+    }
+
+    void itemModelShowsTheSource()
+    {
+        DataSource s;
+        QVERIFY(s.bind(make("model.edb", {"a", "b"})));
+        DataSourceModel model(&s);
+        model.setEditable(true);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("f1"));
+        QVERIFY(model.setData(model.index(1, 2), QStringLiteral("z"), Qt::EditRole));
+        QCOMPARE(s.cell(2, 3), QStringLiteral("z"));
+        s.appendRows(1);
+        QCOMPARE(model.rowCount(), 3);
+        s.setCell(3, 1, QStringLiteral("c"));
+        QCOMPARE(model.data(model.index(2, 0), Qt::DisplayRole).toString(), QStringLiteral("c"));
+    }
+
+    void directAccess()
+    {
+        const QString p = make("cursor.edb", {"c", "a", "b", "a"});
+        {
+            auto t = RecordStore::Open(p);
+            for (int r = 1; r <= 4; ++r) t->setCell(r, 2, QString::number(r));
+            t->commit();
+        }
+        RecordCursor cur;
+        QVERIFY(cur.open(p));
+        QCOMPARE(cur.recordCount(), 4);
+        QCOMPARE(cur.fieldCount(), 3);
+        QCOMPARE(cur.fieldName(2), QStringLiteral("f2"));
+        QCOMPARE(cur.field(1), QStringLiteral("c"));
+        cur.skip();
+        QCOMPARE(cur.field(QStringLiteral("f1")), QStringLiteral("a"));
+        QVERIFY(cur.go(4));
+        QVERIFY(!cur.eof());
+        cur.skip();
+        QVERIFY(cur.eof());
+        QVERIFY(!cur.go(5));
+
+        QVERIFY(cur.writeSortedCopy(file("sorted.edb"), {QStringLiteral("f1")}));
+        DataSource sorted;
+        sorted.bind(file("sorted.edb"));
+        QCOMPARE(Column1(sorted), QStringList({"a", "a", "b", "c"}));
+        QCOMPARE(sorted.cell(1, 2), QStringLiteral("2")); // stable: the earlier "a" first
+        QVERIFY(cur.createEmptyLike(file("like.edb"), {QStringLiteral("f2"), QStringLiteral("f1")}));
+        QCOMPARE(RecordStore::ReadFields(file("like.edb")).first().name, QStringLiteral("f2"));
+
+        cur.go(2);
+        cur.markDeleted();
+        QVERIFY(cur.isDeleted());
+        cur.go(4);
+        cur.markDeleted();
+        QCOMPARE(cur.recordCount(), 4); // marked, still there until packed
+        QVERIFY(cur.pack());
+        QCOMPARE(cur.recordCount(), 2);
+        cur.close();
+        DataSource s;
+        s.bind(p);
+        QCOMPARE(Column1(s), QStringList({"c", "b"}));
+    }
+
+    void fileReplacedOnDiskIsReopened()
+    {
+        const QString p = make("replaced.edb", {"old"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        QCOMPARE(s.cell(1, 1), QStringLiteral("old"));
+        make("replacement.edb", {"new1", "new2"});
+        QVERIFY(QFile::remove(p));
+        QVERIFY(QFile::rename(file("replacement.edb"), p));
+        QSignalSpy reset(&s, &DataSource::modelReset);
+        RecordStore::NoteUserAction();
+        QCOMPARE(Column1(s), QStringList({"new1", "new2"}));
+        QCOMPARE(reset.count(), 1);
+    }
+
+    void killedWriterLeavesWholeRecords_data()
+    {
+        QTest::addColumn<int>("batch");
+        QTest::newRow("one record per commit") << 1;
+        QTest::newRow("25 records per commit") << 25;
+    }
+    void killedWriterLeavesWholeRecords()
+    {
+        QFETCH(int, batch);
+        const QString p = file(QStringLiteral("killed%1.edb").arg(batch));
+        QVERIFY(RecordStore::Create(p, Fields(5)));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--writer", p, QString::number(batch)});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(20000));
+        QTest::qWait(150 + QRandomGenerator::global()->bounded(100));
+        child.kill();
+        child.waitForFinished();
+
+        DataSource s;
+        QVERIFY(s.bind(p));
+        const int n = s.rowCount();
+        QVERIFY(n >= batch * 20);
+        QCOMPARE(n % batch, 0); // only whole transactions
+        for (int r = 1; r <= n; ++r) {
+            const QString token = QStringLiteral("r%1").arg(r);
+            for (int c = 1; c <= 4; ++c) QCOMPARE(s.cell(r, c), token);
+            QVERIFY(s.cell(r, 5).startsWith(token + "x"));
+        }
+        // Still writable after the crash.
+        QVERIFY(s.appendRows(1));
+        QVERIFY(RecordStore::CommitAll());
+    }
+
+    void twoProcessesSeeEachOthersWrites()
+    {
+        const QString p = make("peer.edb", {"k1", "k2"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        QProcess peer;
+        peer.start(QCoreApplication::applicationFilePath(), {"--peer", p});
+        QVERIFY(peer.waitForStarted());
+        auto ask = [&](const char *cmd) {
+            peer.write(QByteArray(cmd) + "\n");
+            if (!peer.waitForReadyRead(20000)) return QString();
+            return QString::fromUtf8(peer.readLine()).trimmed();
+        };
+
+        QCOMPARE(ask("append"), QStringLiteral("k1,k2,peer"));
+        QCOMPARE(s.rowCount(), 2); // not before the next user action
+        RecordStore::NoteUserAction();
+        QCOMPARE(Column1(s), QStringList({"k1", "k2", "peer"}));
+
+        s.setCell(s.appendRows(1), 1, QStringLiteral("mine"));
+        RecordStore::CommitAll();
+        QCOMPARE(ask("look"), QStringLiteral("k1,k2,peer,mine"));
+
+        QCOMPARE(ask("delete1"), QStringLiteral("k2,peer,mine"));
+        RecordStore::NoteUserAction();
+        QCOMPARE(s.findFirst(1, QStringLiteral("mine")), 3);
+        QCOMPARE(s.cell(1, 1), QStringLiteral("k2"));
+
+        peer.closeWriteChannel();
+        QVERIFY(peer.waitForFinished());
+        QCOMPARE(peer.exitCode(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--writer") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunWriter(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    }
+    if (argc >= 3 && qstrcmp(argv[1], "--peer") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunPeer(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TstRecordStore t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_recordstore.moc"
