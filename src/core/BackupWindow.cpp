@@ -3,7 +3,7 @@
 #include "core/Backup.h"
 #include "core/Frame.h"
 #include "core/Globals.h"
-#include "core/ModuleWindowFrame.h"
+#include "core/ItemForms.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/RecordStore.h"
@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPainter>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ const QString kAskCaption = QStringLiteral("提示");
 BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::BackupWindow>())
 {
     ui_->setupUi(this);
-    MakeModuleWindow(this);
+    SetUpDrawnWindow(this, 800, 570);
     Ui::BackupWindow &u = *ui_;
     endProgram = [] {
         RecordStore::CommitAll();
@@ -69,6 +70,12 @@ BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_uni
 }
 
 BackupWindow::~BackupWindow() = default;
+
+void BackupWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("数据备份"));
+}
 
 bool BackupWindow::event(QEvent *e)
 {
