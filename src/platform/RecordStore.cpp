@@ -497,7 +497,12 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
             if (c.view(r) == kv) return r + 1;
         return 0;
     }
-    for (int p = ix.head[hashOf(kv) & ix.mask]; p >= 0; p = ix.next[size_t(p)])
+    // Chains are in row order: when the row just before fromRow holds the key, it is in this
+    // chain and the walk goes on from its successor (a walk over all matches stays linear).
+    const int before = fromRow - 2;
+    int p = (before >= 0 && before < int(rowids_.size()) && c.view(before) == kv) ? ix.next[size_t(before)]
+                                                                                  : ix.head[hashOf(kv) & ix.mask];
+    for (; p >= 0; p = ix.next[size_t(p)])
         if (p + 1 >= fromRow && c.view(p) == kv) return p + 1;
     return 0;
 }
