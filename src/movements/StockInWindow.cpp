@@ -91,15 +91,6 @@ QString PackageCount(double quantity, const QString &packageSize)
 bool IsSupplier(const QString &type) { return type == u"供应商" || type == u"客户/供应"; }
 bool IsCustomer(const QString &type) { return type == u"直接客户" || type == u"客户/供应"; }
 
-// Takes the slip number under which a new slip is booked: the counter read, used and advanced
-// at the moment of processing.
-QString TakeStockInNumber()
-{
-    const QString number = NextSlipNumber(kSlipKind);
-    AdvanceSlipCounter(kSlipKind);
-    return number;
-}
-
 } // namespace
 
 StockInWindow::StockInWindow(QWidget *parent)
@@ -404,7 +395,8 @@ void StockInWindow::ProcessSlip()
             return;
         }
     } else {
-        ui->标签9->setText(TakeStockInNumber());
+        // The number is taken from the counter now, not the one shown when the slip was begun.
+        ui->标签9->setText(TakeSlipNumber(kSlipKind));
     }
 
     BookStockIn();

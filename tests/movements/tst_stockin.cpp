@@ -99,7 +99,8 @@ struct Slip {
     QStringList row(int i) const
     {
         QStringList out;
-        for (int c = 0; c < 7; ++c) out << lines()->topLevelItem(i)->text(c);
+        if (const QTreeWidgetItem *line = lines()->topLevelItem(i))
+            for (int c = 0; c < 7; ++c) out << line->text(c);
         return out;
     }
 };
