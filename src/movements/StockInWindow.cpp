@@ -136,7 +136,11 @@ StockInWindow::StockInWindow(QWidget *parent)
     PlaceChildWindow(this);
 }
 
-StockInWindow::~StockInWindow() = default;
+StockInWindow::~StockInWindow()
+{
+    // No look-up from focus changes while the children are torn down.
+    ui->编辑框2->removeEventFilter(this);
+}
 
 void StockInWindow::ApplyFrame()
 {

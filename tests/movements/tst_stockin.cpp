@@ -385,6 +385,10 @@ void TstStockIn::withoutPriceRight()
     QCOMPARE(Partner(kSupplier, 24), QStringLiteral("0"));
     QCOMPARE(Partner(kSupplier, 23), QString());
     QCOMPARE(Partner(kSupplier, 22), QString());
+    // Nor does the printout show a price or an amount.
+    QCOMPARE(G().printSource->cell(6, 4), QString());
+    QCOMPARE(G().printSource->cell(4, 7), QString());
+    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
 }
 
 void TstStockIn::totalsAndPackages()
