@@ -55,6 +55,8 @@ HistoryRestoreResult RestoreHistoryFiles(const QString &historyFolder, const QSt
     const QDir from(historyFolder), lib(libFolder);
     QStringList names = FindFiles(historyFolder, QStringLiteral("*.e*"));
     names.removeAll(kHistoryMarker); // marks the folder; no data of the program
+    // A journal left beside a copied file would be played back into the live file.
+    names.removeIf([](const QString &n) { return n.endsWith(QLatin1String("-journal")) || n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm")); });
     for (const QString &name : names)
         if (!Readable(from.filePath(name))) result.unreadable << name;
     if (!result.unreadable.isEmpty()) return result;

@@ -3,7 +3,7 @@
 #include "core/Backup.h"
 #include "core/Frame.h"
 #include "core/Globals.h"
-#include "core/ModuleWindowFrame.h"
+#include "core/ItemForms.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/RecordStore.h"
@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPainter>
 #include <QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orv {
@@ -24,13 +26,16 @@ const QString kAskCaption = QStringLiteral("提示");
 BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::BackupWindow>())
 {
     ui_->setupUi(this);
-    MakeModuleWindow(this);
+    SetUpDrawnWindow(this, 800, 570);
     Ui::BackupWindow &u = *ui_;
     endProgram = [] {
         RecordStore::CommitAll();
-        std::exit(0);
+        std::fflush(nullptr);
+        std::_Exit(0); // at once, as after the restore no window may write again
     };
 
+    // The three panels lie on top of each other; the one in front hides the others.
+    for (QFrame *panel : {u.画板1, u.画板2, u.画板3}) panel->setAutoFillBackground(true);
     connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
     connect(u.按钮1, &QPushButton::clicked, this, &BackupWindow::QuickBackup);
     connect(u.按钮2, &QPushButton::clicked, this, &BackupWindow::QuickRestore);
@@ -65,6 +70,12 @@ BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_uni
 }
 
 BackupWindow::~BackupWindow() = default;
+
+void BackupWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("数据备份"));
+}
 
 bool BackupWindow::event(QEvent *e)
 {

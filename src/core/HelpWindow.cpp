@@ -2,11 +2,12 @@
 
 #include "core/Frame.h"
 #include "core/Globals.h"
-#include "core/ModuleWindowFrame.h"
+#include "core/ItemForms.h"
 #include "platform/Files.h"
 #include "ui_HelpWindow.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -37,7 +38,7 @@ QString HelpWindow::AnchorOf(int item)
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::HelpWindow>())
 {
     ui_->setupUi(this);
-    MakeModuleWindow(this);
+    SetUpDrawnWindow(this, 800, 570);
     QTreeWidget *tree = ui_->树型框1;
     QTreeWidgetItem *parents[3] = {};
     for (int i = 0; i < kTopicCount; ++i) {
@@ -56,6 +57,12 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<
 }
 
 HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("帮助文档"));
+}
 
 bool HelpWindow::event(QEvent *e)
 {

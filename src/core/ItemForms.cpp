@@ -249,7 +249,7 @@ void UnitHooks::onKeyDown(QWidget *unit, std::function<bool(int)> handler)
 {
     unit->installEventFilter(this);
     hooks_.append({unit, QEvent::KeyPress, [h = std::move(handler)](QEvent *e) {
-                       const int code = KeyCode(static_cast<QKeyEvent *>(e)->key());
+                       const int code = KeyCode(static_cast<QKeyEvent *>(e));
                        return code != 0 && h(code);
                    }});
 }

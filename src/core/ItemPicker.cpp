@@ -95,6 +95,7 @@ void BatchItemWindow::onTreeActivated(QTreeWidgetItem *node)
 {
     // A category node only opens or closes; it is no pick.
     if (!IsItemNode(node)) return;
+    ui_->编辑框2->setText(node->text(0));
     ShowPickerItem();
     LoadCurrentItem(ui_->编辑框2->text());
     close();

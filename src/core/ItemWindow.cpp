@@ -107,7 +107,9 @@ void ItemWindow::onTreeSelection()
 void ItemWindow::onTreeActivated(QTreeWidgetItem *node)
 {
     // A category node only opens or closes.
-    if (IsItemNode(node)) ShowStockItem();
+    if (!IsItemNode(node)) return;
+    ui_->编辑框2->setText(node->text(0));
+    ShowStockItem();
 }
 
 void ItemWindow::setQuantityEditable(bool editable)

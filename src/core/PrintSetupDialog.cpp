@@ -106,6 +106,7 @@ PrintSetupDialog::PrintSetupDialog(const PrintSettingsRecord &s, const QString &
     form->addRow(QStringLiteral("打印范围："), rangeRow);
 
     rowsPerPage_ = Spin(0, 9999, s.rowsPerPage, this);
+    rowsPerPage_->setObjectName(QStringLiteral("rowsPerPage"));
     rowsPerPage_->setSpecialValueText(QStringLiteral("自动"));
     form->addRow(QStringLiteral("每页行数："), rowsPerPage_);
 

@@ -396,11 +396,16 @@ void ShowPrintPreview(SheetView *grid)
         configure();
         if (auto *w = dialog.findChild<QPrintPreviewWidget *>()) w->updatePreview();
     });
+    auto *close = new QAction(QStringLiteral("关闭"), &dialog);
+    close->setObjectName(QStringLiteral("closePreviewAction"));
+    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         bar->addSeparator();
         bar->addAction(setup);
+        bar->addAction(close);
     } else {
         dialog.addAction(setup);
+        dialog.addAction(close);
     }
     RunModal(&dialog);
 }

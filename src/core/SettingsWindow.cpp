@@ -2,7 +2,7 @@
 
 #include "core/Frame.h"
 #include "core/Globals.h"
-#include "core/ModuleWindowFrame.h"
+#include "core/ItemForms.h"
 #include "platform/BoundEntryBox.h"
 #include "platform/DataSource.h"
 #include "platform/DataSourceModel.h"
@@ -13,6 +13,7 @@
 #include "ui_SettingsWindow.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -141,11 +142,10 @@ void DeleteCurrentRow(QTableView *grid, DataSource *source, int firstDeletable =
 void DeleteStockItemsWhere(int col, const QString &value)
 {
     DataSource *stock = G().stockSource;
-    DataSource *batches = G().batchSource;
     if (!stock) return;
     const QList<int> rows = RowsWhere(stock, col, value);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (batches) DeleteRowsWhere(batches, 1, stock->cell(*it, 1));
+        DeleteItemBatches(stock->cell(*it, 1));
         stock->deleteRows(*it);
     }
 }
@@ -153,7 +153,7 @@ void DeleteStockItemsWhere(int col, const QString &value)
 SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::SettingsWindow>())
 {
     ui_->setupUi(this);
-    MakeModuleWindow(this);
+    SetUpDrawnWindow(this, 800, 570);
     PlaceChildWindow(this);
     Ui::SettingsWindow &u = *ui_;
 
@@ -247,6 +247,12 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent), ui_(std::make
 }
 
 SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("基本设置"));
+}
 
 bool SettingsWindow::event(QEvent *e)
 {

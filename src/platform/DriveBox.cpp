@@ -56,6 +56,10 @@ void DirectoryBox::refresh()
     clear();
     const QDir dir(path_);
     const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
+    // The open folder heads the list.
+    auto *here = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirOpenIcon), QDir::toNativeSeparators(path_), this);
+    here->setData(Qt::UserRole, path_);
+    here->setToolTip(here->text());
     if (!dir.isRoot()) {
         auto *up = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), QStringLiteral(".."), this);
         up->setData(Qt::UserRole, QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(".."))));

@@ -1,10 +1,12 @@
 #include "core/Backup.h"
 #include "core/BackupWindow.h"
+#include "core/SettingsWindow.h"
 #include "platform/DataSourceModel.h"
 #include "platform/Files.h"
 #include "platform/RecordStore.h"
 #include "support/Fixture.h"
 #include "ui_BackupWindow.h"
+#include "ui_SettingsWindow.h"
 
 #include <QtTest>
 #include <cstdio>
@@ -112,7 +114,10 @@ private slots:
     {
         Window s;
         QDir().mkdir(s.fx.path("backup"));
+        G().settingsSource->setCell(1, 1, "旧单位");
         s.u.按钮1->click();
+        SettingsWindow settings; // an open window with providers of its own
+        settings.ui()->编辑框1->setText("新单位");
         QFile::remove(s.fx.path("backup/车间库.edb"));          // missing from backup: skipped
         WriteBytes(s.fx.path("backup/产地.edb"), 300, '?');     // no record file: skipped
         WriteBytes(s.fx.path("backup/只在备份.edb"), 10);
@@ -141,6 +146,7 @@ private slots:
         QVERIFY(!reset.isEmpty());
         QCOMPARE(view.rowCount(), 2);
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2"}));
+        QCOMPARE(settings.ui()->编辑框1->text(), QStringLiteral("旧单位"));
         QCOMPARE(Column(G().workshopSource, 1), QStringList{"一车间"});
         QCOMPARE(Column(G().originSource, 1), QStringList{"上海"});
         QVERIFY(!QFile::exists(s.fx.path("lib/只在备份.edb")));

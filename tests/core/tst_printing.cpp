@@ -1,12 +1,14 @@
 #include "support/Fixture.h"
 
 #include "core/Layout.h"
+#include "core/PrintSetupDialog.h"
 #include "core/Printing.h"
 #include "core/SheetView.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -216,6 +218,83 @@ private slots:
             QCOMPARE(s.copies, 1);
         }
         QCOMPARE(previews, 2);
+    }
+
+    // The preview's set-up dialog changes that preview (and not printSettings).
+    void previewSetupChangesThisPreviewOnly()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(6, 2);
+        ApplyPrintSettings(&sheet);
+        SheetView grid;
+        grid.setSource(&sheet);
+        int before = 0, after = 0;
+        fx.ui().onModal = [&](QWidget *w) {
+            auto *pw = w->findChild<QPrintPreviewWidget *>();
+            QVERIFY(pw);
+            pw->updatePreview();
+            before = pw->pageCount();
+            QTimer::singleShot(0, [] {
+                auto *d = qobject_cast<PrintSetupDialog *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                auto *rows = d->findChild<QSpinBox *>(QStringLiteral("rowsPerPage"));
+                QVERIFY(rows);
+                rows->setValue(2);
+                d->accept();
+            });
+            w->findChild<QAction *>(QStringLiteral("printSetupAction"))->trigger();
+            after = pw->pageCount();
+            w->findChild<QAction *>(QStringLiteral("closePreviewAction"))->trigger();
+            QVERIFY(!w->isVisible());
+        };
+        ShowPrintPreview(&grid);
+        QCOMPARE(before, 1);
+        QCOMPARE(after, 3);
+        QCOMPARE(G().printSettings.rowsPerPage, 0);
+        QCOMPARE(SheetPrintSettings(&sheet).rowsPerPage, 0);
+    }
+
+    void setupDialogKeepsEveryMember()
+    {
+        PrintSettingsRecord s;
+        s.paperKind = 7;
+        s.orientation = 1;
+        s.leftMargin = 125;
+        s.topMargin = 100;
+        s.rightMargin = 0;
+        s.bottomMargin = 80;
+        s.pageNumberPosition = 4;
+        s.copies = 3;
+        s.firstPageNumber = 5;
+        s.printToFile = true;
+        s.printFileName = QStringLiteral("/tmp/单据.pdf");
+        s.fillLastPage = true;
+        s.addGridLines = true;
+        s.oddEvenPages = 2;
+        s.rangeKind = 1;
+        s.rangeStart = 2;
+        s.rangeEnd = 9;
+        s.rowsPerPage = 12;
+        for (int scale : {-1, -2, 150}) {
+            s.scale = scale;
+            const PrintSettingsRecord r = PrintSetupDialog(s, QString()).settings();
+            QCOMPARE(r.scale, scale);
+            QCOMPARE(r.paperKind, s.paperKind);
+            QCOMPARE(r.orientation, s.orientation);
+            QCOMPARE(QList<int>({r.leftMargin, r.topMargin, r.rightMargin, r.bottomMargin}), QList<int>({125, 100, 0, 80}));
+            QCOMPARE(r.pageNumberPosition, 4);
+            QCOMPARE(r.copies, 3);
+            QCOMPARE(r.firstPageNumber, 5);
+            QCOMPARE(r.printToFile, true);
+            QCOMPARE(r.printFileName, s.printFileName);
+            QCOMPARE(r.fillLastPage, true);
+            QCOMPARE(r.addGridLines, true);
+            QCOMPARE(r.oddEvenPages, 2);
+            QCOMPARE(QList<int>({r.rangeKind, r.rangeStart, r.rangeEnd}), QList<int>({1, 2, 9}));
+            QCOMPARE(r.rowsPerPage, 12);
+        }
     }
 
     void printsFilledSheetToPdf()

@@ -1,0 +1,293 @@
+#include "core/DataFiles.h"
+#include "core/Globals.h"
+#include "core/Installation.h"
+#include "core/Schema.h"
+#include "core/StartUp.h"
+#include "platform/Files.h"
+#include "platform/Password.h"
+#include "platform/RecordCursor.h"
+#include "platform/Text.h"
+#include "support/Fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+QStringList Names(const QVector<FieldDef> &fields)
+{
+    QStringList out;
+    for (const FieldDef &f : fields) out << f.name;
+    return out;
+}
+
+// Rows of a record file as lists of texts.
+QList<QStringList> Rows(const QString &path)
+{
+    QList<QStringList> out;
+    RecordCursor c;
+    if (!c.open(path)) return out;
+    for (c.go(1); !c.eof(); c.skip()) {
+        QStringList row;
+        for (int f = 1; f <= c.fieldCount(); ++f) row << c.field(f);
+        out << row;
+    }
+    return out;
+}
+
+struct CurrentDir {
+    QString previous = QDir::currentPath();
+    explicit CurrentDir(const QString &to) { QDir::setCurrent(to); }
+    ~CurrentDir() { QDir::setCurrent(previous); }
+};
+} // namespace
+
+class TstStartUp : public QObject {
+    Q_OBJECT
+private slots:
+    void globalsStartEmpty()
+    {
+        ResetGlobals();
+        const Globals &g = G();
+        QCOMPARE(g.customerSortStates.size(), 9 + 1);
+        QCOMPARE(g.querySortStates.size(), 5 + 1);
+        QCOMPARE(g.workshopSortStates.size(), 7 + 1);
+        QCOMPARE(g.stocktakingSortStates.size(), 10 + 1);
+        for (const auto *s : {&g.customerSortStates, &g.querySortStates, &g.workshopSortStates, &g.stocktakingSortStates,
+                              &g.stockInSortStates, &g.inspectionSortStates, &g.orderSortStates})
+            QVERIFY(std::all_of(s->begin(), s->end(), [](int v) { return v == 0; }));
+        QVERIFY(g.workFolder.isEmpty() && g.tempDbPath.isEmpty() && g.dataFolder.isEmpty());
+        for (int n = 1; n <= 20; ++n) {
+            QVERIFY(SharedPathGlobal(n)->isEmpty());
+            QVERIFY(!*SharedSourceGlobal(n));
+        }
+        QVERIFY(!g.printSource && !g.printGrid);
+        QCOMPARE(g.currentUser.priceRight, 0);
+        QVERIFY(g.currentItem.itemNumber.isEmpty());
+        QCOMPARE(g.stockQuantity + g.purchaseReturnOutAmount + g.productionReceiptQuantity, 0.0);
+    }
+
+    void htmlFragments()
+    {
+        ResetGlobals();
+        QVERIFY(G().htmlFragments[1].isEmpty());
+        InitGlobals();
+        const auto &f = G().htmlFragments;
+        QCOMPARE(f[1], QStringLiteral("<tr height=19 style='mso-height-source:userset;height:14.25pt'>"));
+        QCOMPARE(f[2], QStringLiteral("<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>"));
+        QCOMPARE(f[3], QStringLiteral("</td>"));
+        QCOMPARE(f[4], QStringLiteral("<td class=xl24 width=72 style='border-left:none;width:54pt'>"));
+        QCOMPARE(f[5], QStringLiteral("</tr>"));
+        ResetGlobals();
+    }
+
+    void schema_data()
+    {
+        QTest::addColumn<int>("n"); // binding number, 0 for the local files
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("named"); // field names the program relies on, by position ("" = free)
+        const QStringList stock = {"库存编号", "库存分类", "数量", "名称", "单价", "比重", "默认批号", "产地", "规格重量",
+                                   "说明", "包装单位", "", "系列名"};
+        const QStringList out = {"流水号", "出库对象", "出库时间", "出库方式", "编号", "数量", "单价", "出库批号", "凭证单号", "备注"};
+        const QStringList in = {"流水号", "入库来源", "入库时间", "入库原因", "编号", "数量", "单价", "入库批号", "凭证号", "备注"};
+        const QStringList settings = {"使用单位", "计量单位", "网络路径", "入库号", "出库号", "盘存号", "结帐号", "分检号",
+                                      "单位地址", "单位电话", "订单号"};
+        QTest::newRow("供应商") << 1 << "供应商" << 26 << QStringList();
+        QTest::newRow("库存库") << 2 << "库存库" << 18 << stock;
+        QTest::newRow("车间库") << 3 << "车间库" << 1 << QStringList();
+        QTest::newRow("质检库") << 4 << "质检库" << -1 << QStringList();
+        QTest::newRow("出库记录") << 5 << "出库记录" << 10 << out;
+        QTest::newRow("入库记录") << 6 << "入库记录" << 10 << in;
+        QTest::newRow("盘点记录") << 7 << "盘点记录" << 6 << QStringList();
+        QTest::newRow("用户库") << 8 << "用户库" << -1 << QStringList();
+        QTest::newRow("分类") << 9 << "分类" << 1 << QStringList();
+        QTest::newRow("产地") << 10 << "产地" << 1 << QStringList();
+        QTest::newRow("结帐记录") << 11 << "结帐记录" << 9 << QStringList();
+        QTest::newRow("设置文件") << 12 << "设置文件" << 11 << settings;
+        QTest::newRow("系列") << 13 << "系列" << 2 << QStringList();
+        QTest::newRow("用户权限") << 14 << "用户权限" << 16 << QStringList({"用户名"});
+        QTest::newRow("单位库") << 15 << "单位库" << 1 << QStringList();
+        QTest::newRow("批号库") << 16 << "批号库" << 4 << QStringList();
+        QTest::newRow("领料申请") << 17 << "领料申请" << 7 << QStringList();
+        QTest::newRow("车间仓库") << 18 << "车间仓库" << 3 << QStringList();
+        QTest::newRow("车间损耗库") << 19 << "车间损耗库" << 3 << QStringList();
+        QTest::newRow("订货记录") << 20 << "订货记录" << 10 << QStringList();
+        QTest::newRow("汇总表") << 0 << "汇总表" << -15 << QStringList();
+        QTest::newRow("客户汇总表") << 0 << "客户汇总表" << -10 << QStringList();
+        QTest::newRow("生产批号汇总") << 0 << "生产批号汇总" << -6 << QStringList();
+        QTest::newRow("临时库") << 0 << "临时库" << -1 << QStringList();
+    }
+    void schema()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, file);
+        QFETCH(int, count); // negative: at least that many
+        QFETCH(QStringList, named);
+        if (n) QCOMPARE(SharedFileName(n), file);
+        const RecordFileSchema *s = FindSchema(file);
+        QVERIFY(s);
+        if (count > 0) QCOMPARE(s->fields.size(), count);
+        else QVERIFY(s->fields.size() >= -count);
+        for (int i = 0; i < named.size(); ++i)
+            if (!named[i].isEmpty()) QCOMPARE(s->fields[i].name, named[i]);
+        const QStringList names = Names(s->fields);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size()); // no field twice
+    }
+
+    void fieldKinds()
+    {
+        const RecordFileSchema *rights = FindSchema(QStringLiteral("用户权限"));
+        for (int c = 3; c <= 16; ++c) QCOMPARE(rights->fields[c - 1].kind, FieldKind::Logical);
+        QCOMPARE(FindSchema(QStringLiteral("供应商"))->fields[21].kind, FieldKind::Memo);
+        QCOMPARE(SharedFileSchemas().size(), 20);
+    }
+
+    void bindDataFiles_data()
+    {
+        QTest::addColumn<QString>("dataFolder");
+        QTest::addColumn<QString>("lib"); // where the files lie, relative to the program folder
+        QTest::newRow("local") << QString() << "lib";
+        QTest::newRow("demonstration") << QStringLiteral("lib\\") << "lib/lib";
+        QTest::newRow("network") << QStringLiteral("\\\\srv1\\orvane\\") << "net/srv1/orvane/lib";
+    }
+    void bindDataFiles()
+    {
+        QFETCH(QString, dataFolder);
+        QFETCH(QString, lib);
+        test::Fixture fx(false);
+        WriteIni(QStringLiteral("network"), QStringLiteral("root"), fx.path(QStringLiteral("net")));
+        QVERIFY(CreateRecordFiles(fx.path(lib), false));
+        G().dataFolder = dataFolder;
+        fx.bind();
+        const Globals &g = G();
+        QCOMPARE(g.workFolder, fx.folder());
+        QCOMPARE(g.tempDbPath, fx.folder() + QStringLiteral("\\lib\\临时库.edb"));
+        QCOMPARE(NativePath(g.tempDbPath), fx.path(QStringLiteral("lib/临时库.edb")));
+        for (int n = 1; n <= 20; ++n) {
+            QCOMPARE(*SharedPathGlobal(n), dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb"));
+            QCOMPARE(*SharedSourceGlobal(n), fx.units().source(n));
+            QVERIFY(fx.units().source(n)->isBound());
+        }
+        QCOMPARE(g.printSource, fx.units().printSource());
+        QVERIFY(!g.printSource->isBound());
+        // The handle reaches the file of its mode.
+        G().stockSource->setCell(G().stockSource->appendRows(1), 1, QStringLiteral("X1"));
+        RecordStore::CommitAll();
+        QCOMPARE(Rows(fx.path(lib + QStringLiteral("/库存库.edb"))).value(0).value(0), QStringLiteral("X1"));
+    }
+
+    void freshInstallation()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(CreateInstallation(dir.path(), test::InstallSourceDir(), &error), qPrintable(error));
+        const QDir d(dir.path());
+        for (const char *sub : {"lib", "lib/lib", "backup", "help"}) QVERIFY2(d.exists(sub), sub);
+        QVERIFY(!d.exists(QStringLiteral("lib.partial")));
+        for (const auto *list : {&SharedFileSchemas(), &LocalFileSchemas()})
+            for (const RecordFileSchema &s : *list)
+                QCOMPARE(Names(RecordStore::ReadFields(d.filePath("lib/" + s.name + ".edb"))), Names(s.fields));
+        for (const RecordFileSchema &s : SharedFileSchemas()) QVERIFY(RecordStore::Exists(d.filePath("lib/lib/" + s.name + ".edb")));
+
+        // The first user holds every right and an empty password in protected form.
+        const auto users = Rows(d.filePath(QStringLiteral("lib/用户权限.edb")));
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0][0], QStringLiteral("admin"));
+        QVERIFY(IsProtectedPassword(users[0][1]));
+        QVERIFY(VerifyPassword(QString(), users[0][1]));
+        for (int c = 2; c < 16; ++c) QVERIFY(IsTrueText(users[0][c]));
+        QVERIFY(Rows(d.filePath(QStringLiteral("lib/单位库.edb"))).size() >= 5);
+        QCOMPARE(Rows(d.filePath(QStringLiteral("lib/设置文件.edb"))).size(), 1);
+        for (const char *empty : {"库存库", "批号库", "供应商", "入库记录", "出库记录"})
+            QVERIFY(Rows(d.filePath(QStringLiteral("lib/%1.edb").arg(QString::fromUtf8(empty)))).isEmpty());
+        // Layouts shipped with the program come along.
+        for (const QString &grd : QDir(test::InstallSourceDir() + "/lib").entryList({"*.grd"}, QDir::Files))
+            QVERIFY2(d.exists("lib/" + grd), qPrintable(grd));
+    }
+
+    void demonstrationData()
+    {
+        QTemporaryDir dir;
+        QVERIFY(CreateInstallation(dir.path(), test::InstallSourceDir()));
+        const QString lib = dir.path() + QStringLiteral("/lib/lib/");
+        const auto items = Rows(lib + QStringLiteral("库存库.edb"));
+        const auto batches = Rows(lib + QStringLiteral("批号库.edb"));
+        QVERIFY(items.size() >= 3);
+        // Item quantity = sum of its batches, unit price = their weighted average (two decimals).
+        for (const QStringList &item : items) {
+            double q = 0, v = 0;
+            for (const QStringList &b : batches)
+                if (b[0] == item[0]) { q += ToNumber(b[2]); v += ToNumber(b[2]) * ToNumber(b[3]); }
+            QVERIFY2(q > 0, qPrintable(item[0]));
+            QCOMPARE(item[2], Plain(q));
+            QCOMPARE(item[4], Fixed2(v / q));
+        }
+        for (const QStringList &b : batches) QVERIFY(std::any_of(items.begin(), items.end(), [&](auto &i) { return i[0] == b[0]; }));
+        // Slip lines name existing items and partners or workshops.
+        QStringList targets;
+        for (const auto &p : Rows(lib + QStringLiteral("供应商.edb"))) targets << p[0];
+        for (const auto &w : Rows(lib + QStringLiteral("车间库.edb"))) targets << w[0];
+        for (const char *slips : {"入库记录", "出库记录"}) {
+            const auto lines = Rows(lib + QString::fromUtf8(slips) + QStringLiteral(".edb"));
+            QVERIFY(!lines.isEmpty());
+            for (const QStringList &l : lines) {
+                QVERIFY(targets.contains(l[1]));
+                QVERIFY(ToDate(l[2]) != EmptyDate());
+                QVERIFY(std::any_of(items.begin(), items.end(), [&](auto &i) { return i[0] == l[4]; }));
+            }
+        }
+        const auto settings = Rows(lib + QStringLiteral("设置文件.edb"));
+        QCOMPARE(settings.size(), 1);
+        QVERIFY(!settings[0][0].isEmpty());
+        // The hint of the login window names the demonstration account, whose password is protected.
+        CurrentDir cd(dir.path());
+        const QString hint = ReadIni(QStringLiteral("login"), QStringLiteral("hint"));
+        const auto users = Rows(lib + QStringLiteral("用户权限.edb"));
+        QCOMPARE(users.size(), 1);
+        QVERIFY(hint.contains(users[0][0]));
+        QVERIFY(IsProtectedPassword(users[0][1]));
+        const QString password = hint.section(QStringLiteral("密码"), 1).trimmed();
+        QVERIFY(VerifyPassword(password, users[0][1]));
+    }
+
+    void programFolderIsTheCurrentOneWhenItHoldsLib()
+    {
+        QTemporaryDir dir;
+        QVERIFY(CreateRecordFiles(dir.path() + QStringLiteral("/lib"), true));
+        CurrentDir cd(dir.path());
+        QVERIFY(PrepareProgramFolder());
+        QCOMPARE(QDir::currentPath(), QDir(dir.path()).canonicalPath());
+        QVERIFY(!QDir(dir.path()).exists(QStringLiteral("backup"))); // nothing installed here
+        QCOMPARE(Rows(dir.path() + QStringLiteral("/lib/设置文件.edb")).size(), 1); // row 1 made
+        QVERIFY(PrepareProgramFolder());
+        QCOMPARE(Rows(dir.path() + QStringLiteral("/lib/设置文件.edb")).size(), 1); // and only once
+    }
+
+    void programFolderFallsBackToTheUserDataFolder()
+    {
+        QTemporaryDir empty, data;
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        CurrentDir cd(empty.path());
+        QVERIFY(PrepareProgramFolder());
+        const QString folder = data.path() + QStringLiteral("/orvane");
+        QCOMPARE(QDir::currentPath(), folder);
+        QVERIFY(RecordStore::Exists(folder + QStringLiteral("/lib/用户权限.edb")));
+        QVERIFY(QDir(empty.path()).isEmpty());
+        // A second start keeps the installation as it is.
+        {
+            auto t = RecordStore::Open(folder + QStringLiteral("/lib/分类.edb"));
+            t->setCell(t->appendRows(1), 1, QStringLiteral("原料"));
+        }
+        QDir::setCurrent(empty.path());
+        QVERIFY(PrepareProgramFolder());
+        QCOMPARE(Rows(folder + QStringLiteral("/lib/分类.edb")).size(), 1);
+        if (previous.isEmpty()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", previous);
+    }
+};
+
+QTEST_MAIN(TstStartUp)
+#include "tst_startup.moc"
