@@ -4,6 +4,7 @@
 
 #include "core/Frame.h"
 #include "core/Globals.h"
+#include "core/ModuleWindowFrame.h"
 #include "core/ItemPicker.h"
 #include "core/Printing.h"
 #include "core/SlipNumbers.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
@@ -94,10 +94,10 @@ bool IsCustomer(const QString &type) { return type == u"直接客户" || type ==
 } // namespace
 
 StockInWindow::StockInWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::StockInWindow>())
+    : QWidget(parent), ui(std::make_unique<Ui::StockInWindow>())
 {
     ui->setupUi(this);
-    setFixedSize(800, 570);
+    MakeModuleWindow(this);
     ApplyFrame();
 
     ui->框->setColumnWidth(LineItem, 100);
@@ -116,7 +116,6 @@ StockInWindow::StockInWindow(QWidget *parent)
     ui->编辑框3->setValidator(new QRegularExpressionValidator(number, ui->编辑框3));
     ui->编辑框4->setValidator(new QRegularExpressionValidator(number, ui->编辑框4));
     ui->编辑框2->installEventFilter(this);
-    ui->标题栏->installEventFilter(this);
 
     ui->日期框1->setDate(Today());
     ui->组合框1->setCurrentIndex(-1);
@@ -137,16 +136,18 @@ StockInWindow::StockInWindow(QWidget *parent)
     PlaceChildWindow(this);
 }
 
-StockInWindow::~StockInWindow() = default;
+StockInWindow::~StockInWindow()
+{
+    // No look-up from focus changes while the children are torn down.
+    ui->编辑框2->removeEventFilter(this);
+}
 
 void StockInWindow::ApplyFrame()
 {
-    setStyleSheet(QStringLiteral(
-        "orv--StockInWindow { background: #eef2f7; }"
-        "QLabel#标题栏 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3b6ea5, stop:1 #24507f);"
-        "  color: white; font-size: 15px; font-weight: bold; padding-left: 14px; }"
-        "QToolButton#图形按钮2 { background: transparent; color: white; border: none; font-size: 15px; }"
-        "QToolButton#图形按钮2:hover { background: #c0392b; }"
+    setStyleSheet(styleSheet() + QStringLiteral(
+        "QLabel#标题 { font-size: 18pt; font-weight: bold; color: #1d4f91; }"
+        "QToolButton#图形按钮2 { color: #b00000; font-size: 14pt; font-weight: bold; border: none; }"
+        "QToolButton#图形按钮2:hover { background: #f3d0d0; }"
         "QGroupBox { font-weight: bold; color: #24507f; border: 1px solid #aab8c8; border-radius: 4px; margin-top: 8px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }"
         "QGroupBox QLabel, QGroupBox QLineEdit { font-weight: normal; color: black; }"
@@ -187,22 +188,7 @@ void StockInWindow::changeEvent(QEvent *event)
 
 bool StockInWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->编辑框2 && event->type() == QEvent::FocusOut) {
-        LookUpItem();
-    } else if (watched == ui->标题栏) {
-        // The drawn title bar moves the window (not on the 600-pixel screen, where it covers the main window).
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && ScreenHeight() != 600) {
-            dragging_ = true;
-            dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove && dragging_) {
-            move(me->globalPosition().toPoint() - dragOffset_);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) dragging_ = false;
-    }
+    if (watched == ui->编辑框2 && event->type() == QEvent::FocusOut) LookUpItem();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The stock-in window: one numbered receiving slip (kind letter R) from entry to print,
 // and the red reversal (冲红) of a processed slip.
-#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -58,8 +57,6 @@ private:
     std::unique_ptr<Ui::StockInWindow> ui;
     bool reversal_ = false;
     bool inLookUp_ = false;
-    QPoint dragOffset_;
-    bool dragging_ = false;
 };
 
 } // namespace orv

@@ -385,6 +385,10 @@ void TstStockIn::withoutPriceRight()
     QCOMPARE(Partner(kSupplier, 24), QStringLiteral("0"));
     QCOMPARE(Partner(kSupplier, 23), QString());
     QCOMPARE(Partner(kSupplier, 22), QString());
+    // Nor does the printout show a price or an amount.
+    QCOMPARE(G().printSource->cell(6, 4), QString());
+    QCOMPARE(G().printSource->cell(4, 7), QString());
+    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
 }
 
 void TstStockIn::totalsAndPackages()
@@ -437,6 +441,15 @@ void TstStockIn::lookUpAndPicker()
     QCOMPARE(s.box(2)->text(), QStringLiteral("B2"));
     QCOMPARE(s.box(1)->text(), QStringLiteral("白色面漆"));
     QCOMPARE(s.box(12)->text(), QStringLiteral("默认批号"));
+
+    // A double click on a line shows that line's item in the detail window.
+    s.line("A1", "5", "1");
+    QTreeWidgetItem *line = s.lines()->topLevelItem(0);
+    s.lines()->setCurrentItem(line);
+    QString shown;
+    fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
+    emit s.lines()->itemDoubleClicked(line, 1);
+    QCOMPARE(shown, QStringLiteral("钛白粉"));
 }
 
 void TstStockIn::reversalRefused_data()
