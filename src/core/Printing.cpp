@@ -382,7 +382,7 @@ void ShowPrintPreview(SheetView *grid)
     configure();
     QPrintPreviewDialog dialog(&printer, grid->window());
     dialog.setWindowTitle(QStringLiteral("打印预览"));
-    dialog.resize(900, 680);
+    dialog.resize(std::min(900, ScreenHeight() * 4 / 3), std::min(680, ScreenHeight() - 60)); // fits a 600-pixel screen
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter *pr) { PrintSheet(*sheet, settings, *pr); });
     auto *setup = new QAction(QStringLiteral("打印设置"), &dialog);
