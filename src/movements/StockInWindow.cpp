@@ -4,7 +4,7 @@
 
 #include "core/Frame.h"
 #include "core/Globals.h"
-#include "core/ItemForms.h"
+#include "core/ModuleWindowFrame.h"
 #include "core/ItemPicker.h"
 #include "core/Printing.h"
 #include "core/SlipNumbers.h"
@@ -97,7 +97,7 @@ StockInWindow::StockInWindow(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::StockInWindow>())
 {
     ui->setupUi(this);
-    SetUpDrawnWindow(this, 800, 570);
+    MakeModuleWindow(this);
     ApplyFrame();
 
     ui->框->setColumnWidth(LineItem, 100);
