@@ -355,6 +355,15 @@ private slots:
         DataSource s;
         s.bind(p);
         QCOMPARE(Column1(s), QStringList({"c", "b"}));
+
+        // Closing every directly opened file leaves the data sources bound.
+        RecordCursor a, b;
+        QVERIFY(a.open(p));
+        QVERIFY(b.open(file("sorted.edb")));
+        RecordCursor::CloseAll();
+        QVERIFY(!a.isOpen() && !b.isOpen());
+        QVERIFY(s.isBound());
+        QCOMPARE(s.rowCount(), 2);
     }
 
     void fileReplacedOnDiskIsReopened()
