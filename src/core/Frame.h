@@ -8,11 +8,27 @@ class QTreeWidget;
 
 namespace orv {
 
+struct Globals;
+class TipsCanvas;
+
 void PlaceChildWindow(QWidget *window);
 void ShowModuleTips(int module);
 void DrawTipsPanel(const QString &line1, const QString &line2, const QString &line3);
 void ShowIfAmountsRight(QWidget *window, QWidget *unit);
 // Header click on column (0-based) of a list: sorts it and keeps the state in states[column + 1].
 int SortListByColumn(QTreeWidget *list, int column, QVector<int> &states);
+
+// Connects a list's header clicks to SortListByColumn with one of the sort-state arrays of
+// the globals (e.g. &Globals::stockInSortStates), and turns Qt's own sorting off.
+void ConnectColumnSort(QTreeWidget *list, QVector<int> Globals::*states);
+
+// The tips panel ShowModuleTips draws on (the large main window's 画板1); null when none.
+void SetTipsPanel(TipsCanvas *panel);
+TipsCanvas *TipsPanel();
+
+// Lets a frameless module window be dragged by its body (not by its controls) with the left
+// button. PlaceChildWindow turns this off on a 600-pixel screen.
+void InstallBodyDrag(QWidget *window);
+bool BodyDragEnabled(const QWidget *window);
 
 } // namespace orv

@@ -8,5 +8,7 @@ namespace orv {
 void OpenItemPicker();
 // Loads detailItem for the item number and runs ItemDetailWindow modally without owner.
 void OpenItemDetail(const QString &itemNumber);
+// Runs ItemDetailWindow on detailItem as it stands (the caller loaded it).
+void RunItemDetail();
 
 } // namespace orv

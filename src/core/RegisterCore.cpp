@@ -1,6 +1,19 @@
 #include "core/Modules.h"
 
+#include "core/BackupWindow.h"
+#include "core/HelpWindow.h"
+#include "core/ItemPickerWindows.h"
+#include "core/ItemWindow.h"
+#include "core/SettingsWindow.h"
+
 namespace orv {
 // Core module windows (items, settings, backup, help) register their factories here.
-void RegisterCoreModules() {}
+void RegisterCoreModules()
+{
+    Modules::SetFactory(ModuleId::Item, [](QWidget *parent) { return new ItemWindow(parent); });
+    Modules::SetFactory(ModuleId::BatchItem, [](QWidget *parent) { return new BatchItemWindow(parent); });
+    Modules::SetFactory(ModuleId::Settings, [](QWidget *parent) { return new SettingsWindow(parent); });
+    Modules::SetFactory(ModuleId::Backup, [](QWidget *parent) { return new BackupWindow(parent); });
+    Modules::SetFactory(ModuleId::Help, [](QWidget *parent) { return new HelpWindow(parent); });
+}
 } // namespace orv

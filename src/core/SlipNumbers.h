@@ -9,4 +9,8 @@ QString NextSlipNumber(const QString &kind);
 void AdvanceSlipCounter(const QString &kind);
 void AppendPartnerNote(const QString &partnerShortName, const QString &note);
 
+// At processing time, in one transaction on 设置文件: reads the counter as the file holds it
+// now, builds the slip number from it and advances the counter. "null" for an unknown kind.
+QString TakeSlipNumber(const QString &kind);
+
 } // namespace orv

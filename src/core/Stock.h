@@ -1,5 +1,6 @@
 #pragma once
 // Stock and batch bookkeeping on stockSource (库存库) and batchSource (批号库).
+// Look-ups by key take the first exact match; sums run over every matching row.
 #include <QString>
 
 namespace orv {
@@ -8,11 +9,15 @@ int LoadCurrentItem(const QString &itemNumber);   // 1, or -1 when no row (itemN
 int LoadDetailItem(const QString &itemNumber);
 int SaveCurrentItem(const QString &itemNumber);   // 1, or -1 and nothing written
 QString GetDefaultBatch(const QString &itemNumber);
+// Books a receipt; an empty batch is the default batch; a negative quantity is a withdrawal.
 int AddToBatch(const QString &itemNumber, const QString &batch, const QString &quantity, const QString &unitPrice);
+// 1 booked, 0 refused for want of quantity (after the shortage message), -1 nothing to book.
 int TakeFromBatch(const QString &itemNumber, const QString &batch, const QString &quantity);
 int BatchExists(const QString &itemNumber, const QString &batch);
+// Quantity and weighted unit price of the item from its batches, saved through currentItem.
 void RecalcItemStock(const QString &itemNumber);
 QString ItemBatchTotal(const QString &itemNumber);
+// Two-decimal sum of the batch's rows; "null" when nothing is left (zero or below).
 QString BatchQuantity(const QString &itemNumber, const QString &batch);
 int FindFirstBatchRow(const QString &itemNumber);
 

@@ -1,6 +1,10 @@
 #include "core/Modules.h"
+#include "movements/StockInWindow.h"
 
 namespace orv {
 // Module windows of the stock movements register their factories here.
-void RegisterMovementModules() {}
+void RegisterMovementModules()
+{
+    Modules::SetFactory(ModuleId::StockIn, [](QWidget *parent) { return new StockInWindow(parent); });
+}
 } // namespace orv

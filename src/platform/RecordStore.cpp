@@ -614,7 +614,13 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
             if (rows_.cell(r, col - 1) == kv) return r + 1;
         return 0;
     }
-    for (int p = ix.head[hashOf(kv) & ix.mask]; p >= 0; p = ix.next[size_t(p)])
+    // Chains are in row order: when the row just before fromRow holds the key, it is in this
+    // chain and the walk goes on from its successor (a walk over all matches stays linear).
+    const int before = fromRow - 2;
+    int p = (before >= 0 && before < int(rowids_.size()) && rows_.cell(before, col - 1) == kv)
+                ? ix.next[size_t(before)]
+                : ix.head[hashOf(kv) & ix.mask];
+    for (; p >= 0; p = ix.next[size_t(p)])
         if (p + 1 >= fromRow && rows_.cell(p, col - 1) == kv) return p + 1;
     return 0;
 }

@@ -44,6 +44,9 @@ public:
     void refreshIfChanged() const;
     bool reload();
     bool commit();
+    // Takes the write lock now (reloading what another process wrote), so that a read-then-write
+    // up to the next commit cannot interleave with another writer.
+    bool beginWrite() { return begin(); }
 
 signals:
     void tableReset();

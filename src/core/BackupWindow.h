@@ -1,0 +1,36 @@
+#pragma once
+// 数据备份: quick backup and restore through `backup`, dated history copies, disk statistics.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui { class BackupWindow; }
+
+namespace orv {
+
+class BackupWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackupWindow(QWidget *parent = nullptr);
+    ~BackupWindow() override;
+
+    Ui::BackupWindow *ui() const { return ui_.get(); }
+    // Ends the program after an accepted history restore (tests replace it).
+    std::function<void()> endProgram;
+
+    void ShowStatistics();
+    void QuickBackup();
+    void QuickRestore();
+    void ProposeHistoryFolder();
+    void SaveHistoryCopy();
+    void RestoreHistoryCopy();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::BackupWindow> ui_;
+};
+
+} // namespace orv

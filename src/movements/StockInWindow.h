@@ -1,0 +1,62 @@
+#pragma once
+// The stock-in window: one numbered receiving slip (kind letter R) from entry to print,
+// and the red reversal (冲红) of a processed slip.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class StockInWindow;
+}
+
+class QTreeWidgetItem;
+
+namespace orv {
+
+class StockInWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit StockInWindow(QWidget *parent = nullptr);
+    ~StockInWindow() override;
+
+    // Window routines.
+    void FillSourceTree(int modeIndex);
+    void AddStockInLine();
+    void UpdateStockInTotals();
+    void BookStockIn();
+    void FillStockInSlip();
+    void ClearStockInForm();
+    void LoadReversal();
+    static bool StockInSlipExists(const QString &slipNumber);
+    // True when some line of the slip is a reversal line (quantity with a leading "-").
+    static bool StockInSlipReversed(const QString &slipNumber);
+
+    // Handlers.
+    void ChooseMode(int index);       // 组合框1 choice confirmed
+    void ChooseSource();              // 树 selection changed
+    void LookUpItem();                // 编辑框2 lost the focus
+    void PickItem();                  // 按钮1
+    void DeleteLine();                // 按钮3
+    void ProcessSlip();               // 按钮2
+    void ShowLineDetail();            // 框 double-click
+    void SortLines(int column);       // 框 header click
+
+    // True while the form holds a slip called up for reversal.
+    bool isReversal() const { return reversal_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ApplyFrame();
+    void ShowItemFields();
+    QString CheckReversalCover() const;
+
+    std::unique_ptr<Ui::StockInWindow> ui;
+    bool reversal_ = false;
+    bool inLookUp_ = false;
+};
+
+} // namespace orv

@@ -1,0 +1,562 @@
+// The item master, the item picker and the item detail window, driven through their units.
+#include "core/ItemPicker.h"
+#include "core/ItemPickerWindows.h"
+#include "core/ItemWindow.h"
+#include "support/Fixture.h"
+
+#include "platform/DataSource.h"
+#include "ui_BatchItemWindow.h"
+#include "ui_ItemDetailWindow.h"
+#include "ui_ItemWindow.h"
+
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+
+const QString kMask(20, QLatin1Char('*'));
+const QString kReprice = QStringLiteral("重定单价操作可根据实际需要来重新核定库存的成本单价，重定单价后所有批号单价将自动被调整为新的单价，原始批号的单价信息将不再保留！ 还要继续吗？");
+
+QStringList Rows(DataSource *s, int cols)
+{
+    QStringList out;
+    for (int r = 1; r <= s->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= cols; ++c) cells << s->cell(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// 分类 原料, 成品; items A1 (原料) and B2 (成品) with full rows; batches per item as given.
+void Seed(const QStringList &batches = {"A1|默认批号|10|2"})
+{
+    test::Fixture::addRow(G().categorySource, {"原料"});
+    test::Fixture::addRow(G().categorySource, {"成品"});
+    test::Fixture::addRow(G().seriesSource, {"原料", "溶剂"});
+    test::Fixture::addRow(G().seriesSource, {"成品", "涂料"});
+    test::Fixture::addRow(G().seriesSource, {"原料", "树脂"});
+    test::Fixture::addRow(G().stockSource, {"A1", "原料", "10", "甲苯", "2.00", "0.87", "默认批号", "上海", "25", "备注",
+                                            "桶", "公斤", "溶剂", "机密一", "机密二", "2.1", "100", "5"});
+    test::Fixture::addRow(G().stockSource, {"B2", "成品", "0", "底漆", "0.00", "", "默认批号", "", "", "", "", "", "",
+                                            "", "", "", "", ""});
+    for (const QString &b : batches) test::Fixture::addRow(G().batchSource, b.split('|'));
+}
+
+QTreeWidgetItem *Node(QTreeWidget *tree, const QString &text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void Focus(QWidget *w, QEvent::Type type)
+{
+    QFocusEvent e(type, Qt::MouseFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+void PressDelete(QWidget *w)
+{
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Shows an item in the master through 编辑框2, as typing and leaving the box does.
+void Show(ItemWindow &w, const QString &number)
+{
+    w.ui().编辑框2->setText(number);
+    Focus(w.ui().编辑框2, QEvent::FocusOut);
+}
+
+} // namespace
+
+class TstItemWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void treeListsItemsUnderTheirCategory();
+    void create_data();
+    void create();
+    void showsItemAndMissingItem();
+    void quantityBoxState_data();
+    void quantityBoxState();
+    void saveSingleBatchTakesTypedQuantityAndPrice();
+    void saveItemWithoutBatchCreatesOne();
+    void saveSeveralBatchesReprices_data();
+    void saveSeveralBatchesReprices();
+    void saveRefusals();
+    void packageUnitAndSeriesBoxes();
+    void confidentialMasking();
+    void deleteTakesExactBatches_data();
+    void deleteTakesExactBatches();
+    void deleteQuestionAndMissing();
+
+    void pickerHandsBackItem_data();
+    void pickerHandsBackItem();
+    void pickerDeleteKeyNeedsItemRight();
+    void detailWindow();
+};
+
+void TstItemWindows::treeListsItemsUnderTheirCategory()
+{
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().stockSource, {"C3", "原料"});
+    test::Fixture::addRow(G().stockSource, {"Z9", "其他"}); // category not in 分类
+    ItemWindow w;
+    QTreeWidget *t = w.ui().树;
+    QCOMPARE(t->topLevelItemCount(), 2);
+    QCOMPARE(t->topLevelItem(0)->text(0), QStringLiteral("原料"));
+    QCOMPARE(t->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(t->topLevelItem(0)->child(1)->text(0), QStringLiteral("C3"));
+    QCOMPARE(t->topLevelItem(1)->child(0)->text(0), QStringLiteral("B2"));
+    QVERIFY(!Node(t, "Z9"));
+    QCOMPARE(w.ui().进度条1->value(), 0);
+    QCOMPARE(w.ui().组合框4->count(), 2);
+
+    // Choosing a category node shows nothing.
+    t->setCurrentItem(t->topLevelItem(1));
+    QVERIFY(w.ui().编辑框1->text().isEmpty());
+    emit t->itemActivated(t->topLevelItem(1), 0);
+    QVERIFY(fx.ui().messages.isEmpty());
+    t->setCurrentItem(Node(t, "B2"));
+    QCOMPARE(w.ui().编辑框2->text(), QStringLiteral("B2"));
+    QCOMPARE(w.ui().编辑框17->text(), QStringLiteral("底漆"));
+}
+
+void TstItemWindows::create_data()
+{
+    QTest::addColumn<bool>("seeded");
+    QTest::addColumn<QVariant>("input"); // invalid: cancel
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("category"); // of the new row; empty: no row made
+
+    const QString refused = QStringLiteral("该编号已存在或长度超出范围");
+    QTest::newRow("last category") << true << QVariant("N1") << QString() << "成品";
+    QTest::newRow("20 bytes accepted") << true << QVariant("原料编号原料编号1234") << QString() << "成品";
+    QTest::newRow("21 bytes refused") << true << QVariant("原料编号原料编号12345") << refused << "";
+    QTest::newRow("21 bytes refused, empty files") << false << QVariant("123456789012345678901") << refused << "";
+    QTest::newRow("existing number") << true << QVariant("A1") << refused << "";
+    QTest::newRow("cancel") << true << QVariant() << QString() << "";
+    QTest::newRow("empty number") << true << QVariant("") << QString() << "";
+}
+
+void TstItemWindows::create()
+{
+    QFETCH(bool, seeded);
+    QFETCH(QVariant, input);
+    QFETCH(QString, message);
+    QFETCH(QString, category);
+    test::Fixture fx;
+    if (seeded) Seed({});
+    ItemWindow w;
+    const int stockRows = G().stockSource->rowCount();
+    fx.ui().inputs << (input.isValid() ? std::optional<QString>(input.toString()) : std::nullopt);
+    w.ui().按钮1->click();
+    QCOMPARE(fx.ui().prompts.size(), 1);
+    QVERIFY(fx.ui().prompts[0].startsWith(QStringLiteral("请输入新增的原料编号或型号")));
+    QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (category.isEmpty()) {
+        QCOMPARE(G().stockSource->rowCount(), stockRows);
+        QCOMPARE(G().batchSource->rowCount(), 0);
+        return;
+    }
+    const QString number = input.toString();
+    const int r = G().stockSource->rowCount();
+    QCOMPARE(r, stockRows + 1);
+    QStringList want(18);
+    want[0] = number;
+    want[1] = category;
+    want[6] = QStringLiteral("默认批号");
+    QCOMPARE(Rows(G().stockSource, 18).last(), want.join('|'));
+    QCOMPARE(Rows(G().batchSource, 4), QStringList{number + QStringLiteral("|默认批号|0.00|0.00")});
+    QTreeWidgetItem *node = Node(w.ui().树, number);
+    QVERIFY(node);
+    QCOMPARE(node->parent()->text(0), category);
+    QVERIFY(w.ui().编辑框1->text().isEmpty()); // not shown
+}
+
+void TstItemWindows::showsItemAndMissingItem()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    auto &u = w.ui();
+    Show(w, "A1");
+    const QStringList shown{u.编辑框1->text(), u.编辑框17->text(), u.组合框4->currentText(), u.组合框3->currentText(),
+                            u.组合框1->currentText(), u.编辑框15->text(), u.组合框6->currentText(), u.组合框2->currentText(),
+                            u.编辑框14->text(), u.编辑框11->text(), u.编辑框16->text(), u.编辑框13->text(),
+                            u.编辑框3->text(), u.编辑框12->text(), u.编辑框9->text(), u.编辑框5->text(),
+                            u.编辑框6->text(), u.编辑框7->text(), u.编辑框8->text()};
+    QCOMPARE(shown, (QStringList{"A1", "甲苯", "原料", "溶剂", "上海", "25", "公斤", "/桶", "备注", "默认批号", "0.87",
+                                 "10", "公斤", "2.00", "机密一", "机密二", "2.1", "100", "5"}));
+    Show(w, "B2");
+    QCOMPARE(u.组合框2->currentText(), QString()); // no package unit: no lone "/"
+
+    Show(w, "Q7");
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("该记录不存在!")});
+    QCOMPARE(u.编辑框1->text(), QStringLiteral("B2"));
+    QVERIFY(u.编辑框17->text().isEmpty() && u.编辑框13->text().isEmpty() && u.编辑框11->text().isEmpty());
+    QCOMPARE(G().currentItem.itemNumber, QStringLiteral("B2"));
+}
+
+void TstItemWindows::quantityBoxState_data()
+{
+    QTest::addColumn<QStringList>("batches");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("no batch") << QStringList() << true;
+    QTest::newRow("one batch") << QStringList{"A1|默认批号|10|2"} << true;
+    QTest::newRow("two batches") << QStringList{"A1|默认批号|10|2", "A1|P2|1|1"} << false;
+    QTest::newRow("other item's batches") << QStringList{"A1|默认批号|10|2", "a1|P2|1|1", "B2|P|1|1"} << true;
+}
+
+void TstItemWindows::quantityBoxState()
+{
+    QFETCH(QStringList, batches);
+    QFETCH(bool, editable);
+    test::Fixture fx;
+    Seed(batches);
+    ItemWindow w;
+    Show(w, "B2");
+    Show(w, "A1");
+    QLineEdit *q = w.ui().编辑框13;
+    QCOMPARE(q->isReadOnly(), !editable);
+    QCOMPARE(q->palette().color(QPalette::Base), editable ? QColor(255, 255, 0) : QColor(236, 236, 236));
+    if (editable) QVERIFY(q->validator());
+    Show(w, "B2"); // back to a single-batch item
+    QVERIFY(!q->isReadOnly());
+}
+
+void TstItemWindows::saveSingleBatchTakesTypedQuantityAndPrice()
+{
+    test::Fixture fx;
+    Seed({"A1|默认批号|10|2", "B2|默认批号|1|1"});
+    ItemWindow w;
+    auto &u = w.ui();
+    Show(w, "A1");
+    u.编辑框13->setText("12");
+    u.编辑框12->setText("3.5");
+    u.编辑框11->setText("P1");
+    u.编辑框17->setText("甲苯（工业）");
+    u.编辑框7->setText("200");
+    u.按钮4->click();
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
+    QCOMPARE(Rows(G().batchSource, 4), (QStringList{"A1|P1|12|3.5", "B2|默认批号|1|1"}));
+    QCOMPARE(Rows(G().stockSource, 18).first(),
+             QStringLiteral("A1|原料|12|甲苯（工业）|3.50|0.87|P1|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|200|5"));
+    QVERIFY(Node(u.树, "A1"));
+}
+
+void TstItemWindows::saveItemWithoutBatchCreatesOne()
+{
+    test::Fixture fx;
+    Seed({});
+    ItemWindow w;
+    Show(w, "A1");
+    w.ui().编辑框13->setText("4");
+    w.ui().按钮4->click();
+    QCOMPARE(fx.ui().messages.size(), 2);
+    QVERIFY(fx.ui().messages[0].startsWith(QStringLiteral("该编号库存没有批号记录")));
+    QCOMPARE(Rows(G().batchSource, 4), QStringList{"A1|默认批号|4|2.00"});
+    QCOMPARE(G().stockSource->cell(1, 3), QStringLiteral("4"));
+    QCOMPARE(G().stockSource->cell(1, 5), QStringLiteral("2.00"));
+}
+
+void TstItemWindows::saveSeveralBatchesReprices_data()
+{
+    QTest::addColumn<QString>("typedPrice");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("batches");
+    QTest::addColumn<QString>("basePrice");
+    QTest::addColumn<bool>("asked");
+    const QStringList untouched{"A1|P1|2|3.00", "A1|P2|1|6.00"};
+    QTest::newRow("OK sets every batch price") << "5.555" << 0 << QStringList{"A1|P1|2|5.56", "A1|P2|1|5.56"} << "5.56" << true;
+    QTest::newRow("Cancel keeps batch prices") << "5.555" << 1 << untouched << "4.00" << true;
+    QTest::newRow("unchanged price, no question") << "4.00" << 0 << untouched << "4.00" << false;
+}
+
+void TstItemWindows::saveSeveralBatchesReprices()
+{
+    QFETCH(QString, typedPrice);
+    QFETCH(int, answer);
+    QFETCH(QStringList, batches);
+    QFETCH(QString, basePrice);
+    QFETCH(bool, asked);
+    test::Fixture fx;
+    Seed({"A1|P1|2|3.00", "A1|P2|1|6.00"});
+    G().stockSource->setCell(1, 5, "4.00");
+    ItemWindow w;
+    Show(w, "A1");
+    w.ui().编辑框12->setText(typedPrice);
+    fx.ui().answers << answer;
+    w.ui().按钮4->click();
+    QCOMPARE(fx.ui().messages.contains(kReprice), asked);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：A1  已经成功保存!"));
+    QCOMPARE(Rows(G().batchSource, 4), batches);
+    QCOMPARE(G().stockSource->cell(1, 5), basePrice);
+    QCOMPARE(G().stockSource->cell(1, 3), QStringLiteral("3"));
+}
+
+void TstItemWindows::saveRefusals()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    auto &u = w.ui();
+    u.按钮4->click();
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
+
+    Show(w, "A1");
+    u.编辑框11->clear();
+    u.按钮4->click();
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("要保存必须输入一个默认批号！"));
+
+    // The shown item was deleted meanwhile (another window): nothing is booked for it.
+    Show(w, "A1");
+    G().stockSource->deleteRows(1, 1);
+    G().batchSource->deleteRows(1, 1);
+    fx.ui().messages.clear();
+    u.按钮4->click();
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
+    QCOMPARE(G().batchSource->rowCount(), 0);
+}
+
+void TstItemWindows::packageUnitAndSeriesBoxes()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    auto &u = w.ui();
+    Show(w, "A1");
+    u.组合框2->setEditText("箱");
+    Focus(u.组合框2, QEvent::FocusOut);
+    QCOMPARE(u.组合框2->currentText(), QStringLiteral("/箱"));
+    u.组合框2->setEditText("");
+    Focus(u.组合框2, QEvent::FocusOut);
+    QCOMPARE(u.组合框2->currentText(), QStringLiteral("/"));
+    u.组合框2->setEditText("桶");
+    Focus(u.组合框2, QEvent::FocusOut);
+
+    u.组合框6->setEditText("吨");
+    Focus(u.组合框6, QEvent::FocusOut);
+    QCOMPARE(u.编辑框3->text(), QStringLiteral("吨"));
+
+    // Focusing the series box empties it and lists the series of the category.
+    u.组合框4->setEditText("原料");
+    Focus(u.组合框3, QEvent::FocusIn);
+    QCOMPARE(u.组合框3->currentText(), QString());
+    QStringList listed;
+    for (int i = 0; i < u.组合框3->count(); ++i) listed << u.组合框3->itemText(i);
+    QCOMPARE(listed, (QStringList{"溶剂", "树脂"}));
+    // Coming back from a popup list or another window keeps the choice.
+    u.组合框3->setEditText("树脂");
+    QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(u.组合框3, &back);
+    QCOMPARE(u.组合框3->currentText(), QStringLiteral("树脂"));
+
+    u.按钮4->click();
+    QCOMPARE(G().stockSource->cell(1, 11), QStringLiteral("桶"));
+    QCOMPARE(G().stockSource->cell(1, 12), QStringLiteral("吨"));
+    QCOMPARE(G().stockSource->cell(1, 13), QStringLiteral("树脂"));
+}
+
+void TstItemWindows::confidentialMasking()
+{
+    test::Fixture fx;
+    Seed();
+    G().currentUser.confidentialRight = 0;
+    ItemWindow w;
+    auto &u = w.ui();
+    Show(w, "A1");
+    for (QLineEdit *e : {u.编辑框9, u.编辑框5}) {
+        QCOMPARE(e->text(), kMask);
+        QVERIFY(e->isReadOnly());
+    }
+    u.按钮4->click();
+    QCOMPARE(G().stockSource->cell(1, 14), QStringLiteral("机密一"));
+    QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("机密二"));
+
+    // With the right the texts are shown and saved as typed.
+    G().currentUser.confidentialRight = 1;
+    ItemWindow w2;
+    Show(w2, "A1");
+    QCOMPARE(w2.ui().编辑框9->text(), QStringLiteral("机密一"));
+    QVERIFY(!w2.ui().编辑框5->isReadOnly());
+    w2.ui().编辑框5->setText("新密");
+    w2.ui().按钮4->click();
+    QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("新密"));
+}
+
+void TstItemWindows::deleteTakesExactBatches_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QStringList>("stockLeft");
+    QTest::addColumn<QStringList>("batchesLeft");
+    const QStringList others{"ab1|Q|2|1", "AB1x|R|3|1"};
+    QTest::newRow("AB1 by button") << "AB1" << false << QStringList{"ab1"} << others;
+    QTest::newRow("ab1 by button") << "ab1" << false << QStringList{"AB1"}
+                                   << QStringList{"AB1|默认批号|1|1", "AB1|P|5|1", "AB1x|R|3|1", "AB1|Z|1|1"};
+    QTest::newRow("AB1 by Delete key") << "AB1" << true << QStringList{"ab1"} << others;
+}
+
+void TstItemWindows::deleteTakesExactBatches()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, byKey);
+    QFETCH(QStringList, stockLeft);
+    QFETCH(QStringList, batchesLeft);
+    test::Fixture fx;
+    test::Fixture::addRow(G().categorySource, {"原料"});
+    test::Fixture::addRow(G().stockSource, {"AB1", "原料"});
+    test::Fixture::addRow(G().stockSource, {"ab1", "原料"});
+    for (const QString &b : {"AB1|默认批号|1|1", "AB1|P|5|1", "ab1|Q|2|1", "AB1x|R|3|1", "AB1|Z|1|1"})
+        test::Fixture::addRow(G().batchSource, QString(b).split('|'));
+    ItemWindow w;
+    w.ui().树->setCurrentItem(Node(w.ui().树, number));
+    if (byKey) PressDelete(w.ui().树);
+    else w.ui().按钮6->click();
+    QCOMPARE(fx.ui().messages,
+             (QStringList{QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？"), QStringLiteral("记录已被删除！")}));
+    QCOMPARE(Rows(G().stockSource, 1), stockLeft);
+    QCOMPARE(Rows(G().batchSource, 4), batchesLeft);
+    QVERIFY(!Node(w.ui().树, number));
+}
+
+void TstItemWindows::deleteQuestionAndMissing()
+{
+    test::Fixture fx;
+    Seed({"A1|默认批号|10|2"});
+    ItemWindow w;
+    auto &u = w.ui();
+    u.按钮6->click(); // nothing shown: nothing asked
+    QVERIFY(fx.ui().messages.isEmpty());
+    Show(w, "A1");
+    fx.ui().answers << 1;
+    u.按钮6->click();
+    QCOMPARE(G().stockSource->rowCount(), 2);
+    QCOMPARE(G().batchSource->rowCount(), 1);
+    u.编辑框2->setText("Q7");
+    fx.ui().messages.clear();
+    u.按钮6->click();
+    QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 Q7 原料吗？"), QStringLiteral("Q7不存在，删除失败！")}));
+    QCOMPARE(G().stockSource->rowCount(), 2);
+}
+
+// What the picker hands back in currentItem.
+void TstItemWindows::pickerHandsBackItem_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("handedBack"); // itemNumber of currentItem afterwards
+    QTest::addColumn<QString>("name");       // its itemName
+    QTest::addColumn<bool>("closedByPick");
+    QTest::newRow("close at once") << "close" << "A1" << "stale" << false;
+    QTest::newRow("select then close") << "select B2, close" << "B2" << "底漆" << false;
+    QTest::newRow("take button before any selection") << "take" << "A1" << "stale" << false;
+    QTest::newRow("select then take") << "select B2, take" << "B2" << "底漆" << true;
+    QTest::newRow("activate item node") << "activate B2" << "B2" << "底漆" << true;
+    QTest::newRow("category node") << "select category, activate category" << "A1" << "stale" << false;
+}
+
+void TstItemWindows::pickerHandsBackItem()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, handedBack);
+    QFETCH(QString, name);
+    QFETCH(bool, closedByPick);
+    test::Fixture fx;
+    Seed();
+    G().currentItem.itemNumber = "A1";
+    G().currentItem.itemName = "stale";
+    bool closedInside = false;
+    fx.ui().onModal = [&](QWidget *window) {
+        auto *p = qobject_cast<BatchItemWindow *>(window);
+        QVERIFY(p);
+        auto &u = p->ui();
+        QVERIFY(u.编辑框2->isHidden());
+        QCOMPARE(u.按钮1->text(), QStringLiteral("仓库数据读取"));
+        QTreeWidget *t = u.树;
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QTreeWidgetItem *b2 = Node(t, "B2");
+        if (action.contains("select B2")) {
+            t->setCurrentItem(b2);
+            QCOMPARE(u.编辑框17->text(), QStringLiteral("底漆"));
+            QCOMPARE(u.组合框2->currentText(), QStringLiteral("/")); // lone "/" for no package unit
+        }
+        if (action.contains("select category")) t->setCurrentItem(t->topLevelItem(0));
+        if (action.contains("activate category")) emit t->itemActivated(t->topLevelItem(0), 0);
+        if (action.contains("activate B2")) emit t->itemActivated(b2, 0);
+        if (action.contains("take")) u.按钮1->click();
+        closedInside = !p->isVisible();
+    };
+    OpenItemPicker();
+    QCOMPARE(closedInside, closedByPick);
+    QCOMPARE(G().currentItem.itemNumber, handedBack);
+    QCOMPARE(G().currentItem.itemName, name);
+    QVERIFY(fx.ui().messages.isEmpty());
+}
+
+void TstItemWindows::pickerDeleteKeyNeedsItemRight()
+{
+    test::Fixture fx;
+    Seed({"A1|默认批号|10|2", "B2|默认批号|1|1"});
+    G().currentUser.itemRight = 0;
+    G().currentUser.confidentialRight = 0;
+    fx.ui().onModal = [&](QWidget *window) {
+        auto &u = static_cast<BatchItemWindow *>(window)->ui();
+        u.树->setCurrentItem(Node(u.树, "A1"));
+        QCOMPARE(u.编辑框9->text(), kMask);
+        PressDelete(u.树);
+    };
+    OpenItemPicker();
+    QVERIFY(fx.ui().messages.isEmpty());
+    QCOMPARE(G().stockSource->rowCount(), 2);
+
+    G().currentUser.itemRight = 1;
+    fx.ui().onModal = [&](QWidget *window) {
+        auto &u = static_cast<BatchItemWindow *>(window)->ui();
+        u.树->setCurrentItem(Node(u.树, "A1"));
+        PressDelete(u.树);
+        QVERIFY(!Node(u.树, "A1"));
+    };
+    OpenItemPicker();
+    QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 A1 原料吗？"), QStringLiteral("记录已被删除！")}));
+    QCOMPARE(Rows(G().stockSource, 1), QStringList{"B2"});
+    QCOMPARE(Rows(G().batchSource, 1), QStringList{"B2"});
+}
+
+void TstItemWindows::detailWindow()
+{
+    test::Fixture fx;
+    Seed({"A1|默认批号|10|2", "B2|X|1|1", "A1|P2|4.5|1.255"});
+    G().currentUser.priceRight = 0;
+    G().currentUser.confidentialRight = 0;
+    QStringList shown, lines;
+    fx.ui().onModal = [&](QWidget *window) {
+        auto *d = qobject_cast<ItemDetailWindow *>(window);
+        QVERIFY(d);
+        auto &u = d->ui();
+        shown = QStringList{u.编辑框1->text(), u.编辑框17->text(), u.编辑框21->text(), u.编辑框19->text(),
+                            u.编辑框15->text(), u.编辑框13->text(), u.编辑框9->text(), u.编辑框5->text()};
+        lines.clear();
+        for (int i = 0; i < u.批号框->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *it = u.批号框->topLevelItem(i);
+            lines << it->text(0) + '|' + it->text(1) + '|' + it->text(2);
+        }
+        QCOMPARE(d->size(), QSize(580, 375));
+        for (QLineEdit *e : d->findChildren<QLineEdit *>()) QVERIFY(e->isReadOnly());
+    };
+    OpenItemDetail("A1");
+    QCOMPARE(shown, (QStringList{"A1", "甲苯", "原料 溶剂", "上海", "25公斤/桶", "10公斤", kMask, kMask}));
+    QCOMPARE(lines, (QStringList{"默认批号|10|", "P2|4.5|"}));
+
+    G().currentUser.priceRight = 1;
+    G().stockSource->setCell(1, 11, "");
+    OpenItemDetail("A1");
+    QCOMPARE(shown[4], QStringLiteral("25公斤/"));
+    QCOMPARE(lines, (QStringList{"默认批号|10|￥2.00", "P2|4.5|￥1.26"}));
+    QCOMPARE(G().detailItem.itemNumber, QStringLiteral("A1"));
+}
+
+QTEST_MAIN(TstItemWindows)
+#include "tst_itemwindows.moc"

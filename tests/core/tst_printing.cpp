@@ -1,0 +1,471 @@
+#include "support/Fixture.h"
+
+#include "core/Layout.h"
+#include "core/PrintSetupDialog.h"
+#include "core/Printing.h"
+#include "core/SheetView.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QSpinBox>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+
+void WriteFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+QString PdfText(const QString &pdf, const QStringList &extra = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), extra + QStringList{pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Word boxes of a PDF (points): word -> (xMin, xMax) of its first occurrence, and page count.
+struct Boxes {
+    QHash<QString, QPair<double, double>> words;
+    int pages = 0;
+};
+Boxes PdfBoxes(const QString &pdf)
+{
+    Boxes b;
+    const QString html = PdfText(pdf, {QStringLiteral("-bbox")});
+    b.pages = int(html.count(QStringLiteral("<page ")));
+    static const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!b.words.contains(m.captured(3))) b.words.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return b;
+}
+
+// The numbers of the "第 %d 页" lines; pdftotext may drop the narrow blanks.
+QStringList PageNumbers(const QString &text)
+{
+    QStringList out;
+    static const QRegularExpression re(QStringLiteral("第 ?(\\d+) ?页"));
+    for (auto it = re.globalMatch(text); it.hasNext();) out << it.next().captured(1);
+    return out;
+}
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+
+const char *kSlipLayout =
+    "# a slip\n"
+    "grd 1\n"
+    "size 4 3\n"
+    "font 10\n"
+    "defaults 96 24\n"
+    "width 2 192\n"
+    "height 1 40\n"
+    "merge 1 1 1 3\n"
+    "text 1 1 入库单\n"
+    "format 1 1 align=center size=16 bold\n"
+    "text 2 1 编号\n"
+    "text 2 2 名称\\n规格\n"
+    "format 2-4 1-3 border=all\n"
+    "format 3 3 fg=#ff0000 bg=#eeeeee align=right valign=top\n"
+    "print scale=100 leftMargin=0 copies=3\n";
+
+} // namespace
+
+class TstPrinting : public QObject {
+    Q_OBJECT
+private slots:
+    void parsesLayout()
+    {
+        Layout l;
+        QString err;
+        QVERIFY2(ParseLayout(QString::fromUtf8(kSlipLayout), l, &err), qPrintable(err));
+        QCOMPARE(l.rows, 4);
+        QCOMPARE(l.cols, 3);
+        QCOMPARE(l.format.columnWidth(2), 192);
+        QCOMPARE(l.format.columnWidth(3), 96);
+        QCOMPARE(l.format.rowHeight(1), 40);
+        QCOMPARE(l.format.merges, QVector<QRect>{QRect(1, 1, 3, 1)});
+        QCOMPARE(l.texts.value(SheetFormat::key(2, 2)), QStringLiteral("名称\n规格"));
+        const CellFormat f = l.format.format(3, 3);
+        QCOMPARE(f.borders, quint8(BorderAll));
+        QCOMPARE(f.foreground, QColor(255, 0, 0));
+        QCOMPARE(f.alignment, Qt::AlignRight | Qt::AlignTop);
+        QVERIFY(l.format.format(1, 1).bold);
+        QCOMPARE(l.format.format(1, 1).fontPointSize, 16);
+        QCOMPARE(l.printSetup.scale, 100);
+        QCOMPARE(l.printSetup.leftMargin, 0);
+        QCOMPARE(l.printSetup.copies, 3);
+        QCOMPARE(l.printSetup.topMargin, 230); // start value kept
+    }
+
+    void rejectsMalformedLayout_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no header") << "size 2 2\n";
+        QTest::newRow("wrong version") << "grd 2\nsize 2 2\n";
+        QTest::newRow("cell outside") << "grd 1\nsize 2 2\ntext 3 1 x\n";
+        QTest::newRow("merge outside") << "grd 1\nsize 2 2\nmerge 1 1 1 3\n";
+        QTest::newRow("bad colour") << "grd 1\nsize 2 2\nformat 1 1 fg=nope\n";
+        QTest::newRow("unknown statement") << "grd 1\nsize 2 2\ncolour 1 1\n";
+        QTest::newRow("unknown print member") << "grd 1\nsize 2 2\nprint zoom=3\n";
+        QTest::newRow("huge table") << "grd 1\nsize 100000 100\n";
+        QTest::newRow("reversed range") << "grd 1\nsize 5 5\nformat 4-2 1 bold\n";
+    }
+    void rejectsMalformedLayout()
+    {
+        QFETCH(QString, text);
+        test::Fixture fx;
+        WriteFile(fx.path("lib/坏.grd"), text);
+        DataSource sheet;
+        sheet.resize(3, 3);
+        sheet.setCell(1, 1, "old");
+        QVERIFY(!LoadLayout(&sheet, QStringLiteral("lib\\坏.grd")));
+        QCOMPARE(sheet.rowCount(), 0);
+        QCOMPARE(sheet.columnCount(), 0);
+    }
+
+    void loadReplacesWholeTable()
+    {
+        test::Fixture fx;
+        WriteFile(fx.path("lib/单.grd"), QString::fromUtf8(kSlipLayout));
+        DataSource sheet;
+        sheet.resize(9, 9);
+        sheet.sheet().merges << QRect(5, 5, 2, 2);
+        sheet.sheet().setColumnWidth(1, 500);
+        sheet.setCell(9, 9, "old");
+        QVERIFY(LoadLayout(&sheet, QStringLiteral("lib\\单.grd")));
+        QCOMPARE(sheet.rowCount(), 4);
+        QCOMPARE(sheet.columnCount(), 3);
+        QCOMPARE(sheet.cell(1, 1), QStringLiteral("入库单"));
+        QCOMPARE(sheet.sheet().columnWidth(1), 96);
+        QCOMPARE(sheet.sheet().merges.size(), 1);
+        QCOMPARE(SheetPrintSettings(&sheet).copies, 3);
+        // The grid follows the sheet: widths, heights, spans.
+        SheetView view;
+        view.setSource(&sheet);
+        QCOMPARE(view.columnWidth(1), 192);
+        QCOMPARE(view.rowHeight(0), 40);
+        QCOMPARE(view.columnSpan(0, 0), 3);
+        QCOMPARE(view.model()->data(view.model()->index(2, 2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    }
+
+    void setupPrinting_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("empty record") << "" << " ";
+        QTest::newRow("unit") << "公斤" << " 公斤";
+    }
+    void setupPrinting()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, suffix);
+        test::Fixture fx;
+        G().settingsSource->setCell(1, 2, unit);
+        SetupPrinting();
+        QCOMPARE(G().reportUnitSuffix, suffix);
+        const PrintSettingsRecord &s = G().printSettings;
+        QCOMPARE(s.leftMargin, 80);
+        QCOMPARE(s.rightMargin, 80);
+        QCOMPARE(s.topMargin, 100);
+        QCOMPARE(s.bottomMargin, 80);
+        QCOMPARE(s.pageNumberPosition, 6);
+        QCOMPARE(s.scale, -2);
+        QCOMPARE(s.copies, 1);
+        QCOMPARE(s.paperKind, 0);
+        QCOMPARE(SheetPrintSettings(G().printSource).topMargin, 100);
+    }
+
+    // The preview's own changes do not outlive it: the next printout loads and applies again.
+    void everyPrintoutStartsFromPrintSettings()
+    {
+        test::Fixture fx;
+        WriteFile(fx.path("lib/单.grd"), QString::fromUtf8(kSlipLayout));
+        SetupPrinting();
+        SheetView grid;
+        grid.setSource(G().printSource);
+        G().printGrid = &grid;
+        int previews = 0;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(LoadLayout(G().printSource, QStringLiteral("lib\\单.grd")));
+            QCOMPARE(SheetPrintSettings(G().printSource).scale, 100); // the layout's own set-up
+            ApplyPrintSettings(G().printSource);
+            G().printSource->setCell(3, 1, QStringLiteral("A%1").arg(round));
+            fx.ui().onModal = [&](QWidget *w) {
+                auto *dlg = qobject_cast<QPrintPreviewDialog *>(w);
+                QVERIFY(dlg);
+                QVERIFY(dlg->findChild<QAction *>(QStringLiteral("printSetupAction")));
+                auto *pw = dlg->findChild<QPrintPreviewWidget *>();
+                QVERIFY(pw);
+                pw->updatePreview();
+                QCOMPARE(pw->pageCount(), 1);
+                ++previews;
+            };
+            ShowPrintPreview(&grid);
+            const PrintSettingsRecord s = SheetPrintSettings(G().printSource);
+            QCOMPARE(s.leftMargin, 80);
+            QCOMPARE(s.topMargin, 100);
+            QCOMPARE(s.pageNumberPosition, 6);
+            QCOMPARE(s.scale, -2);
+            QCOMPARE(s.copies, 1);
+        }
+        QCOMPARE(previews, 2);
+    }
+
+    // The preview's set-up dialog changes that preview (and not printSettings).
+    void previewSetupChangesThisPreviewOnly()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(6, 2);
+        ApplyPrintSettings(&sheet);
+        SheetView grid;
+        grid.setSource(&sheet);
+        int before = 0, after = 0;
+        fx.ui().onModal = [&](QWidget *w) {
+            auto *pw = w->findChild<QPrintPreviewWidget *>();
+            QVERIFY(pw);
+            pw->updatePreview();
+            before = pw->pageCount();
+            QTimer::singleShot(0, [] {
+                auto *d = qobject_cast<PrintSetupDialog *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                auto *rows = d->findChild<QSpinBox *>(QStringLiteral("rowsPerPage"));
+                QVERIFY(rows);
+                rows->setValue(2);
+                d->accept();
+            });
+            w->findChild<QAction *>(QStringLiteral("printSetupAction"))->trigger();
+            after = pw->pageCount();
+            w->findChild<QAction *>(QStringLiteral("closePreviewAction"))->trigger();
+            QVERIFY(!w->isVisible());
+        };
+        ShowPrintPreview(&grid);
+        QCOMPARE(before, 1);
+        QCOMPARE(after, 3);
+        QCOMPARE(G().printSettings.rowsPerPage, 0);
+        QCOMPARE(SheetPrintSettings(&sheet).rowsPerPage, 0);
+    }
+
+    void setupDialogKeepsEveryMember()
+    {
+        PrintSettingsRecord s;
+        s.paperKind = 7;
+        s.orientation = 1;
+        s.leftMargin = 125;
+        s.topMargin = 100;
+        s.rightMargin = 0;
+        s.bottomMargin = 80;
+        s.pageNumberPosition = 4;
+        s.copies = 3;
+        s.firstPageNumber = 5;
+        s.printToFile = true;
+        s.printFileName = QStringLiteral("/tmp/单据.pdf");
+        s.fillLastPage = true;
+        s.addGridLines = true;
+        s.oddEvenPages = 2;
+        s.rangeKind = 1;
+        s.rangeStart = 2;
+        s.rangeEnd = 9;
+        s.rowsPerPage = 12;
+        for (int scale : {-1, -2, 150}) {
+            s.scale = scale;
+            const PrintSettingsRecord r = PrintSetupDialog(s, QString()).settings();
+            QCOMPARE(r.scale, scale);
+            QCOMPARE(r.paperKind, s.paperKind);
+            QCOMPARE(r.orientation, s.orientation);
+            QCOMPARE(QList<int>({r.leftMargin, r.topMargin, r.rightMargin, r.bottomMargin}), QList<int>({125, 100, 0, 80}));
+            QCOMPARE(r.pageNumberPosition, 4);
+            QCOMPARE(r.copies, 3);
+            QCOMPARE(r.firstPageNumber, 5);
+            QCOMPARE(r.printToFile, true);
+            QCOMPARE(r.printFileName, s.printFileName);
+            QCOMPARE(r.fillLastPage, true);
+            QCOMPARE(r.addGridLines, true);
+            QCOMPARE(r.oddEvenPages, 2);
+            QCOMPARE(QList<int>({r.rangeKind, r.rangeStart, r.rangeEnd}), QList<int>({1, 2, 9}));
+            QCOMPARE(r.rowsPerPage, 12);
+        }
+    }
+
+    void printsFilledSheetToPdf()
+    {
+        test::Fixture fx;
+        WriteFile(fx.path("lib/单.grd"), QString::fromUtf8(kSlipLayout));
+        SetupPrinting();
+        DataSource *sheet = G().printSource;
+        QVERIFY(LoadLayout(sheet, QStringLiteral("lib\\单.grd")));
+        ApplyPrintSettings(sheet);
+        sheet->setCell(3, 1, QStringLiteral("R05031500012"));
+        QVERIFY(sheet->insertRows(4, 2));
+        sheet->setCell(4, 2, QStringLiteral("环氧树脂"));
+        sheet->setCell(5, 2, QStringLiteral("固化剂"));
+        sheet->setCell(40, 1, QStringLiteral("界外")); // outside the table: no effect
+        const QString pdf = fx.path("out.pdf");
+        QVERIFY(PrintSheetToPdf(sheet, pdf));
+        const QString text = PdfText(pdf);
+        for (const char *word : {"入库单", "R05031500012", "环氧树脂", "固化剂", "编号"})
+            QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+        QVERIFY(!text.contains(QStringLiteral("界外")));
+        QCOMPARE(PageNumbers(text), QStringList{"1"});
+    }
+
+    // Scale -2: a sheet wider than the paper shrinks to the paper width, a narrow one prints at 100 %.
+    void shrinksOnlyWideSheets()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        const double pageWidthPt = 210 * kPtPerMm; // A4: the PDF writer's default paper
+        DataSource narrow;
+        narrow.resize(2, 4);
+        narrow.sheet().defaultColumnWidth = 96; // 25.4 mm
+        narrow.setCell(1, 3, QStringLiteral("甲"));
+        ApplyPrintSettings(&narrow);
+        QVERIFY(PrintSheetToPdf(&narrow, fx.path("narrow.pdf")));
+        Boxes b = PdfBoxes(fx.path("narrow.pdf"));
+        QVERIFY(b.words.contains(QStringLiteral("甲")));
+        // left margin 8 mm + two columns of 25.4 mm + the 2-pixel cell padding
+        const double expected = (8 + 2 * 25.4 + 2 * 25.4 / 96) * kPtPerMm;
+        QVERIFY2(qAbs(b.words[QStringLiteral("甲")].first - expected) < 2, qPrintable(QString::number(b.words[QStringLiteral("甲")].first)));
+
+        DataSource wide;
+        wide.resize(3, 10);
+        wide.sheet().defaultColumnWidth = 150; // 397 mm in all
+        wide.setCell(1, 1, QStringLiteral("首"));
+        wide.setCell(1, 10, QStringLiteral("尾"));
+        wide.sheet().formatRef(1, 10).alignment = Qt::AlignRight | Qt::AlignVCenter;
+        ApplyPrintSettings(&wide);
+        QVERIFY(PrintSheetToPdf(&wide, fx.path("wide.pdf")));
+        b = PdfBoxes(fx.path("wide.pdf"));
+        QCOMPARE(b.pages, 1);
+        const double rightEdge = pageWidthPt - 8 * kPtPerMm;
+        QVERIFY(b.words[QStringLiteral("尾")].second <= rightEdge + 0.5);
+        QVERIFY(b.words[QStringLiteral("尾")].second > rightEdge - 6);
+
+        // At 100 percent the same sheet runs over several pages across.
+        PrintSettingsRecord full = G().printSettings;
+        full.scale = 0;
+        SetSheetPrintSettings(&wide, full);
+        QVERIFY(PrintSheetToPdf(&wide, fx.path("wide100.pdf")));
+        QCOMPARE(PdfBoxes(fx.path("wide100.pdf")).pages, 3); // four 39.7 mm columns fit across 194 mm
+    }
+
+    void paperKinds_data()
+    {
+        QTest::addColumn<int>("paperKind");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSizeF>("sizeMm");
+        QTest::newRow("default (A4)") << 0 << 0 << QSizeF(210, 297);
+        QTest::newRow("A3") << 1 << 0 << QSizeF(297, 420);
+        QTest::newRow("16K") << 7 << 0 << QSizeF(184, 260);
+        QTest::newRow("32K") << 8 << 0 << QSizeF(130, 184);
+        QTest::newRow("32K landscape") << 8 << 1 << QSizeF(184, 130);
+        QTest::newRow("A4 landscape") << 2 << 1 << QSizeF(297, 210);
+    }
+    void paperKinds()
+    {
+        QFETCH(int, paperKind);
+        QFETCH(int, orientation);
+        QFETCH(QSizeF, sizeMm);
+        QTemporaryDir dir;
+        DataSource sheet;
+        sheet.resize(1, 1);
+        sheet.setCell(1, 1, QStringLiteral("纸"));
+        PrintSettingsRecord s;
+        s.paperKind = paperKind;
+        s.orientation = orientation;
+        SetSheetPrintSettings(&sheet, s);
+        const QString pdf = dir.filePath("paper.pdf");
+        QVERIFY(PrintSheetToPdf(&sheet, pdf));
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(p.waitForFinished(20000));
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression re(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+        const auto m = re.match(info);
+        QVERIFY2(m.hasMatch(), qPrintable(info));
+        QVERIFY(qAbs(m.captured(1).toDouble() / kPtPerMm - sizeMm.width()) < 1);
+        QVERIFY(qAbs(m.captured(2).toDouble() / kPtPerMm - sizeMm.height()) < 1);
+    }
+
+    void pageSelection_data()
+    {
+        QTest::addColumn<int>("rangeKind");
+        QTest::addColumn<int>("rangeStart");
+        QTest::addColumn<int>("rangeEnd");
+        QTest::addColumn<int>("oddEven");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<QStringList>("numbers"); // page numbers printed, in order
+        QTest::newRow("all") << 0 << 1 << 0 << 0 << 1 << 1 << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("page range") << 1 << 2 << 3 << 0 << 1 << 1 << QStringList{"2", "3"};
+        QTest::newRow("range to end") << 1 << 3 << 0 << 0 << 1 << 1 << QStringList{"3", "4"};
+        QTest::newRow("odd") << 0 << 1 << 0 << 1 << 1 << 1 << QStringList{"1", "3"};
+        QTest::newRow("even, first number 5") << 0 << 1 << 0 << 2 << 1 << 5 << QStringList{"6", "8"};
+        QTest::newRow("two copies of page 4") << 1 << 4 << 4 << 0 << 2 << 1 << QStringList{"4", "4"};
+        QTest::newRow("zero copies print one") << 1 << 4 << 0 << 0 << 0 << 1 << QStringList{"4"};
+        QTest::newRow("row range") << 2 << 3 << 6 << 0 << 1 << 1 << QStringList{"1", "2"};
+    }
+    void pageSelection()
+    {
+        QFETCH(int, rangeKind);
+        QFETCH(int, rangeStart);
+        QFETCH(int, rangeEnd);
+        QFETCH(int, oddEven);
+        QFETCH(int, copies);
+        QFETCH(int, firstPage);
+        QFETCH(QStringList, numbers);
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(8, 2);
+        for (int r = 1; r <= 8; ++r) sheet.setCell(r, 1, QStringLiteral("行%1").arg(r));
+        PrintSettingsRecord s = G().printSettings;
+        s.rowsPerPage = 2;
+        s.rangeKind = rangeKind;
+        s.rangeStart = rangeStart;
+        s.rangeEnd = rangeEnd;
+        s.oddEvenPages = oddEven;
+        s.copies = copies;
+        s.firstPageNumber = firstPage;
+        s.pageNumberPosition = 2;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("p.pdf")));
+        const QString text = PdfText(fx.path("p.pdf"));
+        QCOMPARE(PageNumbers(text), numbers);
+        if (rangeKind == 2) {
+            QVERIFY(text.contains(QStringLiteral("行3")) && text.contains(QStringLiteral("行6")));
+            QVERIFY(!text.contains(QStringLiteral("行2")) && !text.contains(QStringLiteral("行7")));
+        }
+    }
+
+    void fillsLastPageWithBlankRows()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(3, 2);
+        sheet.setCell(3, 1, QStringLiteral("末行"));
+        for (int c = 1; c <= 2; ++c) sheet.sheet().formatRef(3, c).borders = BorderAll;
+        PrintSettingsRecord s = G().printSettings;
+        s.fillLastPage = true;
+        s.rowsPerPage = 10;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("f.pdf")));
+        const QString text = PdfText(fx.path("f.pdf"));
+        QCOMPARE(text.count(QStringLiteral("末行")), 1); // blank copies carry no text
+        QCOMPARE(PageNumbers(text), QStringList{"1"});
+    }
+};
+
+QTEST_MAIN(TstPrinting)
+#include "tst_printing.moc"

@@ -1,0 +1,545 @@
+// The stock-in window driven through its controls on a fresh installation.
+#include "support/Fixture.h"
+
+#include "core/Printing.h"
+#include "core/Stock.h"
+#include "movements/StockInWindow.h"
+#include "platform/DataSource.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+
+const QString kSupplier = QStringLiteral("华东化工");
+const QString kCustomer = QStringLiteral("宏达涂料");
+const QString kWorkshop = QStringLiteral("一车间");
+const QString kCompany = QStringLiteral("东方精细化工厂");
+
+// A fresh installation with two items, a supplier, a customer, a partner of both kinds,
+// a contact, a workshop, the company name and the stock-in counter at 7.
+void SeedInstallation()
+{
+    Globals &g = G();
+    // A1: 25 kg drums; B2: no package size.
+    test::Fixture::addRow(g.stockSource, {"A1", "原料", "0", "钛白粉", "0.00", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.batchSource, {"A1", "默认批号", "0.00", "0.00"});
+    test::Fixture::addRow(g.stockSource, {"B2", "成品", "0", "白色面漆", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.batchSource, {"B2", "默认批号", "0.00", "0.00"});
+    test::Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
+    test::Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.customerSource, {"联合化学", "客户/供应"});
+    test::Fixture::addRow(g.customerSource, {"王经理", "亲朋好友"});
+    test::Fixture::addRow(g.workshopSource, {kWorkshop});
+    test::Fixture::addRow(g.workshopSource, {"二车间"});
+    g.settingsSource->setCell(1, 1, kCompany);
+    g.settingsSource->setCell(1, 4, "7");
+    SetupPrinting();
+}
+
+// The window and its controls, by their names.
+struct Slip {
+    StockInWindow w;
+    Slip() { w.show(); }
+    template <class T> T *get(const QString &name) const
+    {
+        T *c = w.findChild<T *>(name);
+        if (!c) qFatal("no control %s", qPrintable(name));
+        return c;
+    }
+    QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
+    QString label(const QString &name) const { return get<QLabel>(name)->text(); }
+    QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }
+    QTreeWidget *tree() const { return get<QTreeWidget>(QStringLiteral("树")); }
+    QComboBox *modeBox() const { return get<QComboBox>(QStringLiteral("组合框1")); }
+    void click(int n) const { get<QPushButton>(QStringLiteral("按钮%1").arg(n))->click(); }
+
+    void mode(int index) const
+    {
+        modeBox()->setCurrentIndex(index);
+        emit modeBox()->activated(index);
+    }
+    void source(const QString &name) const
+    {
+        const auto hits = tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY2(!hits.isEmpty(), qPrintable(name));
+        tree()->setCurrentItem(hits.first());
+    }
+    // Types an item number and leaves the box, as the user does.
+    void number(const QString &itemNumber) const
+    {
+        box(2)->setText(itemNumber);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box(2), &out);
+    }
+    void line(const QString &itemNumber, const QString &quantity, const QString &price, const QString &batch = {}) const
+    {
+        number(itemNumber);
+        if (!batch.isEmpty()) box(12)->setText(batch);
+        box(3)->setText(quantity);
+        box(4)->setText(price);
+        click(4);
+    }
+    void header(int modeIndex, const QString &from, const QString &voucher = QStringLiteral("SH-001")) const
+    {
+        mode(modeIndex);
+        source(from);
+        box(13)->setText(voucher);
+    }
+    QStringList row(int i) const
+    {
+        QStringList out;
+        if (const QTreeWidgetItem *line = lines()->topLevelItem(i))
+            for (int c = 0; c < 7; ++c) out << line->text(c);
+        return out;
+    }
+};
+
+QStringList Row(DataSource *s, int r)
+{
+    QStringList out;
+    for (int c = 1; c <= s->columnCount(); ++c) out << s->cell(r, c);
+    return out;
+}
+
+QString Stock(const QString &item, int col) { return G().stockSource->cell(G().stockSource->findFirst(1, item), col); }
+QString Partner(const QString &name, int col) { return G().customerSource->cell(G().customerSource->findFirst(1, name), col); }
+QString Counter() { return G().settingsSource->cell(1, 4); }
+
+// Texts of the printout as pdftotext reads them.
+QString PrintedText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return QString();
+    // Radical forms that the extraction puts for some ideographs read as the ideographs.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+class TstStockIn : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeRoad();
+    void modes_data();
+    void modes();
+    void refusedEntries_data();
+    void refusedEntries();
+    void cancelLeavesRecords();
+    void withoutPriceRight();
+    void totalsAndPackages();
+    void lookUpAndPicker();
+    void reversalRefused_data();
+    void reversalRefused();
+    void reversalShortOfStockBooksNothing();
+    void numberTakenAtProcessing();
+    void headerClickSortsLines();
+};
+
+// Purchase, a second receipt, the printout, the reversal and its refused repeat.
+void TstStockIn::wholeRoad()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
+
+    s.header(0, kSupplier, "SH-001");
+    QCOMPARE(s.box(11)->text(), QStringLiteral("原料采购入库"));
+    QCOMPARE(s.box(5)->text(), kSupplier);
+    s.line("A1", "10", "2.5");
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "10.00", "2.5", "0", "默认批号", ""}));
+    QCOMPARE(s.label("标签"), QStringLiteral("25.00"));
+    s.click(2);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("是否确认全部入库记录?"));
+
+    DataSource *in = G().stockInSource;
+    QCOMPARE(in->rowCount(), 1);
+    QCOMPARE(Row(in, 1), QStringList({"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "10.00", "2.5",
+                                      "默认批号", "SH-001", ""}));
+    QCOMPARE(G().batchSource->rowCount(), 2);
+    QCOMPARE(Row(G().batchSource, 1), QStringList({"A1", "默认批号", "10.00", "2.5"}));
+    QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
+    QCOMPARE(Stock("A1", 5), QStringLiteral("2.50"));
+    QCOMPARE(Stock("A1", 16), QStringLiteral("2.5"));
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("25"));
+    QCOMPARE(Partner(kSupplier, 23), QStringLiteral("1"));
+    QCOMPARE(Partner(kSupplier, 24), QStringLiteral("25"));
+    QCOMPARE(Partner(kSupplier, 22), QStringLiteral("\r\n--------------------\r\n●2005年3月15日\r\n"
+                                                    "发生原料采购业务!采购品种为 1 种  入库单号：R05031500007\r\n"));
+    QCOMPARE(Counter(), QStringLiteral("8"));
+
+    // The printout of the slip just processed.
+    const QString pdf = fx.path("slip.pdf");
+    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    const QString printed = PrintedText(pdf);
+    for (const QString &t : {kCompany, QStringLiteral("R05031500007"), QStringLiteral("2005年3月15日"), kSupplier,
+                             QStringLiteral("钛白粉"), QStringLiteral("10.00"), QStringLiteral("25.00"),
+                             QStringLiteral("原料采购入库"), QStringLiteral("admin")})
+        QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
+
+    // The form is ready for the next slip.
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500008"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.tree()->topLevelItemCount(), 0);
+    QCOMPARE(s.modeBox()->currentIndex(), -1);
+    QCOMPARE(s.label("标签15"), QStringLiteral("0.00"));
+
+    // A second receipt re-averages the price.
+    s.header(0, kSupplier, "SH-002");
+    s.line("A1", "10", "3.5");
+    s.click(2);
+    QCOMPARE(Stock("A1", 3), QStringLiteral("20"));
+    QCOMPARE(Stock("A1", 5), QStringLiteral("3.00"));
+    QCOMPARE(Stock("A1", 16), QStringLiteral("3.5"));
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("60"));
+    QCOMPARE(Partner(kSupplier, 23), QStringLiteral("2"));
+    QCOMPARE(Counter(), QStringLiteral("9"));
+
+    // The reversal of the first slip: the mode box follows the reversed slip.
+    s.mode(1); // whatever the box showed before
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
+    QCOMPARE(s.modeBox()->currentText(), QStringLiteral("原料采购入库"));
+    QCOMPARE(s.box(5)->text(), kSupplier);
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "-10.00", "2.5", "0", "默认批号", ""}));
+    QCOMPARE(s.label("标签"), QStringLiteral("-25.00"));
+    s.click(2);
+    QCOMPARE(in->rowCount(), 3);
+    QCOMPARE(in->cell(3, 1), QStringLiteral("R05031500007"));
+    QCOMPARE(in->cell(3, 6), QStringLiteral("-10.00"));
+    QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
+    QCOMPARE(Stock("A1", 5), QStringLiteral("3.50"));
+    QCOMPARE(G().batchSource->cell(1, 3), QStringLiteral("10"));
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("35"));
+    QCOMPARE(Partner(kSupplier, 23), QStringLiteral("1"));
+    QCOMPARE(Partner(kSupplier, 24), QStringLiteral("35"));
+    QVERIFY(Partner(kSupplier, 22).endsWith(QStringLiteral("冲红单据  入库单号：R05031500007\r\n")));
+    QCOMPARE(Counter(), QStringLiteral("10"));
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500010"));
+
+    // A second reversal of the same slip is refused and changes nothing.
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该入库单已经冲红，不能重复冲红！"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500010"));
+    QVERIFY(!s.w.isReversal());
+}
+
+void TstStockIn::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("note"); // "" when the partner gets no note
+
+    QTest::newRow("purchase") << 0 << "供应商列表" << QStringList{kSupplier, "联合化学"} << "联合化学"
+                              << "发生原料采购业务!采购品种为 1 种  入库单号：R05031500007";
+    QTest::newRow("production") << 1 << "车间列表" << QStringList{kWorkshop, "二车间"} << kWorkshop << "";
+    QTest::newRow("customer return") << 2 << "客户列表" << QStringList{kCustomer, "联合化学"} << kCustomer
+                                     << "发生成品退货业务!退货品种为 1 种  入库单号：R05031500007";
+    QTest::newRow("other") << 3 << "全部客户列表" << QStringList{kSupplier, kCustomer, "联合化学", "王经理"} << "王经理"
+                           << "其他原因出库（无结帐信息）。 品种共计 1 种  入库单号：R05031500007";
+}
+
+void TstStockIn::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, root);
+    QFETCH(QStringList, sources);
+    QFETCH(QString, from);
+    QFETCH(QString, note);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.mode(mode);
+    QCOMPARE(s.tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem *top = s.tree()->topLevelItem(0);
+    QCOMPARE(top->text(0), root);
+    QVERIFY(top->isExpanded());
+    QStringList children;
+    for (int i = 0; i < top->childCount(); ++i) children << top->child(i)->text(0);
+    QCOMPARE(children, sources);
+
+    s.source(from);
+    s.box(13)->setText("PB-2005-031");
+    s.line("B2", "40", "12");
+    s.click(2);
+
+    QCOMPARE(G().stockInSource->cell(1, 2), from);
+    QCOMPARE(G().stockInSource->cell(1, 4), s.modeBox()->itemText(mode));
+    QCOMPARE(G().stockInSource->cell(1, 9), QStringLiteral("PB-2005-031"));
+    QCOMPARE(Stock("B2", 3), QStringLiteral("40"));
+    QCOMPARE(Stock("B2", 5), QStringLiteral("12.00"));
+    const int partner = G().customerSource->findFirst(1, from);
+    if (note.isEmpty()) {
+        QCOMPARE(partner, 0);
+    } else {
+        QVERIFY(G().customerSource->cell(partner, 22).endsWith(note + "\r\n"));
+        // Only a purchase keeps the payable and the supply figures.
+        QCOMPARE(G().customerSource->cell(partner, 20), QString(mode == 0 ? "480" : ""));
+        QCOMPARE(G().customerSource->cell(partner, 23), QString(mode == 0 ? "1" : ""));
+    }
+}
+
+void TstStockIn::refusedEntries_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("no number") << "" << "5" << false;
+    QTest::newRow("quantity 0") << "A1" << "0" << false;
+    QTest::newRow("quantity empty") << "A1" << "" << false;
+    QTest::newRow("quantity 0.0") << "A1" << "0.0" << false;
+    QTest::newRow("unknown item") << "X9" << "5" << false;
+    QTest::newRow("quantity 0.00 passes") << "A1" << "0.00" << true;
+    QTest::newRow("quantity 00 passes") << "A1" << "00" << true;
+}
+
+void TstStockIn::refusedEntries()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, quantity);
+    QFETCH(bool, taken);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.line(number, quantity, "1");
+    QCOMPARE(s.lines()->topLevelItemCount(), taken ? 1 : 0);
+    QCOMPARE(fx.ui().messages, taken ? QStringList() : QStringList{"记录填写不完全！"});
+}
+
+void TstStockIn::cancelLeavesRecords()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    const QString incomplete = QStringLiteral("记录不全请检查输入记录，注意入库数量不能为 0 !");
+
+    // No source, no lines, no voucher: each refused before the question.
+    s.mode(0);
+    s.line("A1", "5", "2");
+    s.click(2);
+    QCOMPARE(fx.ui().messages, QStringList{incomplete});
+    s.source(kSupplier);
+    s.click(2);
+    QCOMPARE(fx.ui().messages.size(), 2);
+    QCOMPARE(fx.ui().messages.last(), incomplete);
+    s.box(13)->setText("SH-9");
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(3);
+    QCOMPARE(s.label("标签23"), QStringLiteral("0"));
+    s.click(2);
+    QCOMPARE(fx.ui().messages.last(), incomplete);
+
+    // Cancel on the question leaves the form and the records untouched.
+    s.line("A1", "5", "2");
+    fx.ui().answers << 1;
+    s.click(2);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("是否确认全部入库记录?"));
+    QCOMPARE(G().stockInSource->rowCount(), 0);
+    QCOMPARE(Stock("A1", 3), QStringLiteral("0"));
+    QCOMPARE(Counter(), QStringLiteral("7"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 1);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
+}
+
+// Prices are neither shown nor entered: the slip amount is 0 and the average is diluted.
+void TstStockIn::withoutPriceRight()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    G().stockSource->setCell(1, 3, "10");
+    G().stockSource->setCell(1, 5, "4.00");
+    G().batchSource->setCell(1, 3, "10.00");
+    G().batchSource->setCell(1, 4, "4.00");
+    G().currentUser.priceRight = 0;
+    Slip s;
+    QVERIFY(s.box(4)->isHidden());
+    QVERIFY(s.lines()->isColumnHidden(3));
+    s.header(0, kSupplier);
+    s.line("A1", "10", "9.99");
+    QCOMPARE(s.row(0).at(3), QString());
+    QCOMPARE(s.label("标签"), QStringLiteral("0.00"));
+    s.click(2);
+    QCOMPARE(G().stockInSource->cell(1, 7), QString());
+    QCOMPARE(Stock("A1", 3), QStringLiteral("20"));
+    QCOMPARE(Stock("A1", 5), QStringLiteral("2.00"));
+    QCOMPARE(Stock("A1", 16), QString());
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("0"));
+    QCOMPARE(Partner(kSupplier, 24), QStringLiteral("0"));
+    QCOMPARE(Partner(kSupplier, 23), QString());
+    QCOMPARE(Partner(kSupplier, 22), QString());
+    // Nor does the printout show a price or an amount.
+    QCOMPARE(G().printSource->cell(6, 4), QString());
+    QCOMPARE(G().printSource->cell(4, 7), QString());
+    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
+}
+
+void TstStockIn::totalsAndPackages()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.line("A1", "1.5", "3.3");
+    s.line("A1", "1.5", "3.3");
+    QCOMPARE(s.label("标签23"), QStringLiteral("2"));
+    QCOMPARE(s.label("标签15"), QStringLiteral("3.00"));
+    QCOMPARE(s.label("标签"), QStringLiteral("9.90"));
+
+    s.line("A1", "60", "1"); // 25 per drum
+    s.line("B2", "60", "1"); // no package size
+    QCOMPARE(s.row(2).at(4), QStringLiteral("2"));
+    QCOMPARE(s.row(3).at(4), QStringLiteral("0"));
+    QCOMPARE(s.label("标签15"), QStringLiteral("123.00"));
+
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(3);
+    QCOMPARE(s.label("标签23"), QStringLiteral("3"));
+    QCOMPARE(s.label("标签15"), QStringLiteral("121.50"));
+    QCOMPARE(s.label("标签"), QStringLiteral("124.95"));
+}
+
+void TstStockIn::lookUpAndPicker()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    G().stockSource->setCell(1, 5, "3.456");
+    G().stockSource->setCell(1, 7, "B-0301");
+    Slip s;
+    s.number("A1");
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉"));
+    QCOMPARE(s.box(4)->text(), QStringLiteral("3.46"));
+    QCOMPARE(s.box(7)->text(), QStringLiteral("25"));
+    QCOMPARE(s.box(9)->text(), QStringLiteral("公斤"));
+    QCOMPARE(s.box(10)->text(), QStringLiteral("桶"));
+    QCOMPARE(s.box(6)->text(), QStringLiteral("公斤"));
+    QCOMPARE(s.box(12)->text(), QStringLiteral("B-0301"));
+
+    s.number("A9");
+    for (int n : {1, 7, 9, 10, 6, 12}) QCOMPARE(s.box(n)->text(), QString());
+    QCOMPARE(s.box(4)->text(), QStringLiteral("0.00"));
+
+    // The picker hands back whatever currentItem holds when it closes.
+    fx.ui().onModal = [](QWidget *) { LoadCurrentItem(QStringLiteral("B2")); };
+    s.click(1);
+    QCOMPARE(s.box(2)->text(), QStringLiteral("B2"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("白色面漆"));
+    QCOMPARE(s.box(12)->text(), QStringLiteral("默认批号"));
+
+    // A double click on a line shows that line's item in the detail window.
+    s.line("A1", "5", "1");
+    QTreeWidgetItem *line = s.lines()->topLevelItem(0);
+    s.lines()->setCurrentItem(line);
+    QString shown;
+    fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
+    emit s.lines()->itemDoubleClicked(line, 1);
+    QCOMPARE(shown, QStringLiteral("钛白粉"));
+}
+
+void TstStockIn::reversalRefused_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("lower case letter") << "r05031500007";
+    QTest::newRow("unknown slip") << "R05031500099";
+    QTest::newRow("stock-out letter") << "C05031500007";
+}
+
+// A refused number leaves the list empty and the header as it was.
+void TstStockIn::reversalRefused()
+{
+    QFETCH(QString, number);
+    test::Fixture fx;
+    SeedInstallation();
+    test::Fixture::addRow(G().stockInSource, {"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00"});
+    Slip s;
+    s.header(0, kSupplier, "V-1");
+    s.line("A1", "5", "2");
+    fx.ui().inputs << number;
+    s.click(5);
+    QCOMPARE(fx.ui().messages, QStringList{"所调入库单号输入错误！"});
+    QCOMPARE(fx.ui().prompts, QStringList{"请输入欲冲红的入库单号：（注意大小写字母）"});
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
+    QCOMPARE(s.box(13)->text(), QStringLiteral("V-1"));
+    QVERIFY(!s.w.isReversal());
+}
+
+// A reversal whose batch no longer holds the received quantity books none of its lines.
+void TstStockIn::reversalShortOfStockBooksNothing()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(0, kSupplier);
+    s.line("A1", "10", "2");
+    s.line("B2", "4", "5");
+    s.click(2);
+    QCOMPARE(TakeFromBatch("A1", "默认批号", "8"), 1);
+    RecalcItemStock("A1");
+
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QCOMPARE(s.row(1), QStringList({"B2", "白色面漆", "-4.00", "5", "0", "默认批号", ""}));
+    s.click(2);
+    QVERIFY(fx.ui().messages.last().contains(QStringLiteral("库存数量不足")));
+    QCOMPARE(G().stockInSource->rowCount(), 2);
+    QCOMPARE(Stock("A1", 3), QStringLiteral("2"));
+    QCOMPARE(Stock("B2", 3), QStringLiteral("4"));
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("40"));
+    QCOMPARE(Counter(), QStringLiteral("8"));
+    QVERIFY(s.w.isReversal()); // the form stays as it was
+}
+
+// Another workstation processed a slip while this one showed the same number.
+void TstStockIn::numberTakenAtProcessing()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
+    G().settingsSource->setCell(1, 4, "8");
+    s.header(1, kWorkshop);
+    s.line("B2", "1", "1");
+    s.click(2);
+    QCOMPARE(G().stockInSource->cell(1, 1), QStringLiteral("R05031500008"));
+    QCOMPARE(G().printSource->cell(3, 4), QStringLiteral("R05031500008"));
+    QCOMPARE(Counter(), QStringLiteral("9"));
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500009"));
+}
+
+void TstStockIn::headerClickSortsLines()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.line("A1", "30", "1");
+    s.line("B2", "4", "1");
+    s.line("A1", "200", "1");
+    s.lines()->header()->sectionClicked(2);
+    const int first = G().stockInSortStates[3];
+    QVERIFY(first != 0);
+    const QStringList once = {s.row(0).at(2), s.row(1).at(2), s.row(2).at(2)};
+    s.lines()->header()->sectionClicked(2);
+    const QStringList twice = {s.row(0).at(2), s.row(1).at(2), s.row(2).at(2)};
+    QCOMPARE(twice, QStringList(once.rbegin(), once.rend()));
+    QCOMPARE(G().stockInSortStates[1], 0);
+}
+
+QTEST_MAIN(TstStockIn)
+#include "tst_stockin.moc"
