@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/Password.h"
+#include "platform/PasswordBox.h"
 #include "platform/RecordCursor.h"
 #include "platform/Text.h"
 #include "ui_LoginWindow.h"
@@ -30,7 +31,7 @@ LoginWindow::LoginWindow(QWidget *parent)
     passwords_ = new DataSource(this);
     passwords_->setObjectName(QStringLiteral("密码库"));
     ui->组合框2->setCurrentIndex(0);
-    ui->编辑框2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    MakePasswordBox(ui->编辑框2);
     ui->编辑框2->setText(QStringLiteral("********"));
     ui->标签1->setText(ReadIni(QStringLiteral("login"), QStringLiteral("hint")));
 

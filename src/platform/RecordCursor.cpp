@@ -14,18 +14,38 @@ bool IsTrueText(const QString &text)
            || t == QLatin1String("t") || t == QStringLiteral("是") || t == QLatin1String(".t.");
 }
 
+namespace {
+QSet<RecordCursor *> &OpenCursors()
+{
+    static QSet<RecordCursor *> open;
+    return open;
+}
+} // namespace
+
+RecordCursor::~RecordCursor() { close(); }
+
 bool RecordCursor::open(const QString &programPath)
 {
     table_ = RecordStore::Open(NativePath(programPath));
     current_ = 1;
     deleted_.clear();
+    if (table_) OpenCursors().insert(this);
+    else OpenCursors().remove(this);
     return bool(table_);
 }
 
 void RecordCursor::close()
 {
+    if (table_) table_->commit();
     table_.reset();
     deleted_.clear();
+    OpenCursors().remove(this);
+}
+
+void RecordCursor::CloseAll()
+{
+    const auto open = OpenCursors().values();
+    for (RecordCursor *c : open) c->close();
 }
 
 int RecordCursor::recordCount() const { return table_ ? table_->rowCount() : 0; }

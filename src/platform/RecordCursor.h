@@ -11,9 +11,14 @@ namespace orv {
 class RecordCursor {
 public:
     RecordCursor() = default;
+    ~RecordCursor();
+    RecordCursor(const RecordCursor &) = delete;
+    RecordCursor &operator=(const RecordCursor &) = delete;
     // Opens a file in the program's notation; the first record becomes current.
     bool open(const QString &programPath);
     void close();
+    // Closes every file opened directly (data-source bindings stay as they are).
+    static void CloseAll();
     bool isOpen() const { return bool(table_); }
 
     int recordCount() const;

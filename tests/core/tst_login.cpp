@@ -126,6 +126,9 @@ private slots:
         QCOMPARE(l.w.pos(), QPoint(50, 50));
         QCOMPARE(l.password()->text(), QStringLiteral("********"));
         QCOMPARE(l.password()->echoMode(), QLineEdit::Password);
+        l.password()->setText(QStringLiteral("ab1"));
+        QCOMPARE(l.password()->displayText(), QStringLiteral("***"));
+        l.password()->setText(QStringLiteral("********"));
         QStringList modes;
         for (int i = 0; i < l.mode()->count(); ++i) modes << l.mode()->itemText(i);
         QCOMPARE(modes, QStringList({"本地仓库", "范例演示", "网络主机"}));

@@ -355,6 +355,15 @@ private slots:
         DataSource s;
         s.bind(p);
         QCOMPARE(Column1(s), QStringList({"c", "b"}));
+
+        // Closing every directly opened file leaves the data sources bound.
+        RecordCursor a, b;
+        QVERIFY(a.open(p));
+        QVERIFY(b.open(file("sorted.edb")));
+        RecordCursor::CloseAll();
+        QVERIFY(!a.isOpen() && !b.isOpen());
+        QVERIFY(s.isBound());
+        QCOMPARE(s.rowCount(), 2);
     }
 
     void fileReplacedOnDiskIsReopened()
@@ -386,7 +395,7 @@ private slots:
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--writer", p, QString::number(batch)});
         QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(20000));
+        while (!child.canReadLine()) QVERIFY(child.waitForReadyRead(20000));
         QTest::qWait(150 + QRandomGenerator::global()->bounded(100));
         child.kill();
         child.waitForFinished();
@@ -416,7 +425,8 @@ private slots:
         QVERIFY(peer.waitForStarted());
         auto ask = [&](const char *cmd) {
             peer.write(QByteArray(cmd) + "\n");
-            if (!peer.waitForReadyRead(20000)) return QString();
+            while (!peer.canReadLine())
+                if (!peer.waitForReadyRead(20000)) return QString();
             return QString::fromUtf8(peer.readLine()).trimmed();
         };
 
