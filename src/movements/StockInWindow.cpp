@@ -380,11 +380,13 @@ void StockInWindow::ProcessSlip()
     BookStockIn();
 
     DataSource *sheet = G().printSource;
-    if (sheet) {
-        LoadLayout(sheet, kLayout);
+    if (sheet && LoadLayout(sheet, kLayout)) {
         ApplyPrintSettings(sheet);
         FillStockInSlip();
         ShowPrintPreview(G().printGrid);
+    } else {
+        // The slip is booked; only its printout is missing.
+        MessageBox(QStringLiteral("入库单已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，入库单未能打印！"));
     }
 
     // A reversal reuses the number it reverses and still moves the counter on.

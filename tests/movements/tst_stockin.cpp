@@ -536,6 +536,15 @@ void TstStockIn::numberTakenAtProcessing()
     QCOMPARE(G().printSource->cell(3, 4), QStringLiteral("R05031500008"));
     QCOMPARE(Counter(), QStringLiteral("9"));
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500009"));
+
+    // Without its layout the slip is still booked, and the missing printout is reported.
+    QVERIFY(QFile::remove(fx.path("lib/原料入库表.grd")));
+    s.header(1, kWorkshop);
+    s.line("B2", "1", "1");
+    s.click(2);
+    QCOMPARE(G().stockInSource->cell(2, 1), QStringLiteral("R05031500009"));
+    QVERIFY(fx.ui().messages.last().contains(QStringLiteral("入库单未能打印")));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
 }
 
 void TstStockIn::headerClickSortsLines()
