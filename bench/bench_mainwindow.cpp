@@ -1,5 +1,5 @@
 // Shows a main window on a fresh installation in a temporary folder, for screenshots:
-//   bench_mainwindow [small]
+//   bench_mainwindow [large|small] [menu item to open]
 #include "core/Globals.h"
 #include "core/MainWindow.h"
 #include "core/Schema.h"
@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 
 int main(int argc, char **argv)
 {
@@ -21,6 +23,19 @@ int main(int argc, char **argv)
     orv::RegisterMovementModules();
     orv::RegisterPartnerModules();
     orv::RegisterReportModules();
+    // Everything granted, so any menu entry can be opened.
+    orv::UserRecord &u = orv::G().currentUser;
+    u.settingsRight = u.statisticsRight = u.queryRight = u.inspectionRight = u.settlementRight = 1;
+    u.stocktakingRight = u.workshopRight = u.stockOutRight = u.stockInRight = u.itemRight = 1;
+    u.customerRight = u.priceRight = u.orderRight = 1;
+    if (argc > 2) {
+        const int item = QByteArray(argv[2]).toInt();
+        QTimer::singleShot(1500, [item] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *m = qobject_cast<orv::MainWindowBase *>(w); m && m->isVisible())
+                    if (QTreeWidgetItem *it = m->itemAt(item)) it->setSelected(true);
+        });
+    }
     orv::RunMainWindow(small);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -104,7 +105,7 @@ SortKey KeyOf(const QString &cell)
     if (t.isEmpty()) return k;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (ok) {
+    if (ok && std::isfinite(v)) {
         k.kind = 1;
         k.number = v;
         return k;
@@ -183,10 +184,7 @@ int SortListByColumn(QTreeWidget *list, int column, QVector<int> &states)
     QTreeWidgetItem *current = list->currentItem();
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
     QList<QPair<SortKey, QTreeWidgetItem *>> rows;
-    while (list->topLevelItemCount() > 0) {
-        QTreeWidgetItem *item = list->takeTopLevelItem(0);
-        rows.append({KeyOf(item->text(column)), item});
-    }
+    for (QTreeWidgetItem *item : list->invisibleRootItem()->takeChildren()) rows.append({KeyOf(item->text(column)), item});
     std::stable_sort(rows.begin(), rows.end(), [ascending](const auto &a, const auto &b) {
         return ascending ? KeyLess(a.first, b.first) : KeyLess(b.first, a.first);
     });

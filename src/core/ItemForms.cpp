@@ -1,5 +1,6 @@
 #include "core/ItemForms.h"
 
+#include "core/Frame.h"
 #include "platform/DataSource.h"
 #include "platform/Dialogs.h"
 #include "platform/Keys.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
@@ -158,43 +158,11 @@ bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, con
 }
 
 // ---- drawn frame ----
-namespace {
-class BodyDrag : public QObject {
-public:
-    explicit BodyDrag(QWidget *window) : QObject(window), window_(window) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *m = static_cast<QMouseEvent *>(e);
-            if (m->button() != Qt::LeftButton) return false;
-            offset_ = m->globalPosition().toPoint() - window_->frameGeometry().topLeft();
-            dragging_ = true;
-            return false;
-        }
-        case QEvent::MouseMove:
-            if (dragging_ && (static_cast<QMouseEvent *>(e)->buttons() & Qt::LeftButton))
-                window_->move(static_cast<QMouseEvent *>(e)->globalPosition().toPoint() - offset_);
-            return false;
-        case QEvent::MouseButtonRelease: dragging_ = false; return false;
-        default: return false;
-        }
-    }
-
-private:
-    QWidget *window_;
-    QPoint offset_;
-    bool dragging_ = false;
-};
-} // namespace
-
 void SetUpDrawnWindow(QWidget *window, int width, int height)
 {
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window->setFixedSize(width, height);
-    window->installEventFilter(new BodyDrag(window));
+    InstallBodyDrag(window);
 }
 
 void PaintDrawnWindow(QWidget *window, QPainter &p, const QString &title)

@@ -1,13 +1,12 @@
 #include "core/MainWindow.h"
 
+#include "core/Backup.h"
 #include "core/DataFiles.h"
 #include "core/Frame.h"
 #include "core/Printing.h"
 #include "core/SheetView.h"
 #include "core/TipsCanvas.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
-#include "platform/RecordStore.h"
 #include "ui_MainWindowLarge.h"
 #include "ui_MainWindowSmall.h"
 
@@ -68,18 +67,7 @@ const QVector<MenuEntry> &MenuEntries(bool smallLayout)
     return smallLayout ? small : large;
 }
 
-int CopyLibToBackup()
-{
-    const QString lib = G().workFolder + QStringLiteral("\\lib\\");
-    const QString backup = G().workFolder + QStringLiteral("\\backup\\");
-    int count = 0;
-    RecordStore::CommitAll(); // no pending journal is listed as a file to copy
-    for (const QString &name : FindFiles(NativePath(lib), QStringLiteral("*.*")))
-        if (CopyFileOver(NativePath(lib + name), NativePath(backup + name))) ++count;
-    return count;
-}
-
-void BackupAllData() { MessageBox(QString::number(CopyLibToBackup()) + QStringLiteral("个文件被备份！")); }
+void BackupAllData() { MessageBox(QString::number(BackupLibFiles()) + QStringLiteral("个文件被备份！")); }
 
 MainWindowBase::MainWindowBase(bool small, QWidget *parent) : QWidget(parent), small_(small) {}
 

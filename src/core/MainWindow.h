@@ -24,10 +24,8 @@ class TipsCanvas;
 // Creates MainWindowSmall (smallLayout) or MainWindowLarge and runs it modally without owner.
 void RunMainWindow(bool smallLayout);
 
-// Copies every file of workFolder\lib (no sub-folders) to workFolder\backup\ over files of the
-// same name; the backup folder is not created. Returns the number of successful copies.
-int CopyLibToBackup();
-// CopyLibToBackup, then the count followed by "个文件被备份！".
+// Copies the local lib files into backup (BackupLibFiles), then shows the count followed by
+// "个文件被备份！".
 void BackupAllData();
 
 // One entry of the module menu: its item number, the window it opens, the right it needs

@@ -27,7 +27,6 @@ namespace {
 const char *const kSettingsProperty = "orvPrintSettings";
 constexpr double kMmPerSheetPixel = 25.4 / 96.0;
 
-// Page number text and its band height (mm) when the margin is too small to hold it.
 QString PageNumberText(int n) { return QString::asprintf("第 %d 页", n); }
 
 QPageSize PaperOf(int kind)
@@ -383,7 +382,7 @@ void ShowPrintPreview(SheetView *grid)
     configure();
     QPrintPreviewDialog dialog(&printer, grid->window());
     dialog.setWindowTitle(QStringLiteral("打印预览"));
-    dialog.resize(900, 680);
+    dialog.resize(std::min(900, ScreenHeight() * 4 / 3), std::min(680, ScreenHeight() - 60)); // fits a 600-pixel screen
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter *pr) { PrintSheet(*sheet, settings, *pr); });
     auto *setup = new QAction(QStringLiteral("打印设置"), &dialog);

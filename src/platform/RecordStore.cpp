@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 namespace orv {
 
@@ -55,7 +58,9 @@ sqlite3 *OpenDb(const QString &path, bool create, QString *error)
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    // Rollback journal (a plain copy of lib is complete); a page cache large enough that one
+    // user action rarely spills into the file before its commit.
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -99,27 +104,115 @@ public:
 };
 } // namespace
 
-// ---- Column pool ----
-void SharedTable::Column::set(int r, const QByteArray &utf8)
+// ---- Row pool ----
+namespace {
+inline quint32 ReadLength(const char *&p)
 {
-    Cell &c = cells[size_t(r)];
-    garbage += c.len;
-    if (utf8.isEmpty()) { c = Cell{}; return; }
-    if (garbage > 1 << 20 && garbage > pool.size() / 2) compact();
-    c.off = quint32(pool.size());
-    c.len = quint32(utf8.size());
-    pool.append(utf8);
+    quint32 v = uchar(*p++);
+    if (v < 128) return v;
+    v &= 127;
+    for (int shift = 7;; shift += 7) {
+        const quint32 b = uchar(*p++);
+        v |= (b & 127) << shift;
+        if (b < 128) return v;
+    }
+}
+inline int LengthSize(quint32 v)
+{
+    int n = 1;
+    while (v >= 128) { v >>= 7; ++n; }
+    return n;
+}
+inline char *WriteLength(char *p, quint32 v)
+{
+    while (v >= 128) { *p++ = char((v & 127) | 128); v >>= 7; }
+    *p++ = char(v);
+    return p;
+}
+// Large buffers filled once at load: ask for huge pages, which saves most of the page faults.
+void AdviseHugePages(const void *data, size_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    uintptr_t a = reinterpret_cast<uintptr_t>(data), b = a + bytes;
+    a = (a + kHuge - 1) & ~(kHuge - 1);
+    b &= ~(kHuge - 1);
+    if (b > a) madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+}
+} // namespace
+
+void SharedTable::Rows::reset(int nf)
+{
+    fields = nf;
+    pool = QByteArray(nf, '\0');
+    offsets.clear();
+    garbage = 0;
 }
 
-void SharedTable::Column::compact()
+QByteArrayView SharedTable::Rows::cell(int r, int c) const
 {
-    QByteArray fresh;
-    fresh.reserve(pool.size() - garbage);
-    for (Cell &c : cells) {
-        if (c.len == 0) continue;
-        const quint32 off = quint32(fresh.size());
-        fresh.append(pool.constData() + c.off, c.len);
-        c.off = off;
+    const char *p = pool.constData() + offsets[size_t(r)];
+    for (int i = 0; i < c; ++i) p += ReadLength(p);
+    const quint32 len = ReadLength(p);
+    return QByteArrayView(p, len);
+}
+
+qsizetype SharedTable::Rows::pieceSize(int r) const
+{
+    const char *start = pool.constData() + offsets[size_t(r)];
+    const char *p = start;
+    for (int i = 0; i < fields; ++i) p += ReadLength(p);
+    return p - start;
+}
+
+char *SharedTable::Rows::grow(qsizetype n)
+{
+    const qsizetype old = pool.size();
+    if (old + n > pool.capacity()) pool.reserve(std::max(old + n, pool.capacity() * 2));
+    pool.resize(old + n);
+    return pool.data() + old;
+}
+
+void SharedTable::Rows::set(int r, int c, QByteArrayView value)
+{
+    if (garbage > (1 << 20) && garbage > pool.size() / 2) compact();
+    const quint64 start = offsets[size_t(r)];
+    const char *base = pool.constData();
+    const char *p = base + start;
+    for (int i = 0; i < c; ++i) p += ReadLength(p);
+    const qsizetype cellStart = p - base;
+    p += ReadLength(p);
+    const qsizetype cellEnd = p - base;
+    for (int i = c + 1; i < fields; ++i) p += ReadLength(p);
+    const qsizetype end = p - base;
+    const qsizetype size = (cellStart - qsizetype(start)) + LengthSize(quint32(value.size())) + value.size() + (end - cellEnd);
+    char *d = grow(size); // may move the pool
+    const quint64 at = quint64(d - pool.constData());
+    base = pool.constData();
+    std::memcpy(d, base + start, size_t(cellStart - qsizetype(start)));
+    d = WriteLength(d + (cellStart - qsizetype(start)), quint32(value.size()));
+    if (!value.isEmpty()) std::memcpy(d, value.data(), size_t(value.size()));
+    std::memcpy(d + value.size(), base + cellEnd, size_t(end - cellEnd));
+    if (start != 0) garbage += end - qsizetype(start);
+    offsets[size_t(r)] = at;
+}
+
+void SharedTable::Rows::erase(int first, int n)
+{
+    for (int r = first; r < first + n; ++r)
+        if (offsets[size_t(r)] != 0) garbage += pieceSize(r);
+    offsets.erase(offsets.begin() + first, offsets.begin() + first + n);
+}
+
+void SharedTable::Rows::compact()
+{
+    QByteArray fresh(fields, '\0');
+    fresh.reserve(pool.size() - garbage + fields);
+    for (int r = 0; r < count(); ++r) {
+        if (offsets[size_t(r)] == 0) continue;
+        const qsizetype n = pieceSize(r);
+        const quint64 at = quint64(fresh.size());
+        fresh.append(pool.constData() + offsets[size_t(r)], n);
+        offsets[size_t(r)] = at;
     }
     pool = std::move(fresh);
     garbage = 0;
@@ -179,27 +272,55 @@ void SharedTable::fail(const QString &what) const
 void SharedTable::loadRows()
 {
     const int nf = int(fields_.size());
-    cols_.assign(size_t(nf), Column{});
+    rows_.reset(nf);
     rowids_.clear();
     indexes_.assign(size_t(nf + 1), Index{});
+    // Size the buffers once instead of growing them row by row: rows from the highest rowid,
+    // bytes from a sample of the first rows.
+    qint64 expected = 0;
+    {
+        Stmt m(db_, "SELECT max(rowid) FROM data");
+        if (m && sqlite3_step(m.s) == SQLITE_ROW) expected = std::min<qint64>(sqlite3_column_int64(m.s, 0), 1 << 26);
+    }
+    rowids_.reserve(size_t(expected));
+    rows_.offsets.reserve(size_t(expected));
+    AdviseHugePages(rowids_.data(), rowids_.capacity() * sizeof(qint64));
+    AdviseHugePages(rows_.offsets.data(), rows_.offsets.capacity() * sizeof(quint64));
+    constexpr qint64 kSample = 1024;
+    std::vector<const char *> text(static_cast<size_t>(nf));
+    std::vector<quint32> length(static_cast<size_t>(nf));
+    // Read the file through a memory map for the load only (no copy of every page); writes
+    // keep going through the journal as usual.
+    exec("PRAGMA mmap_size=2147483648");
     Stmt st(db_, "SELECT rowid, * FROM data ORDER BY rowid");
     if (st) {
         while (sqlite3_step(st.s) == SQLITE_ROW) {
             rowids_.push_back(sqlite3_column_int64(st.s, 0));
+            qsizetype need = 0;
             for (int c = 0; c < nf; ++c) {
-                Column &col = cols_[size_t(c)];
-                const int len = sqlite3_column_bytes(st.s, c + 1);
-                const char *txt = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c + 1));
-                Cell cell;
-                if (len > 0 && txt) {
-                    cell.off = quint32(col.pool.size());
-                    cell.len = quint32(len);
-                    col.pool.append(txt, len);
+                text[size_t(c)] = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c + 1));
+                length[size_t(c)] = text[size_t(c)] ? quint32(sqlite3_column_bytes(st.s, c + 1)) : 0;
+                need += LengthSize(length[size_t(c)]) + length[size_t(c)];
+            }
+            if (need == nf) { // every cell empty: the shared empty row
+                rows_.offsets.push_back(0);
+            } else {
+                char *d = rows_.grow(need);
+                rows_.offsets.push_back(quint64(d - rows_.pool.constData()));
+                for (int c = 0; c < nf; ++c) {
+                    d = WriteLength(d, length[size_t(c)]);
+                    std::memcpy(d, text[size_t(c)], length[size_t(c)]);
+                    d += length[size_t(c)];
                 }
-                col.cells.push_back(cell);
+            }
+            if (qint64(rowids_.size()) == kSample && expected > 2 * kSample) {
+                rows_.pool.reserve(qsizetype(rows_.pool.size() * (expected + expected / 8) / kSample + 4096));
+                AdviseHugePages(rows_.pool.constData(), size_t(rows_.pool.capacity()));
             }
         }
     }
+    sqlite3_reset(st.s);
+    exec("PRAGMA mmap_size=0");
     Stmt v(db_, "PRAGMA data_version");
     if (v && sqlite3_step(v.s) == SQLITE_ROW) dataVersion_ = sqlite3_column_int64(v.s, 0);
     checkedGeneration_ = g_generation;
@@ -243,7 +364,7 @@ bool SharedTable::reopenIfReplaced() const
     QString e;
     self->openDb(&e);
     if (!self->db_) { // unreadable replacement: show an empty table rather than stale rows
-        self->cols_.assign(cols_.size(), Column{});
+        self->rows_.reset(int(fields_.size()));
         self->rowids_.clear();
         self->invalidateIndexes();
     }
@@ -334,17 +455,17 @@ int SharedTable::rowCount() const
 QString SharedTable::cell(int row, int col) const
 {
     refreshIfChanged();
-    if (row < 1 || col < 1 || row > int(rowids_.size()) || col > int(cols_.size())) return QString();
-    const QByteArrayView v = cols_[size_t(col - 1)].view(row - 1);
+    if (row < 1 || col < 1 || row > int(rowids_.size()) || col > rows_.fields) return QString();
+    const QByteArrayView v = rows_.cell(row - 1, col - 1);
     return QString::fromUtf8(v.data(), v.size());
 }
 
 bool SharedTable::setCell(int row, int col, const QString &text)
 {
     refreshIfChanged();
-    if (row < 1 || col < 1 || row > int(rowids_.size()) || col > int(cols_.size())) return false;
+    if (row < 1 || col < 1 || row > int(rowids_.size()) || col > rows_.fields) return false;
     const QByteArray utf8 = text.toUtf8();
-    if (cols_[size_t(col - 1)].view(row - 1) == QByteArrayView(utf8)) return true;
+    if (rows_.cell(row - 1, col - 1) == QByteArrayView(utf8)) return true;
     if (!begin()) return false;
     if (row > int(rowids_.size())) return false; // the file shrank under us
     sqlite3_stmt *st = updateStatement(col);
@@ -363,7 +484,7 @@ bool SharedTable::setCell(int row, int col, const QString &text)
     }
     const bool indexed = indexes_[size_t(col)].valid;
     if (indexed) indexRemove(col, row - 1);
-    cols_[size_t(col - 1)].set(row - 1, utf8);
+    rows_.set(row - 1, col - 1, utf8);
     if (indexed) indexInsert(col, row - 1);
     emit cellChanged(row, col);
     return true;
@@ -386,8 +507,8 @@ int SharedTable::appendRows(int count)
             return first;
         }
         rowids_.push_back(sqlite3_last_insert_rowid(db_));
-        for (Column &c : cols_) c.cells.push_back(Cell{});
-        for (int col = 1; col <= int(cols_.size()); ++col)
+        rows_.offsets.push_back(0);
+        for (int col = 1; col <= rows_.fields; ++col)
             if (indexes_[size_t(col)].valid) indexInsert(col, int(rowids_.size()) - 1);
     }
     emit rowsAppended(first, count);
@@ -415,10 +536,7 @@ bool SharedTable::deleteRows(int first, int count)
         }
     }
     rowids_.erase(rowids_.begin() + (first - 1), rowids_.begin() + (first - 1 + count));
-    for (Column &c : cols_) {
-        for (int i = 0; i < count; ++i) c.garbage += c.cells[size_t(first - 1 + i)].len;
-        c.cells.erase(c.cells.begin() + (first - 1), c.cells.begin() + (first - 1 + count));
-    }
+    rows_.erase(first - 1, count);
     invalidateIndexes();
     emit rowsRemoved(first, count);
     return true;
@@ -457,7 +575,7 @@ void SharedTable::indexInsert(int col, int r) const
     Index &ix = indexes_[size_t(col)];
     if (size_t(r) >= ix.next.size()) ix.next.resize(size_t(r) + 1, -1);
     if (rowids_.size() * 2 > ix.head.size() * 3) { ix.valid = false; return; } // grow on next use
-    const size_t b = hashOf(cols_[size_t(col - 1)].view(r)) & ix.mask;
+    const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
     int &head = ix.head[b];
     int &tail = ix.tail[b];
     if (head < 0) { head = tail = r; ix.next[size_t(r)] = -1; return; }
@@ -472,7 +590,7 @@ void SharedTable::indexInsert(int col, int r) const
 void SharedTable::indexRemove(int col, int r) const
 {
     Index &ix = indexes_[size_t(col)];
-    const size_t b = hashOf(cols_[size_t(col - 1)].view(r)) & ix.mask;
+    const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
     int prev = -1;
     for (int p = ix.head[b]; p >= 0; prev = p, p = ix.next[size_t(p)]) {
         if (p != r) continue;
@@ -486,24 +604,24 @@ void SharedTable::indexRemove(int col, int r) const
 int SharedTable::findFirst(int col, const QString &key, int fromRow) const
 {
     refreshIfChanged();
-    if (col < 1 || col > int(cols_.size())) return 0;
+    if (col < 1 || col > rows_.fields) return 0;
     ensureIndex(col);
     const Index &ix = indexes_[size_t(col)];
     const QByteArray k = key.toUtf8();
     const QByteArrayView kv(k);
-    const Column &c = cols_[size_t(col - 1)];
     if (!ix.valid) { // index could not be kept (grew past its buckets): plain scan
         for (int r = std::max(fromRow, 1) - 1; r < int(rowids_.size()); ++r)
-            if (c.view(r) == kv) return r + 1;
+            if (rows_.cell(r, col - 1) == kv) return r + 1;
         return 0;
     }
     // Chains are in row order: when the row just before fromRow holds the key, it is in this
     // chain and the walk goes on from its successor (a walk over all matches stays linear).
     const int before = fromRow - 2;
-    int p = (before >= 0 && before < int(rowids_.size()) && c.view(before) == kv) ? ix.next[size_t(before)]
-                                                                                  : ix.head[hashOf(kv) & ix.mask];
+    int p = (before >= 0 && before < int(rowids_.size()) && rows_.cell(before, col - 1) == kv)
+                ? ix.next[size_t(before)]
+                : ix.head[hashOf(kv) & ix.mask];
     for (; p >= 0; p = ix.next[size_t(p)])
-        if (p + 1 >= fromRow && c.view(p) == kv) return p + 1;
+        if (p + 1 >= fromRow && rows_.cell(p, col - 1) == kv) return p + 1;
     return 0;
 }
 

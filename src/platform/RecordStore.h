@@ -67,14 +67,22 @@ private:
     bool reopenIfReplaced() const;
     sqlite3_stmt *updateStatement(int col);
 
-    struct Cell { quint32 off = 0; quint32 len = 0; };
-    struct Column {
+    // The rows in memory: one byte pool holding each row as one piece, its cells in field order,
+    // each cell its byte length (7 bits a byte, low first) and its UTF-8 bytes. The pool starts
+    // with the all-empty row, which every empty row shares. Rows and columns here are 0-based.
+    struct Rows {
+        int fields = 0;
         QByteArray pool;
-        std::vector<Cell> cells;
-        qint64 garbage = 0;
-        QByteArrayView view(int r) const { const Cell &c = cells[size_t(r)]; return QByteArrayView(pool.constData() + c.off, c.len); }
-        void set(int r, const QByteArray &utf8);
+        std::vector<quint64> offsets; // start of each row in the pool
+        qint64 garbage = 0;           // bytes of pieces no row uses any more
+        void reset(int nf);
+        int count() const { return int(offsets.size()); }
+        QByteArrayView cell(int r, int c) const;
+        qsizetype pieceSize(int r) const;
+        void set(int r, int c, QByteArrayView value);
+        void erase(int first, int n);
         void compact();
+        char *grow(qsizetype n); // n more bytes at the end of the pool
     };
     struct Index {
         bool valid = false;
@@ -90,7 +98,7 @@ private:
     QString path_;
     sqlite3 *db_ = nullptr;
     QVector<FieldDef> fields_;
-    mutable std::vector<Column> cols_;
+    mutable Rows rows_;
     mutable std::vector<qint64> rowids_;
     mutable std::vector<Index> indexes_;
     mutable qint64 dataVersion_ = -1;

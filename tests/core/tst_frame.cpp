@@ -168,7 +168,10 @@ private slots:
         QWidget w;
         QTreeWidget *list = MakeList(&w, {{"10", "乙", "a"}, {"9", "甲", "b"}, {"100", "乙", "c"}, {"9", "丙", "d"}});
         QVector<int> states(4, 0);
+        list->setCurrentItem(list->topLevelItem(0)); // "10" stays the chosen row
         QCOMPARE(SortListByColumn(list, 0, states), 1);
+        QCOMPARE(list->currentItem()->text(0), QStringLiteral("10"));
+        QCOMPARE(list->selectedItems().value(0), list->currentItem());
         QCOMPARE(Column(list, 0), (QStringList{"9", "9", "10", "100"}));
         QCOMPARE(Column(list, 2), (QStringList{"b", "d", "a", "c"})); // stable
         QCOMPARE(states, (QVector<int>{0, 1, 0, 0}));
@@ -185,13 +188,13 @@ private slots:
         QCOMPARE(states, (QVector<int>{0, 1, 1, 0}));
     }
 
-    void sortsDatesAndEmptyCells()
+    void sortsDatesEmptyCellsAndTexts()
     {
         QWidget w;
-        QTreeWidget *list = MakeList(&w, {{"2005年10月1日"}, {""}, {"2005年3月1日"}, {"2004年12月31日"}});
+        QTreeWidget *list = MakeList(&w, {{"2005年10月1日"}, {""}, {"nan"}, {"2005年3月1日"}, {"2004年12月31日"}, {"-3"}});
         QVector<int> states(2, 0);
         SortListByColumn(list, 0, states);
-        QCOMPARE(Column(list, 0), (QStringList{"", "2004年12月31日", "2005年3月1日", "2005年10月1日"}));
+        QCOMPARE(Column(list, 0), (QStringList{"", "-3", "2004年12月31日", "2005年3月1日", "2005年10月1日", "nan"}));
         // A column past the array's end grows it instead of writing outside.
         QVector<int> shortStates(1, 0);
         QCOMPARE(SortListByColumn(list, 2, shortStates), 1);

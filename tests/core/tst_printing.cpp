@@ -359,6 +359,44 @@ private slots:
         QCOMPARE(PdfBoxes(fx.path("wide100.pdf")).pages, 3); // four 39.7 mm columns fit across 194 mm
     }
 
+    void paperKinds_data()
+    {
+        QTest::addColumn<int>("paperKind");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSizeF>("sizeMm");
+        QTest::newRow("default (A4)") << 0 << 0 << QSizeF(210, 297);
+        QTest::newRow("A3") << 1 << 0 << QSizeF(297, 420);
+        QTest::newRow("16K") << 7 << 0 << QSizeF(184, 260);
+        QTest::newRow("32K") << 8 << 0 << QSizeF(130, 184);
+        QTest::newRow("32K landscape") << 8 << 1 << QSizeF(184, 130);
+        QTest::newRow("A4 landscape") << 2 << 1 << QSizeF(297, 210);
+    }
+    void paperKinds()
+    {
+        QFETCH(int, paperKind);
+        QFETCH(int, orientation);
+        QFETCH(QSizeF, sizeMm);
+        QTemporaryDir dir;
+        DataSource sheet;
+        sheet.resize(1, 1);
+        sheet.setCell(1, 1, QStringLiteral("纸"));
+        PrintSettingsRecord s;
+        s.paperKind = paperKind;
+        s.orientation = orientation;
+        SetSheetPrintSettings(&sheet, s);
+        const QString pdf = dir.filePath("paper.pdf");
+        QVERIFY(PrintSheetToPdf(&sheet, pdf));
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(p.waitForFinished(20000));
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression re(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+        const auto m = re.match(info);
+        QVERIFY2(m.hasMatch(), qPrintable(info));
+        QVERIFY(qAbs(m.captured(1).toDouble() / kPtPerMm - sizeMm.width()) < 1);
+        QVERIFY(qAbs(m.captured(2).toDouble() / kPtPerMm - sizeMm.height()) < 1);
+    }
+
     void pageSelection_data()
     {
         QTest::addColumn<int>("rangeKind");

@@ -238,6 +238,45 @@ private slots:
         }
     }
 
+    void longCellsAndManyRewrites()
+    {
+        // Lengths around the one- and two-byte length marks, a memo that keeps growing, and
+        // enough rewrites that the memory copy compacts itself several times.
+        DataSource s;
+        QVERIFY(s.bind(make("long.edb", {}, 4)));
+        s.appendRows(50);
+        QMap<QPair<int, int>, QString> expect;
+        const int lengths[] = {0, 1, 127, 128, 129, 16383, 16384, 70000};
+        QRandomGenerator rng(3);
+        for (int step = 0; step < 400; ++step) {
+            const int r = 1 + int(rng.bounded(50)), c = 1 + int(rng.bounded(4));
+            const QString v = QString(lengths[rng.bounded(8)], QChar(u'a' + step % 26)) + (step % 3 ? QStringLiteral("库") : QString());
+            s.setCell(r, c, v);
+            expect[{r, c}] = v;
+        }
+        QString memo;
+        for (int i = 0; i < 200; ++i) {
+            memo += QStringLiteral("2026年12月%1日 销售出库 金额 100.00\r\n").arg(i % 28 + 1);
+            s.setCell(7, 4, memo);
+        }
+        expect[{7, 4}] = memo;
+        s.deleteRows(10, 5);
+        auto check = [&](const DataSource &src) {
+            QCOMPARE(src.rowCount(), 45);
+            for (int r = 1; r <= 45; ++r)
+                for (int c = 1; c <= 4; ++c) {
+                    const int old = r >= 10 ? r + 5 : r;
+                    QCOMPARE(src.cell(r, c), expect.value({old, c}));
+                }
+        };
+        check(s);
+        RecordStore::CommitAll();
+        RecordStore::Release(s.fileName());
+        DataSource fresh;
+        QVERIFY(fresh.bind(s.fileName())); // loaded again from the file
+        check(fresh);
+    }
+
     void memoryTable()
     {
         DataSource m;
