@@ -36,11 +36,4 @@ void PaintDrawnWindow(QWidget *window, QPainter &p, const QString &title)
     p.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
-void MakeModuleWindow(QWidget *window)
-{
-    SetUpDrawnWindow(window, 800, 570);
-    window->setAttribute(Qt::WA_StyledBackground, true);
-    window->setStyleSheet(QStringLiteral("#%1 { background: #eef3fa; border: 1px solid #6f8db5; }").arg(window->objectName()));
-}
-
 } // namespace orv

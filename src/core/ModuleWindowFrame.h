@@ -10,7 +10,5 @@ namespace orv {
 void SetUpDrawnWindow(QWidget *window, int width, int height);
 // The drawn background and title band of such a window (from its paintEvent).
 void PaintDrawnWindow(QWidget *window, QPainter &painter, const QString &title);
-// A module window (800 x 570) styled by its form's object name; call after setupUi.
-void MakeModuleWindow(QWidget *window);
 
 } // namespace orv
