@@ -222,7 +222,8 @@ private:
         p.setPen(f.foreground.isValid() ? f.foreground : QColor(Qt::black));
         p.save();
         p.setClipRect(area);
-        p.drawText(area.adjusted(2, 1, -2, -1), int(f.alignment) | Qt::TextWordWrap, text);
+        // A little air between the text and the cell borders.
+        p.drawText(area.adjusted(4, 1, -4, -1), int(f.alignment) | Qt::TextWordWrap, text);
         p.restore();
     }
 
