@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ModuleWindowFrame.h"
 // What the item master and the item picker share: their boxes, the category and item tree,
 // the series list, the masking of the confidential boxes and the deletion of an item; plus the
 // drawn frame and the focus and key hooks of the item windows.
@@ -60,10 +61,6 @@ void DeleteItemBatches(const QString &itemNumber);
 // The delete action of the item windows: shownNumber is 编辑框1, number 编辑框2. Asks, deletes the
 // first 库存库 row and the batches of the number, runs rebuildTree and reports. True when deleted.
 bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, const std::function<void()> &rebuildTree);
-
-// Frameless window of a fixed size, dragged by its body, with the drawn background and title.
-void SetUpDrawnWindow(QWidget *window, int width, int height);
-void PaintDrawnWindow(QWidget *window, QPainter &painter, const QString &title);
 
 // Calls handlers on focus and key events of units. A focus change caused by another window
 // (a message box, a popup list) is not a lost or got focus of the unit.

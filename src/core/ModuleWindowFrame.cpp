@@ -2,17 +2,45 @@
 
 #include "core/Frame.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QWidget>
 
 namespace orv {
 
-void MakeModuleWindow(QWidget *window)
+void SetUpDrawnWindow(QWidget *window, int width, int height)
 {
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->setFixedSize(800, 570);
+    window->setFixedSize(width, height);
+    InstallBodyDrag(window);
+}
+
+void PaintDrawnWindow(QWidget *window, QPainter &p, const QString &title)
+{
+    const QRect r = window->rect();
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(206, 222, 240));
+    g.setColorAt(1, QColor(236, 242, 248));
+    p.fillRect(r, g);
+    QLinearGradient band(0, 0, 0, 40);
+    band.setColorAt(0, QColor(52, 96, 150));
+    band.setColorAt(1, QColor(86, 132, 186));
+    p.fillRect(QRect(0, 0, r.width(), 40), band);
+    QFont f = window->font();
+    f.setPointSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(16, 0, r.width() - 80, 40), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.setPen(QColor(52, 96, 150));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void MakeModuleWindow(QWidget *window)
+{
+    SetUpDrawnWindow(window, 800, 570);
     window->setAttribute(Qt::WA_StyledBackground, true);
     window->setStyleSheet(QStringLiteral("#%1 { background: #eef3fa; border: 1px solid #6f8db5; }").arg(window->objectName()));
-    InstallBodyDrag(window); // frameless: moved by its body (not on a 600-pixel screen)
 }
 
 } // namespace orv

@@ -1,10 +1,16 @@
 #pragma once
 // The look every module window shares: 800 x 570, frameless, its own drawn title and close button.
+class QPainter;
+class QString;
 class QWidget;
 
 namespace orv {
 
-// Call after setupUi (the form's object name styles the background).
+// Frameless window of a fixed size, dragged by its body (not on a 600-pixel screen).
+void SetUpDrawnWindow(QWidget *window, int width, int height);
+// The drawn background and title band of such a window (from its paintEvent).
+void PaintDrawnWindow(QWidget *window, QPainter &painter, const QString &title);
+// A module window (800 x 570) styled by its form's object name; call after setupUi.
 void MakeModuleWindow(QWidget *window);
 
 } // namespace orv

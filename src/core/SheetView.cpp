@@ -10,25 +10,32 @@
 
 namespace orv {
 
-QString SheetFontFamily(const SheetFormat &sheet)
+namespace {
+// The CJK font of the system that sheets fall back to. Droid Sans Fallback first: PDFs made
+// with it keep their text searchable (with the Noto CJK collection the PDF text maps some
+// characters to radicals and drops digit runs).
+QString CjkFamily()
 {
-    if (!sheet.fontFamily.isEmpty()) return sheet.fontFamily;
     static const QString cjk = [] {
         const QStringList families = QFontDatabase::families();
-        // Droid Sans Fallback first: PDFs made with it keep their text searchable (with the Noto
-        // CJK collection the PDF text maps some characters to radicals and drops digit runs).
         for (const char *name : {"Droid Sans Fallback", "Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Micro Hei"})
             if (families.contains(QLatin1String(name))) return QString::fromLatin1(name);
         return QString();
     }();
     return cjk;
 }
+} // namespace
+
+QString SheetFontFamily(const SheetFormat &sheet) { return sheet.fontFamily.isEmpty() ? CjkFamily() : sheet.fontFamily; }
 
 QFont SheetCellFont(const SheetFormat &sheet, const CellFormat &cell)
 {
     QFont f;
-    const QString family = SheetFontFamily(sheet);
-    if (!family.isEmpty()) f.setFamily(family);
+    // A layout's own family comes first; what it lacks (Chinese) comes from the CJK font.
+    QStringList families{SheetFontFamily(sheet)};
+    if (!CjkFamily().isEmpty() && !families.contains(CjkFamily())) families << CjkFamily();
+    families.removeAll(QString());
+    if (!families.isEmpty()) f.setFamilies(families);
     f.setPointSize(cell.fontPointSize > 0 ? cell.fontPointSize : (sheet.fontPointSize > 0 ? sheet.fontPointSize : 10));
     f.setBold(cell.bold);
     return f;

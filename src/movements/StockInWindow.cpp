@@ -4,7 +4,7 @@
 
 #include "core/Frame.h"
 #include "core/Globals.h"
-#include "core/ModuleWindowFrame.h"
+#include "core/ItemForms.h"
 #include "core/ItemPicker.h"
 #include "core/Printing.h"
 #include "core/SlipNumbers.h"
@@ -13,7 +13,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 
-#include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -97,8 +96,8 @@ StockInWindow::StockInWindow(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::StockInWindow>())
 {
     ui->setupUi(this);
-    MakeModuleWindow(this);
-    ApplyFrame();
+    SetUpDrawnWindow(this, 800, 570);
+    ApplyStyle();
 
     ui->框->setColumnWidth(LineItem, 100);
     ui->框->setColumnWidth(LineName, 170);
@@ -106,8 +105,7 @@ StockInWindow::StockInWindow(QWidget *parent)
     ui->框->setColumnWidth(LinePrice, 80);
     ui->框->setColumnWidth(LinePackages, 70);
     ui->框->setColumnWidth(LineBatch, 120);
-    ui->框->setSortingEnabled(false);
-    ui->框->header()->setSectionsClickable(true);
+    ConnectColumnSort(ui->框, &Globals::stockInSortStates);
     ui->框->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c : {LineQuantity, LinePrice, LinePackages}) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
 
@@ -115,7 +113,8 @@ StockInWindow::StockInWindow(QWidget *parent)
     const QRegularExpression number(QStringLiteral("[0-9０-９]*[.．]?[0-9０-９]*"));
     ui->编辑框3->setValidator(new QRegularExpressionValidator(number, ui->编辑框3));
     ui->编辑框4->setValidator(new QRegularExpressionValidator(number, ui->编辑框4));
-    ui->编辑框2->installEventFilter(this);
+    hooks_ = new UnitHooks(this);
+    hooks_->onLostFocus(ui->编辑框2, [this] { LookUpItem(); });
 
     ui->日期框1->setDate(Today());
     ui->组合框1->setCurrentIndex(-1);
@@ -131,7 +130,6 @@ StockInWindow::StockInWindow(QWidget *parent)
     connect(ui->按钮2, &QPushButton::clicked, this, &StockInWindow::ProcessSlip);
     connect(ui->按钮5, &QPushButton::clicked, this, &StockInWindow::LoadReversal);
     connect(ui->框, &QTreeWidget::itemDoubleClicked, this, &StockInWindow::ShowLineDetail);
-    connect(ui->框->header(), &QHeaderView::sectionClicked, this, &StockInWindow::SortLines);
 
     PlaceChildWindow(this);
 }
@@ -139,15 +137,20 @@ StockInWindow::StockInWindow(QWidget *parent)
 StockInWindow::~StockInWindow()
 {
     // No look-up from focus changes while the children are torn down.
-    ui->编辑框2->removeEventFilter(this);
+    delete hooks_;
 }
 
-void StockInWindow::ApplyFrame()
+void StockInWindow::paintEvent(QPaintEvent *)
 {
-    setStyleSheet(styleSheet() + QStringLiteral(
-        "QLabel#标题 { font-size: 18pt; font-weight: bold; color: #1d4f91; }"
-        "QToolButton#图形按钮2 { color: #b00000; font-size: 14pt; font-weight: bold; border: none; }"
-        "QToolButton#图形按钮2:hover { background: #f3d0d0; }"
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("综合入库"));
+}
+
+void StockInWindow::ApplyStyle()
+{
+    setStyleSheet(QStringLiteral(
+        "QToolButton#图形按钮2 { color: white; font-size: 14pt; font-weight: bold; border: none; }"
+        "QToolButton#图形按钮2:hover { background: #c04040; }"
         "QGroupBox { font-weight: bold; color: #24507f; border: 1px solid #aab8c8; border-radius: 4px; margin-top: 8px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }"
         "QGroupBox QLabel, QGroupBox QLineEdit { font-weight: normal; color: black; }"
@@ -184,12 +187,6 @@ void StockInWindow::changeEvent(QEvent *event)
         ShowIfAmountsRight(this, ui->金额标签);
         ShowIfAmountsRight(this, ui->标签);
     }
-}
-
-bool StockInWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->编辑框2 && event->type() == QEvent::FocusOut) LookUpItem();
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- header and source ---------------------------------------------------------------------
@@ -248,14 +245,11 @@ void StockInWindow::ShowItemFields()
 
 void StockInWindow::LookUpItem()
 {
-    if (inLookUp_) return;
-    inLookUp_ = true;
     const QString number = ui->编辑框2->text();
     G().currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
     ui->编辑框12->setText(GetDefaultBatch(number));
-    inLookUp_ = false;
 }
 
 void StockInWindow::PickItem()
@@ -319,8 +313,6 @@ void StockInWindow::ShowLineDetail()
 {
     if (const QTreeWidgetItem *line = ui->框->currentItem()) OpenItemDetail(line->text(LineItem));
 }
-
-void StockInWindow::SortLines(int column) { SortListByColumn(ui->框, column, G().stockInSortStates); }
 
 // ---- processing ----------------------------------------------------------------------------
 
@@ -388,11 +380,13 @@ void StockInWindow::ProcessSlip()
     BookStockIn();
 
     DataSource *sheet = G().printSource;
-    if (sheet) {
-        LoadLayout(sheet, kLayout);
+    if (sheet && LoadLayout(sheet, kLayout)) {
         ApplyPrintSettings(sheet);
         FillStockInSlip();
         ShowPrintPreview(G().printGrid);
+    } else {
+        // The slip is booked; only its printout is missing.
+        MessageBox(QStringLiteral("入库单已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，入库单未能打印！"));
     }
 
     // A reversal reuses the number it reverses and still moves the counter on.

@@ -13,6 +13,8 @@ class QTreeWidgetItem;
 
 namespace orv {
 
+class UnitHooks;
+
 class StockInWindow : public QWidget {
     Q_OBJECT
 public:
@@ -39,24 +41,23 @@ public:
     void DeleteLine();                // 按钮3
     void ProcessSlip();               // 按钮2
     void ShowLineDetail();            // 框 double-click
-    void SortLines(int column);       // 框 header click
 
     // True while the form holds a slip called up for reversal.
     bool isReversal() const { return reversal_; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void ApplyFrame();
+    void ApplyStyle();
     void ShowItemFields();
     QString CheckReversalCover() const;
 
     std::unique_ptr<Ui::StockInWindow> ui;
     bool reversal_ = false;
-    bool inLookUp_ = false;
+    UnitHooks *hooks_ = nullptr; // child of the window
 };
 
 } // namespace orv

@@ -319,6 +319,25 @@ private slots:
         QCOMPARE(PageNumbers(text), QStringList{"1"});
     }
 
+    // A layout naming a Latin font still prints Chinese whose PDF text reads back as written.
+    void latinLayoutFontKeepsChineseSearchable()
+    {
+        QTemporaryDir dir;
+        DataSource sheet;
+        sheet.resize(1, 2);
+        sheet.sheet().fontFamily = QStringLiteral("DejaVu Sans");
+        sheet.sheet().defaultColumnWidth = 300;
+        sheet.setCell(1, 1, QStringLiteral("入库单 R05031500012"));
+        sheet.setCell(1, 2, QStringLiteral("第 3 页"));
+        PrintSettingsRecord s;
+        s.scale = 0;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, dir.filePath("latin.pdf")));
+        const QString text = PdfText(dir.filePath("latin.pdf"));
+        QVERIFY2(text.contains(QStringLiteral("入库单 R05031500012")), qPrintable(text));
+        QCOMPARE(PageNumbers(text), QStringList{"3"});
+    }
+
     // Scale -2: a sheet wider than the paper shrinks to the paper width, a narrow one prints at 100 %.
     void shrinksOnlyWideSheets()
     {

@@ -1,6 +1,7 @@
 // The stock-in window driven through its controls on a fresh installation.
 #include "support/Fixture.h"
 
+#include "core/Modules.h"
 #include "core/Printing.h"
 #include "core/Stock.h"
 #include "movements/StockInWindow.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -131,6 +133,7 @@ QString PrintedText(const QString &pdf)
 class TstStockIn : public QObject {
     Q_OBJECT
 private slots:
+    void opensFromModuleMenu();
     void wholeRoad();
     void modes_data();
     void modes();
@@ -146,6 +149,18 @@ private slots:
     void numberTakenAtProcessing();
     void headerClickSortsLines();
 };
+
+void TstStockIn::opensFromModuleMenu()
+{
+    test::Fixture fx;
+    RegisterMovementModules();
+    QPointer<QWidget> w = Modules::Open(ModuleId::StockIn, nullptr, false);
+    QVERIFY(qobject_cast<StockInWindow *>(w.data()));
+    QCOMPARE(w->size(), QSize(800, 570));
+    QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+    w->findChild<QToolButton *>(QStringLiteral("图形按钮2"))->click();
+    QTRY_VERIFY(w.isNull());
+}
 
 // Purchase, a second receipt, the printout, the reversal and its refused repeat.
 void TstStockIn::wholeRoad()
@@ -521,6 +536,15 @@ void TstStockIn::numberTakenAtProcessing()
     QCOMPARE(G().printSource->cell(3, 4), QStringLiteral("R05031500008"));
     QCOMPARE(Counter(), QStringLiteral("9"));
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500009"));
+
+    // Without its layout the slip is still booked, and the missing printout is reported.
+    QVERIFY(QFile::remove(fx.path("lib/原料入库表.grd")));
+    s.header(1, kWorkshop);
+    s.line("B2", "1", "1");
+    s.click(2);
+    QCOMPARE(G().stockInSource->cell(2, 1), QStringLiteral("R05031500009"));
+    QVERIFY(fx.ui().messages.last().contains(QStringLiteral("入库单未能打印")));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
 }
 
 void TstStockIn::headerClickSortsLines()
