@@ -1,6 +1,7 @@
 #include "platform/BoundEntryBox.h"
 
 #include "platform/DataSource.h"
+#include "platform/PasswordBox.h"
 #include "platform/Text.h"
 
 #include <QLineEdit>
@@ -11,7 +12,8 @@ FieldBinding::FieldBinding(QLineEdit *box, DataSource *source, const QString &fi
     : QObject(box), box_(box), source_(source), field_(field), maxBytes_(maxBytes), row_(row)
 {
     box->setReadOnly(mode == InputMode::ReadOnly);
-    box->setEchoMode(mode == InputMode::Password ? QLineEdit::Password : QLineEdit::Normal);
+    if (mode == InputMode::Password) MakePasswordBox(box);
+    else box->setEchoMode(QLineEdit::Normal);
     connect(box, &QLineEdit::textChanged, this, &FieldBinding::store);
     if (source) {
         connect(source, &DataSource::modelReset, this, &FieldBinding::refresh);

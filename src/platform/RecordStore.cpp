@@ -338,9 +338,16 @@ bool SharedTable::reload()
 void SharedTable::refreshIfChanged() const
 {
     if (!db_) { // released while its file was replaced: reopen and show the new file
+        if (checkedGeneration_ == g_generation) return; // one try per user action
+        checkedGeneration_ = g_generation;
         auto *self = const_cast<SharedTable *>(this);
         QString e;
-        if (self->openDb(&e)) emit self->tableReset();
+        if (!self->openDb(&e)) { // no readable record file there now: show no rows rather than stale ones
+            self->rows_.reset(int(fields_.size()));
+            self->rowids_.clear();
+            invalidateIndexes();
+        }
+        emit self->tableReset();
         return;
     }
     if (checkedGeneration_ == g_generation) return;
@@ -715,6 +722,7 @@ void RecordStore::Release(const QString &nativePath)
     if (auto t = Registry().value(CanonicalKey(nativePath)).lock()) {
         t->commit();
         t->closeDb();
+        t->checkedGeneration_ = 0; // reopen at the next access
     }
 }
 

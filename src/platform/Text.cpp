@@ -60,9 +60,10 @@ QString Fixed2(double value)
 {
     if (!std::isfinite(value)) value = 0.0; // never write "inf" or "nan" into a record
     const double nudged = value < 0 ? value - 1e-12 : value + 1e-12;
-    double r = std::round(nudged * 100.0) / 100.0; // std::round: half away from zero
+    // std::round: half away from zero; beyond 1e15 a double holds no hundredths to round.
+    double r = std::abs(value) < 1e15 ? std::round(nudged * 100.0) / 100.0 : value;
     if (r == 0.0) r = 0.0; // no "-0.00"
-    char buf[64];
+    char buf[400]; // the largest double has 309 digits before the point
     std::snprintf(buf, sizeof buf, "%.2f", r);
     return QString::fromLatin1(buf);
 }

@@ -129,6 +129,18 @@ private slots:
         QVERIFY(CopyFileOver(QStringLiteral("saved.edb"), QStringLiteral("live.edb")));
         QCOMPARE(live.rowCount(), 1);
         QCOMPARE(live.cell(1, 1), QStringLiteral("restored"));
+
+        // A copy that is no record file: the source shows no rows, never the old ones.
+        QFile junk(QStringLiteral("junk.edb"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a record file");
+        junk.close();
+        QVERIFY(CopyFileOver(QStringLiteral("junk.edb"), QStringLiteral("live.edb")));
+        QCOMPARE(live.rowCount(), 0);
+        QCOMPARE(live.cell(1, 1), QString());
+        // Restored again, it shows the file's rows.
+        QVERIFY(CopyFileOver(QStringLiteral("saved.edb"), QStringLiteral("live.edb")));
+        QCOMPARE(live.cell(1, 1), QStringLiteral("restored"));
     }
 
     void wildcardSearchAndFolders()

@@ -131,6 +131,29 @@ private slots:
         sqlite3_close(db);
     }
 
+    void oneUserActionIsOneTransaction()
+    {
+        // Writes of one handler reach the file together at the next turn of the event loop.
+        const QString p = make("action.edb", {"a"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        s.setCell(1, 2, QStringLiteral("x"));
+        s.setCell(s.appendRows(1), 1, QStringLiteral("b"));
+        auto countOnDisk = [&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(p.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM data", -1, &st, nullptr);
+            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            return n;
+        };
+        QCOMPARE(countOnDisk(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(countOnDisk(), 2);
+    }
+
     void cellsOutsideTheTable()
     {
         DataSource s;

@@ -55,6 +55,7 @@ private slots:
         QTest::newRow("zero") << 0.0 << "0.00";
         QTest::newRow("no negative zero") << -0.001 << "0.00";
         QTest::newRow("large, no separators") << 1234567.891 << "1234567.89";
+        QTest::newRow("huge stays finite") << 1e306 << QString::fromLatin1(QByteArray::number(1e306, 'f', 2));
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0.00";
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "0.00";
     }
