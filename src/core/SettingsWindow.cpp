@@ -345,6 +345,10 @@ void SettingsWindow::DeleteCategory()
     FillCategoryList();
     DeleteRowsWhere(G().seriesSource, 1, name);
     DeleteStockItemsWhere(2, name);
+    // Nothing of the deleted category stays on show (a new series would land in no category).
+    ui_->类别编辑框->clear();
+    ui_->系列框->clear();
+    ui_->系列编辑框->clear();
 }
 
 void SettingsWindow::DeleteSeries()
@@ -359,6 +363,7 @@ void SettingsWindow::DeleteSeries()
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
         if (series->cell(*it, 1) == category) series->deleteRows(*it);
     FillSeriesList(category);
+    ui_->系列编辑框->clear();
     DeleteStockItemsWhere(13, name);
 }
 
@@ -382,6 +387,8 @@ void SettingsWindow::RenameCategory()
         }
     }
     FillCategoryList();
+    const auto renamed = ui_->分类框->findItems(newName, Qt::MatchExactly);
+    if (!newName.isEmpty() && !renamed.isEmpty()) ui_->分类框->setCurrentItem(renamed.first());
 }
 
 void SettingsWindow::RenameSeries()
@@ -399,6 +406,12 @@ void SettingsWindow::RenameSeries()
     if (const int r = series->findFirst(2, oldName)) {
         series->setCell(r, 2, newName);
         if (!oldName.isEmpty()) ReplaceWhere(G().stockSource, 13, oldName, newName);
+        // The list keeps its order and selection and shows the new name.
+        const auto sel = ui_->系列框->selectedItems();
+        if (!sel.isEmpty() && sel.first()->text() == oldName) {
+            const QSignalBlocker block(ui_->系列框);
+            sel.first()->setText(newName);
+        }
     }
 }
 

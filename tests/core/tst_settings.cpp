@@ -251,6 +251,12 @@ private slots:
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I3", "I4"}));
         QCOMPARE(Column(G().batchSource, 1), (QStringList{"I3", "I4"}));
         QCOMPARE(G().stockOutSource->rowCount(), 1); // slips stay
+        // Nothing of A stays on show: a series added now would belong to no category.
+        QVERIFY(s.u.类别编辑框->text().isEmpty());
+        QCOMPARE(s.u.系列框->count(), 0);
+        s.fx.ui().inputs << QString("s9");
+        s.u.按钮5->click();
+        QCOMPARE(G().seriesSource->rowCount(), 1);
     }
 
     void deleteSeriesCascades()
@@ -264,6 +270,7 @@ private slots:
         s.u.按钮8->click();
         QCOMPARE(Column(G().seriesSource, 2), (QStringList{"s2", "s3"}));
         QCOMPARE(ListTexts(s.u.系列框), QStringList{"s2"});
+        QVERIFY(s.u.系列编辑框->text().isEmpty());
         // Items of the series in any category go, with their batches.
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I2", "I3"}));
         QCOMPARE(Column(G().batchSource, 1), (QStringList{"I2", "I3"}));
@@ -286,7 +293,7 @@ private slots:
         QCOMPARE(Column(G().categorySource, 1), (QStringList{"C", "B"}));
         QCOMPARE(Column(G().seriesSource, 1), (QStringList{"C", "C", "B"}));
         QCOMPARE(Column(G().stockSource, 2), (QStringList{"C", "C", "B", "B"}));
-        s.selectCategory("C");
+        QCOMPARE(s.u.分类框->currentItem()->text(), QStringLiteral("C")); // the renamed category stays chosen
         QCOMPARE(ListTexts(s.u.系列框), (QStringList{"s1", "s2"}));
         // An empty new name changes nothing.
         s.u.类别编辑框->clear();
@@ -305,6 +312,8 @@ private slots:
         s.u.系列编辑框->setText("t1");
         s.u.按钮3->click();
         QCOMPARE(Column(G().seriesSource, 2), (QStringList{"t1", "s2", "s3"}));
+        QCOMPARE(ListTexts(s.u.系列框), (QStringList{"t1", "s2"}));
+        QCOMPARE(s.u.系列框->currentItem()->text(), QStringLiteral("t1"));
         QStringList series;
         for (int r = 1; r <= 4; ++r) series << G().stockSource->cell(r, 13);
         QCOMPARE(series, (QStringList{"t1", "s2", "s3", "t1"}));
