@@ -43,6 +43,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
 
     PlaceChildWindow(this);
+    u.树->setFocus();
 }
 
 BatchItemWindow::~BatchItemWindow() = default;
@@ -182,6 +183,7 @@ void ItemDetailWindow::ShowItemDetail()
         }
     }
     MaskSecretBoxes(u.编辑框9, u.编辑框5);
+    for (QLineEdit *e : u.画板3->findChildren<QLineEdit *>()) e->setCursorPosition(0);
 }
 
 // ---- entry points ----

@@ -76,6 +76,8 @@ ItemWindow::ItemWindow(QWidget *parent)
     FillNameList(u.组合框1, G().originSource);
     FillNameList(u.组合框6, G().measureUnitSource);
     MaskSecretFields();
+    // The window opens with the keyboard in the tree rather than on its close button.
+    u.树->setFocus();
 }
 
 ItemWindow::~ItemWindow() = default;
