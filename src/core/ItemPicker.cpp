@@ -28,6 +28,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("选择库存编号"));
     auto &u = *ui_;
     u.编辑框2->hide();
+    u.组合框2->setEditText(QString()); // no package unit before an item is shown
 
     connect(u.树, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
     connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });

@@ -45,6 +45,7 @@ ItemWindow::ItemWindow(QWidget *parent)
 
     auto &u = *ui_;
     for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) e->setValidator(NumberEntry(e));
+    u.组合框2->setEditText(QString()); // no package unit before an item is shown
     SetBase(u.编辑框2, kLightYellow);
     SetBase(u.编辑框12, kGreen);
     setQuantityEditable(true);

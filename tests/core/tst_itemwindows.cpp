@@ -114,6 +114,7 @@ void TstItemWindows::treeListsItemsUnderTheirCategory()
     QVERIFY(!Node(t, "Z9"));
     QCOMPARE(w.ui().进度条1->value(), 0);
     QCOMPARE(w.ui().组合框4->count(), 2);
+    QVERIFY(w.ui().组合框2->currentText().isEmpty()); // nothing shown yet
 
     // Choosing a category node shows nothing.
     t->setCurrentItem(t->topLevelItem(1));
@@ -512,6 +513,7 @@ void TstItemWindows::pickerHandsBackItem()
         QTreeWidget *t = u.树;
         QCOMPARE(t->topLevelItemCount(), 2);
         QTreeWidgetItem *b2 = Node(t, "B2");
+        QVERIFY(u.组合框2->currentText().isEmpty());
         if (action.contains("select B2")) {
             t->setCurrentItem(b2);
             QCOMPARE(u.编辑框17->text(), QStringLiteral("底漆"));
