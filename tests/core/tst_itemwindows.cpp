@@ -580,6 +580,9 @@ void TstItemWindows::detailWindow()
             lines << it->text(0) + '|' + it->text(1) + '|' + it->text(2);
         }
         QCOMPARE(d->size(), QSize(580, 375));
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(u.编辑框12->isHidden(), G().currentUser.priceRight != 1);
+        QCOMPARE(u.编辑框6->isHidden(), G().currentUser.priceRight != 1);
         for (QLineEdit *e : d->findChildren<QLineEdit *>()) QVERIFY(e->isReadOnly());
     };
     OpenItemDetail("A1");
