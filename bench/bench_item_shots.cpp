@@ -1,10 +1,12 @@
-// Pictures of the item master, the item picker and the item detail window on a small
-// installation (run by hand, offscreen works): bench_item_shots OUTDIR
+// Pictures of the item master, the item picker and the item detail window (run by hand,
+// offscreen works): bench_item_shots OUTDIR
+// First on the demonstration data of a fresh installation, then with crowded data added:
+// many categories, long names and texts, an item with many batches.
 #include "core/DataFiles.h"
 #include "core/Globals.h"
+#include "core/Installation.h"
 #include "core/ItemPickerWindows.h"
 #include "core/ItemWindow.h"
-#include "core/Schema.h"
 #include "core/Stock.h"
 #include "platform/RecordStore.h"
 #include "ui_BatchItemWindow.h"
@@ -40,6 +42,48 @@ void Select(QTreeWidget *tree, const QString &text)
     if (!found.isEmpty()) tree->setCurrentItem(found.first());
 }
 
+void Shots(const QString &out, const QString &prefix, const QString &masterItem, const QString &pickerItem)
+{
+    {
+        ItemWindow w;
+        Select(w.ui().树, masterItem);
+        Grab(&w, out + "/" + prefix + "_master.png");
+    }
+    {
+        BatchItemWindow p;
+        p.show();
+        QApplication::processEvents();
+        Select(p.ui().树, pickerItem);
+        Grab(&p, out + "/" + prefix + "_picker.png");
+    }
+    {
+        LoadDetailItem(masterItem);
+        ItemDetailWindow d;
+        Grab(&d, out + "/" + prefix + "_detail.png");
+    }
+}
+
+// Many categories with items, one item with long texts in every box and forty batches.
+void AddCrowdedData()
+{
+    const QString longNumber = QStringLiteral("HX-2026-0001-ABCDEFG"); // 20 bytes
+    for (int c = 1; c <= 24; ++c) {
+        const QString cat = QStringLiteral("分仓类别%1号库房原辅材料").arg(c);
+        Add(G().categorySource, {cat});
+        for (int i = 1; i <= 3; ++i) Add(G().stockSource, {QStringLiteral("K%1-%2").arg(c).arg(i), cat, "", "品名"});
+    }
+    Add(G().seriesSource, {QStringLiteral("原料"), QStringLiteral("高固含量改性环氧树脂及稀释剂系列")});
+    Add(G().stockSource, {longNumber, QStringLiteral("原料"), "", QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度）"), "",
+                          QStringLiteral("1.17~1.19"), QStringLiteral("2026120100001"),
+                          QStringLiteral("江苏省无锡市惠山区工业园"), "1000", QStringLiteral("吨箱包装，存放于阴凉通风处，远离火源和热源，避免阳光直射，保质期十二个月"),
+                          QStringLiteral("箱"), QStringLiteral("公斤"), QStringLiteral("高固含量改性环氧树脂及稀释剂系列"),
+                          QStringLiteral("ZX-配方代号-0001-第三版"), QStringLiteral("供货商保密编号 998877"), "123456.78", "99999999", "100000"});
+    for (int b = 1; b <= 40; ++b)
+        AddToBatch(longNumber, QStringLiteral("20261%1%2").arg(b % 2 ? 1 : 2).arg(b, 6, 10, QLatin1Char('0')),
+                   QString::number(12345.5 + b), QString::number(18.5 + b / 100.0));
+    RecalcItemStock(longNumber);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,8 +91,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QTemporaryDir dir;
+    QString error;
+    if (!CreateInstallation(dir.path(), InstallSourceFolder(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     QDir::setCurrent(dir.path());
-    CreateRecordFiles(dir.path() + QStringLiteral("/lib"), true);
+    G().dataFolder = QStringLiteral("lib\\");
     SharedSources units;
     BindDataFiles(units);
     UserRecord &u = G().currentUser;
@@ -56,49 +105,17 @@ int main(int argc, char **argv)
     u.itemRight = u.priceRight = 1;
     u.confidentialRight = 0;
 
-    for (const char *c : {"原料", "成品", "包装材料"}) Add(G().categorySource, {QString::fromUtf8(c)});
-    Add(G().seriesSource, {QStringLiteral("原料"), QStringLiteral("溶剂")});
-    Add(G().seriesSource, {QStringLiteral("成品"), QStringLiteral("底漆")});
-    for (const char *o : {"上海", "江苏", "进口"}) Add(G().originSource, {QString::fromUtf8(o)});
-    for (const char *m : {"公斤", "吨", "升"}) Add(G().measureUnitSource, {QString::fromUtf8(m)});
-    Add(G().stockSource, {"A1", "原料", "", "甲苯", "", "0.87", "默认批号", "上海", "180", "槽车到货，分装入桶", "桶",
-                          "公斤", "溶剂", "T-07", "配方三号", "8.20", "5000", "500"});
-    Add(G().stockSource, {"A2", "原料", "", "二甲苯", "", "0.86", "默认批号", "江苏", "180", "", "桶", "公斤", "溶剂"});
-    Add(G().stockSource, {"A3", "原料", "", "钛白粉", "", "", "默认批号", "进口", "25", "", "袋", "公斤", ""});
-    Add(G().stockSource, {"B2", "成品", "", "环氧底漆", "", "1.35", "默认批号", "", "20", "灰色", "桶", "公斤", "底漆"});
-    Add(G().stockSource, {"B3", "成品", "", "聚氨酯面漆", "", "1.20", "默认批号", "", "20", "", "桶", "公斤", "底漆"});
-    Add(G().stockSource, {"P1", "包装材料", "", "铁桶 20L", "", "", "默认批号", "", "1", "", "箱", "升", ""});
-    AddToBatch("A1", "", "1200", "7.80");
-    AddToBatch("A1", "20261201", "800", "8.20");
-    AddToBatch("A2", "", "360", "6.50");
-    AddToBatch("A3", "", "50", "18");
-    AddToBatch("B2", "", "400", "22");
-    AddToBatch("B3", "", "0.5", "30");
-    AddToBatch("P1", "", "120", "35");
-    for (const char *n : {"A1", "A2", "A3", "B2", "B3", "P1"}) RecalcItemStock(QString::fromUtf8(n));
-    RecordStore::CommitAll();
+    Shots(out, "demo", "A001", "B001");
 
+    AddCrowdedData();
+    RecordStore::CommitAll();
+    u.confidentialRight = 1;
+    Shots(out, "crowded", "HX-2026-0001-ABCDEFG", "HX-2026-0001-ABCDEFG");
+    u.priceRight = 0;
     {
-        ItemWindow w;
-        Select(w.ui().树, "A1");
-        Grab(&w, out + "/item_master.png");
-    }
-    {
-        ItemWindow w;
-        Select(w.ui().树, "B2");
-        Grab(&w, out + "/item_master_single_batch.png");
-    }
-    {
-        BatchItemWindow p;
-        p.show();
-        QApplication::processEvents();
-        Select(p.ui().树, "B2");
-        Grab(&p, out + "/item_picker.png");
-    }
-    {
-        LoadDetailItem("A1");
+        LoadDetailItem("HX-2026-0001-ABCDEFG");
         ItemDetailWindow d;
-        Grab(&d, out + "/item_detail.png");
+        Grab(&d, out + "/crowded_detail_noprice.png");
     }
     return 0;
 }

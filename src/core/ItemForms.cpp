@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -51,6 +52,11 @@ void FillItemBoxes(const ItemBoxes &b, const StockItemRecord &it, bool packageUn
     b.e7->setText(it.upperStockLimit);
     b.e8->setText(it.lowerStockLimit);
     b.e3->setText(it.unitOfMeasure);
+    // Long texts show their beginning, not their end.
+    for (QLineEdit *e : {b.e1, b.e17, b.e16, b.e12, b.e11, b.e15, b.e14, b.e13, b.e3, b.e5, b.e6, b.e7, b.e8, b.e9})
+        e->setCursorPosition(0);
+    for (QComboBox *c : {b.c4, b.c3, b.c1, b.c6, b.c2})
+        if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
 }
 
 void FillNameList(QComboBox *box, DataSource *source, int column)
@@ -88,6 +94,9 @@ bool IsItemNode(const QTreeWidgetItem *node) { return node && node->parent(); }
 void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
 {
     const QSignalBlocker block(tree);
+    // Long category names and item numbers scroll sideways instead of being cut off.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree->clear();
     DataSource *cats = G().categorySource;
     DataSource *stock = G().stockSource;

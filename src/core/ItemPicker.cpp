@@ -28,6 +28,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("选择库存编号"));
     auto &u = *ui_;
     u.编辑框2->hide();
+    u.组合框2->setEditText(QString()); // no package unit before an item is shown
 
     connect(u.树, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
     connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
@@ -43,6 +44,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
 
     PlaceChildWindow(this);
+    u.树->setFocus();
 }
 
 BatchItemWindow::~BatchItemWindow() = default;
@@ -182,6 +184,7 @@ void ItemDetailWindow::ShowItemDetail()
         }
     }
     MaskSecretBoxes(u.编辑框9, u.编辑框5);
+    for (QLineEdit *e : u.画板3->findChildren<QLineEdit *>()) e->setCursorPosition(0);
 }
 
 // ---- entry points ----

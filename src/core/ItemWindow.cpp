@@ -45,6 +45,7 @@ ItemWindow::ItemWindow(QWidget *parent)
 
     auto &u = *ui_;
     for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) e->setValidator(NumberEntry(e));
+    u.组合框2->setEditText(QString()); // no package unit before an item is shown
     SetBase(u.编辑框2, kLightYellow);
     SetBase(u.编辑框12, kGreen);
     setQuantityEditable(true);
@@ -76,6 +77,8 @@ ItemWindow::ItemWindow(QWidget *parent)
     FillNameList(u.组合框1, G().originSource);
     FillNameList(u.组合框6, G().measureUnitSource);
     MaskSecretFields();
+    // The window opens with the keyboard in the tree rather than on its close button.
+    u.树->setFocus();
 }
 
 ItemWindow::~ItemWindow() = default;

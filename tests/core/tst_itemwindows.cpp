@@ -87,6 +87,7 @@ private slots:
     void saveRefusals();
     void packageUnitAndSeriesBoxes();
     void confidentialMasking();
+    void realFocusAndLongTexts();
     void deleteTakesExactBatches_data();
     void deleteTakesExactBatches();
     void deleteQuestionAndMissing();
@@ -113,6 +114,7 @@ void TstItemWindows::treeListsItemsUnderTheirCategory()
     QVERIFY(!Node(t, "Z9"));
     QCOMPARE(w.ui().进度条1->value(), 0);
     QCOMPARE(w.ui().组合框4->count(), 2);
+    QVERIFY(w.ui().组合框2->currentText().isEmpty()); // nothing shown yet
 
     // Choosing a category node shows nothing.
     t->setCurrentItem(t->topLevelItem(1));
@@ -387,6 +389,39 @@ void TstItemWindows::confidentialMasking()
     QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("新密"));
 }
 
+// Real focus and clicks: the window starts in the tree, leaving 编辑框2 for 保存 shows the typed
+// item before it is saved, and long texts show their beginning.
+void TstItemWindows::realFocusAndLongTexts()
+{
+    test::Fixture fx;
+    Seed();
+    const QString longName = QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度，工业级，进口原料分装）");
+    G().stockSource->setCell(2, 4, longName);
+    ItemWindow w;
+    auto &u = w.ui();
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(u.树));
+
+    QTest::mouseClick(u.编辑框2, Qt::LeftButton);
+    QTest::keyClicks(u.编辑框2, "B2");
+    QTest::mouseClick(u.按钮4, Qt::LeftButton);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：B2  已经成功保存!"));
+    QCOMPARE(u.编辑框17->text(), longName);
+    QCOMPARE(u.编辑框17->cursorPosition(), 0);
+    QCOMPARE(G().stockSource->cell(2, 4), longName);
+
+    G().stockSource->setCell(2, 10, longName);
+    fx.ui().onModal = [&](QWidget *window) {
+        auto &d = static_cast<ItemDetailWindow *>(window)->ui();
+        QCOMPARE(d.编辑框14->text(), longName);
+        QCOMPARE(d.编辑框14->cursorPosition(), 0);
+        QCOMPARE(d.编辑框17->cursorPosition(), 0);
+    };
+    OpenItemDetail("B2");
+}
+
 void TstItemWindows::deleteTakesExactBatches_data()
 {
     QTest::addColumn<QString>("number");
@@ -478,6 +513,7 @@ void TstItemWindows::pickerHandsBackItem()
         QTreeWidget *t = u.树;
         QCOMPARE(t->topLevelItemCount(), 2);
         QTreeWidgetItem *b2 = Node(t, "B2");
+        QVERIFY(u.组合框2->currentText().isEmpty());
         if (action.contains("select B2")) {
             t->setCurrentItem(b2);
             QCOMPARE(u.编辑框17->text(), QStringLiteral("底漆"));
@@ -544,6 +580,9 @@ void TstItemWindows::detailWindow()
             lines << it->text(0) + '|' + it->text(1) + '|' + it->text(2);
         }
         QCOMPARE(d->size(), QSize(580, 375));
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(u.编辑框12->isHidden(), G().currentUser.priceRight != 1);
+        QCOMPARE(u.编辑框6->isHidden(), G().currentUser.priceRight != 1);
         for (QLineEdit *e : d->findChildren<QLineEdit *>()) QVERIFY(e->isReadOnly());
     };
     OpenItemDetail("A1");
