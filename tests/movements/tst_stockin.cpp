@@ -143,6 +143,7 @@ private slots:
     void withoutPriceRight();
     void totalsAndPackages();
     void lookUpAndPicker();
+    void keyboardEntry();
     void reversalRefused_data();
     void reversalRefused();
     void reversalShortOfStockBooksNothing();
@@ -465,6 +466,49 @@ void TstStockIn::lookUpAndPicker()
     fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
     emit s.lines()->itemDoubleClicked(line, 1);
     QCOMPARE(shown, QStringLiteral("钛白粉"));
+}
+
+// A slip entered from the keyboard: Enter walks the line boxes and takes the line from the
+// remark box, then the number box is ready for the next item.
+void TstStockIn::keyboardEntry()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
+    s.header(0, kSupplier);
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+    s.box(13)->setFocus();
+    QTest::keyClick(s.box(13), Qt::Key_Return);
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    const struct {
+        const char *type, *next;
+    } walk[] = {{"A1", "编辑框12"}, {"B-7", "编辑框4"}, {"2.5", "编辑框3"}, {"10", "编辑框8"}};
+    for (const auto &step : walk) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(step.type));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(focused(), QString::fromUtf8(step.next));
+    }
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉")); // looked up on leaving the number box
+    s.box(8)->insert(QStringLiteral("破损一桶"));
+    QTest::keyClick(s.box(8), Qt::Key_Return);
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "10.00", "2.5", "0", "B-7", "破损一桶"}));
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    QVERIFY(s.box(2)->hasSelectedText()); // the next number types over this one
+
+    // A refused line puts the caret where the entry is missing; a focused button takes Enter.
+    s.box(3)->setText("0");
+    QTest::keyClick(s.get<QPushButton>("按钮4"), Qt::Key_Return);
+    QCOMPARE(fx.ui().messages, QStringList{"记录填写不完全！"});
+    QCOMPARE(focused(), QStringLiteral("编辑框3"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 1);
+
+    // After processing the next slip starts with its mode.
+    QTest::keyClick(s.get<QPushButton>("按钮2"), Qt::Key_Return);
+    QCOMPARE(G().stockInSource->rowCount(), 1);
+    QCOMPARE(focused(), QStringLiteral("组合框1"));
 }
 
 void TstStockIn::reversalRefused_data()
