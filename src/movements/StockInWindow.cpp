@@ -544,6 +544,9 @@ void StockInWindow::LoadReversal()
     if (!answer) return;
     const QString number = *answer;
     ui->框->clear();
+    // The lines of a slip called up before are gone: what is entered next is a new slip,
+    // which takes its own number when processed.
+    reversal_ = false;
     if (!number.startsWith(u'R') || !StockInSlipExists(number)) {
         MessageBox(kBadReversalNumber);
         UpdateStockInTotals();

@@ -519,12 +519,15 @@ void TstStockIn::reversalRefused_data()
     QTest::newRow("stock-out letter") << "C05031500007";
 }
 
-// A refused number leaves the list empty and the header as it was.
+// A refused number leaves the list empty and the header as it was; lines entered next make a
+// new slip, not more lines of the slip called up before.
 void TstStockIn::reversalRefused()
 {
     QFETCH(QString, number);
     test::Fixture fx;
     SeedInstallation();
+    test::Fixture::addRow(G().stockInSource,
+                          {"R05031500003", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00", "", "", "V-3"});
     test::Fixture::addRow(G().stockInSource, {"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00"});
     Slip s;
     s.header(0, kSupplier, "V-1");
@@ -537,6 +540,22 @@ void TstStockIn::reversalRefused()
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
     QCOMPARE(s.box(13)->text(), QStringLiteral("V-1"));
     QVERIFY(!s.w.isReversal());
+
+    // The same after a slip was called up.
+    fx.ui().inputs << QStringLiteral("R05031500003") << number;
+    s.click(5);
+    QVERIFY(s.w.isReversal());
+    s.click(5);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("所调入库单号输入错误！"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500003"));
+    QCOMPARE(s.box(13)->text(), QStringLiteral("V-3"));
+    QVERIFY(!s.w.isReversal());
+    s.line("A1", "5", "2");
+    s.click(2);
+    QCOMPARE(G().stockInSource->rowCount(), 3);
+    QCOMPARE(G().stockInSource->cell(3, 1), QStringLiteral("R05031500007"));
+    QCOMPARE(Stock("A1", 3), QStringLiteral("5"));
 }
 
 // A reversal whose batch no longer holds the received quantity books none of its lines.
