@@ -252,6 +252,9 @@ void StockInWindow::ShowItemFields()
 void StockInWindow::LookUpItem()
 {
     const QString number = ui->编辑框2->text();
+    // Passing through the box without changing the number keeps the batch and price typed since.
+    if (lookedUp_ && number == *lookedUp_) return;
+    lookedUp_ = number;
     G().currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
@@ -263,6 +266,7 @@ void StockInWindow::PickItem()
     OpenItemPicker();
     const QString number = G().currentItem.itemNumber;
     ui->编辑框2->setText(number);
+    lookedUp_ = number;
     ShowItemFields();
     ui->编辑框12->setText(GetDefaultBatch(number));
     ui->编辑框12->setFocus(Qt::TabFocusReason);
@@ -521,6 +525,7 @@ void StockInWindow::ClearStockInForm()
     UpdateStockInTotals();
     ui->组合框1->setCurrentIndex(-1);
     reversal_ = false;
+    lookedUp_.reset();
 }
 
 // ---- reversal ------------------------------------------------------------------------------

@@ -447,6 +447,13 @@ void TstStockIn::lookUpAndPicker()
     QCOMPARE(s.box(6)->text(), QStringLiteral("公斤"));
     QCOMPARE(s.box(12)->text(), QStringLiteral("B-0301"));
 
+    // Leaving the box again with the same number keeps what was typed since.
+    s.box(12)->setText("B-9");
+    s.box(4)->setText("7");
+    s.number("A1");
+    QCOMPARE(s.box(12)->text(), QStringLiteral("B-9"));
+    QCOMPARE(s.box(4)->text(), QStringLiteral("7"));
+
     s.number("A9");
     for (int n : {1, 7, 9, 10, 6, 12}) QCOMPARE(s.box(n)->text(), QString());
     QCOMPARE(s.box(4)->text(), QStringLiteral("0.00"));
