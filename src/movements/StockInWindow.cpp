@@ -123,7 +123,13 @@ StockInWindow::StockInWindow(QWidget *parent)
     connect(ui->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->组合框1, &QComboBox::activated, this, &StockInWindow::ChooseMode);
     connect(ui->树, &QTreeWidget::itemSelectionChanged, this, &StockInWindow::ChooseSource);
-    connect(ui->编辑框2, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    // Enter walks the line entry: voucher, item number, batch, price, quantity, remark; Enter in
+    // the remark takes the line. A focused button answers Enter too.
+    connect(ui->编辑框13, &QLineEdit::returnPressed, this, [this] { ui->编辑框2->setFocus(Qt::TabFocusReason); });
+    for (QLineEdit *box : {ui->编辑框2, ui->编辑框12, ui->编辑框4, ui->编辑框3})
+        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    connect(ui->编辑框8, &QLineEdit::returnPressed, this, &StockInWindow::AddStockInLine);
+    for (QPushButton *button : {ui->按钮1, ui->按钮2, ui->按钮3, ui->按钮4, ui->按钮5}) button->setAutoDefault(true);
     connect(ui->按钮1, &QPushButton::clicked, this, &StockInWindow::PickItem);
     connect(ui->按钮4, &QPushButton::clicked, this, &StockInWindow::AddStockInLine);
     connect(ui->按钮3, &QPushButton::clicked, this, &StockInWindow::DeleteLine);
@@ -246,6 +252,9 @@ void StockInWindow::ShowItemFields()
 void StockInWindow::LookUpItem()
 {
     const QString number = ui->编辑框2->text();
+    // Passing through the box without changing the number keeps the batch and price typed since.
+    if (lookedUp_ && number == *lookedUp_) return;
+    lookedUp_ = number;
     G().currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
@@ -257,21 +266,22 @@ void StockInWindow::PickItem()
     OpenItemPicker();
     const QString number = G().currentItem.itemNumber;
     ui->编辑框2->setText(number);
+    lookedUp_ = number;
     ShowItemFields();
     ui->编辑框12->setText(GetDefaultBatch(number));
+    ui->编辑框12->setFocus(Qt::TabFocusReason);
 }
 
 void StockInWindow::AddStockInLine()
 {
     const QString quantityText = ui->编辑框3->text();
-    if (ui->编辑框2->text().isEmpty() || quantityText == u"0" || quantityText.isEmpty() || quantityText == u"0.0"
-        || ui->编辑框1->text().isEmpty()) {
-        MessageBox(kLineIncomplete);
-        return;
-    }
+    const bool noQuantity = quantityText == u"0" || quantityText.isEmpty() || quantityText == u"0.0";
     // A number that is not (or no longer) in 库存库 would book a line under another item's number.
-    if (LoadCurrentItem(ui->编辑框2->text()) != 1) {
+    if (ui->编辑框2->text().isEmpty() || noQuantity || ui->编辑框1->text().isEmpty()
+        || LoadCurrentItem(ui->编辑框2->text()) != 1) {
         MessageBox(kLineIncomplete);
+        const bool itemKnown = !ui->编辑框2->text().isEmpty() && !ui->编辑框1->text().isEmpty();
+        (noQuantity && itemKnown ? ui->编辑框3 : ui->编辑框2)->setFocus(Qt::TabFocusReason);
         return;
     }
     const StockItemRecord &item = G().currentItem;
@@ -285,7 +295,10 @@ void StockInWindow::AddStockInLine()
     line->setText(LineBatch, ui->编辑框12->text());
     line->setText(LineRemark, ui->编辑框8->text());
     for (int c : {LineQuantity, LinePrice, LinePackages}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    ui->框->scrollToItem(line);
     UpdateStockInTotals();
+    // Ready for the next item.
+    ui->编辑框2->setFocus(Qt::TabFocusReason);
 }
 
 void StockInWindow::DeleteLine()
@@ -394,6 +407,7 @@ void StockInWindow::ProcessSlip()
     ui->标签9->setText(NextSlipNumber(kSlipKind));
     ClearStockInForm();
     ui->进度条1->setValue(0);
+    ui->组合框1->setFocus(Qt::TabFocusReason); // the next slip starts with its mode
 }
 
 void StockInWindow::BookStockIn()
@@ -511,6 +525,7 @@ void StockInWindow::ClearStockInForm()
     UpdateStockInTotals();
     ui->组合框1->setCurrentIndex(-1);
     reversal_ = false;
+    lookedUp_.reset();
 }
 
 // ---- reversal ------------------------------------------------------------------------------
@@ -534,6 +549,9 @@ void StockInWindow::LoadReversal()
     if (!answer) return;
     const QString number = *answer;
     ui->框->clear();
+    // The lines of a slip called up before are gone: what is entered next is a new slip,
+    // which takes its own number when processed.
+    reversal_ = false;
     if (!number.startsWith(u'R') || !StockInSlipExists(number)) {
         MessageBox(kBadReversalNumber);
         UpdateStockInTotals();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class StockInWindow;
@@ -57,6 +58,7 @@ private:
 
     std::unique_ptr<Ui::StockInWindow> ui;
     bool reversal_ = false;
+    std::optional<QString> lookedUp_; // item number of the last look-up
     UnitHooks *hooks_ = nullptr; // child of the window
 };
 

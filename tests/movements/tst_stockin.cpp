@@ -143,6 +143,7 @@ private slots:
     void withoutPriceRight();
     void totalsAndPackages();
     void lookUpAndPicker();
+    void keyboardEntry();
     void reversalRefused_data();
     void reversalRefused();
     void reversalShortOfStockBooksNothing();
@@ -446,6 +447,13 @@ void TstStockIn::lookUpAndPicker()
     QCOMPARE(s.box(6)->text(), QStringLiteral("公斤"));
     QCOMPARE(s.box(12)->text(), QStringLiteral("B-0301"));
 
+    // Leaving the box again with the same number keeps what was typed since.
+    s.box(12)->setText("B-9");
+    s.box(4)->setText("7");
+    s.number("A1");
+    QCOMPARE(s.box(12)->text(), QStringLiteral("B-9"));
+    QCOMPARE(s.box(4)->text(), QStringLiteral("7"));
+
     s.number("A9");
     for (int n : {1, 7, 9, 10, 6, 12}) QCOMPARE(s.box(n)->text(), QString());
     QCOMPARE(s.box(4)->text(), QStringLiteral("0.00"));
@@ -467,6 +475,49 @@ void TstStockIn::lookUpAndPicker()
     QCOMPARE(shown, QStringLiteral("钛白粉"));
 }
 
+// A slip entered from the keyboard: Enter walks the line boxes and takes the line from the
+// remark box, then the number box is ready for the next item.
+void TstStockIn::keyboardEntry()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
+    s.header(0, kSupplier);
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+    s.box(13)->setFocus();
+    QTest::keyClick(s.box(13), Qt::Key_Return);
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    const struct {
+        const char *type, *next;
+    } walk[] = {{"A1", "编辑框12"}, {"B-7", "编辑框4"}, {"2.5", "编辑框3"}, {"10", "编辑框8"}};
+    for (const auto &step : walk) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(step.type));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(focused(), QString::fromUtf8(step.next));
+    }
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉")); // looked up on leaving the number box
+    s.box(8)->insert(QStringLiteral("破损一桶"));
+    QTest::keyClick(s.box(8), Qt::Key_Return);
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "10.00", "2.5", "0", "B-7", "破损一桶"}));
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    QVERIFY(s.box(2)->hasSelectedText()); // the next number types over this one
+
+    // A refused line puts the caret where the entry is missing; a focused button takes Enter.
+    s.box(3)->setText("0");
+    QTest::keyClick(s.get<QPushButton>("按钮4"), Qt::Key_Return);
+    QCOMPARE(fx.ui().messages, QStringList{"记录填写不完全！"});
+    QCOMPARE(focused(), QStringLiteral("编辑框3"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 1);
+
+    // After processing the next slip starts with its mode.
+    QTest::keyClick(s.get<QPushButton>("按钮2"), Qt::Key_Return);
+    QCOMPARE(G().stockInSource->rowCount(), 1);
+    QCOMPARE(focused(), QStringLiteral("组合框1"));
+}
+
 void TstStockIn::reversalRefused_data()
 {
     QTest::addColumn<QString>("number");
@@ -475,12 +526,15 @@ void TstStockIn::reversalRefused_data()
     QTest::newRow("stock-out letter") << "C05031500007";
 }
 
-// A refused number leaves the list empty and the header as it was.
+// A refused number leaves the list empty and the header as it was; lines entered next make a
+// new slip, not more lines of the slip called up before.
 void TstStockIn::reversalRefused()
 {
     QFETCH(QString, number);
     test::Fixture fx;
     SeedInstallation();
+    test::Fixture::addRow(G().stockInSource,
+                          {"R05031500003", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00", "", "", "V-3"});
     test::Fixture::addRow(G().stockInSource, {"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00"});
     Slip s;
     s.header(0, kSupplier, "V-1");
@@ -493,6 +547,22 @@ void TstStockIn::reversalRefused()
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
     QCOMPARE(s.box(13)->text(), QStringLiteral("V-1"));
     QVERIFY(!s.w.isReversal());
+
+    // The same after a slip was called up.
+    fx.ui().inputs << QStringLiteral("R05031500003") << number;
+    s.click(5);
+    QVERIFY(s.w.isReversal());
+    s.click(5);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("所调入库单号输入错误！"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500003"));
+    QCOMPARE(s.box(13)->text(), QStringLiteral("V-3"));
+    QVERIFY(!s.w.isReversal());
+    s.line("A1", "5", "2");
+    s.click(2);
+    QCOMPARE(G().stockInSource->rowCount(), 3);
+    QCOMPARE(G().stockInSource->cell(3, 1), QStringLiteral("R05031500007"));
+    QCOMPARE(Stock("A1", 3), QStringLiteral("5"));
 }
 
 // A reversal whose batch no longer holds the received quantity books none of its lines.
