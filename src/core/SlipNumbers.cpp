@@ -73,9 +73,9 @@ void AppendPartnerNote(const QString &partnerShortName, const QString &note)
     if (!partners) return;
     const QString block = QStringLiteral("\r\n--------------------\r\n●") + DateText(Today()) + QStringLiteral("\r\n") + note
                           + QStringLiteral("\r\n");
-    const int rows = partners->rowCount();
-    for (int r = 1; r <= rows; ++r)
-        if (partners->cell(r, 1) == partnerShortName) partners->setCell(r, 22, partners->cell(r, 22) + block);
+    // Every row of that name, in file order, through the key index.
+    for (int r = partners->findFirst(1, partnerShortName); r > 0; r = partners->findFirst(1, partnerShortName, r + 1))
+        partners->setCell(r, 22, partners->cell(r, 22) + block);
 }
 
 } // namespace orv
