@@ -31,20 +31,30 @@ QString PdfText(const QString &pdf, const QStringList &extra = {})
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Word boxes of a PDF (points): word -> (xMin, xMax) of its first occurrence, and page count.
+// Word boxes of a PDF (points): word -> (xMin, xMax) of its first occurrence, its box, and
+// the page count and size.
 struct Boxes {
     QHash<QString, QPair<double, double>> words;
+    QHash<QString, QRectF> rects;
     int pages = 0;
+    QSizeF page;
 };
 Boxes PdfBoxes(const QString &pdf)
 {
     Boxes b;
     const QString html = PdfText(pdf, {QStringLiteral("-bbox")});
     b.pages = int(html.count(QStringLiteral("<page ")));
-    static const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    if (const auto m = pageRe.match(html); m.hasMatch()) b.page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    static const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        if (!b.words.contains(m.captured(3))) b.words.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+        if (b.words.contains(m.captured(5))) continue;
+        const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
+        const double x2 = m.captured(3).toDouble(), y2 = m.captured(4).toDouble();
+        b.words.insert(m.captured(5), {x1, x2});
+        b.rects.insert(m.captured(5), QRectF(QPointF(x1, y1), QPointF(x2, y2)));
     }
     return b;
 }
@@ -465,6 +475,103 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("行3")) && text.contains(QStringLiteral("行6")));
             QVERIFY(!text.contains(QStringLiteral("行2")) && !text.contains(QStringLiteral("行7")));
         }
+    }
+
+    // Page numbers sit in the margin band of their position: top or bottom, left, centre or right.
+    void pageNumberPosition_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("vertical");   // -1 top margin, 1 bottom margin
+        QTest::addColumn<int>("horizontal"); // -1 left, 0 centre, 1 right
+        QTest::newRow("1 top left") << 1 << -1 << -1;
+        QTest::newRow("2 top centre") << 2 << -1 << 0;
+        QTest::newRow("3 top right") << 3 << -1 << 1;
+        QTest::newRow("4 bottom left") << 4 << 1 << -1;
+        QTest::newRow("5 bottom centre") << 5 << 1 << 0;
+        QTest::newRow("6 bottom right") << 6 << 1 << 1;
+        QTest::newRow("7 clamps to bottom right") << 7 << 1 << 1;
+    }
+    void pageNumberPosition()
+    {
+        QFETCH(int, position);
+        QFETCH(int, vertical);
+        QFETCH(int, horizontal);
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(2, 2);
+        sheet.setCell(1, 1, QStringLiteral("甲"));
+        PrintSettingsRecord s = G().printSettings;
+        s.pageNumberPosition = position;
+        s.firstPageNumber = 7;
+        s.topMargin = 200; // 20 mm
+        s.bottomMargin = 150;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("n.pdf")));
+        const Boxes b = PdfBoxes(fx.path("n.pdf"));
+        QCOMPARE(PageNumbers(PdfText(fx.path("n.pdf"))), QStringList{"7"});
+        QRectF box;
+        for (auto it = b.rects.cbegin(); it != b.rects.cend(); ++it)
+            if (it.key().contains(QLatin1Char('7'))) box = box.isNull() ? it.value() : box.united(it.value());
+        QVERIFY(!box.isNull());
+        const double top = 20 * kPtPerMm, bottom = b.page.height() - 15 * kPtPerMm;
+        if (vertical < 0) QVERIFY2(box.bottom() < top, qPrintable(QString::number(box.bottom())));
+        else QVERIFY2(box.top() > bottom, qPrintable(QString::number(box.top())));
+        const double left = 8 * kPtPerMm, right = b.page.width() - 8 * kPtPerMm, centre = b.page.width() / 2;
+        if (horizontal < 0) QVERIFY(box.left() >= left - 1 && box.left() < left + 30);
+        else if (horizontal > 0) QVERIFY(box.right() <= right + 1 && box.right() > right - 30);
+        else QVERIFY(qAbs(box.center().x() - centre) < 15);
+    }
+
+    void noPageNumberAtPositionZero()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(2, 2);
+        sheet.setCell(1, 1, QStringLiteral("甲"));
+        PrintSettingsRecord s = G().printSettings;
+        s.pageNumberPosition = 0;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("z.pdf")));
+        const QString text = PdfText(fx.path("z.pdf"));
+        QVERIFY(text.contains(QStringLiteral("甲")));
+        QCOMPARE(PageNumbers(text), QStringList());
+    }
+
+    // Table lines: a sheet without borders gets its cell lines only when asked.
+    void tableLinesOnlyWhenAsked()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(4, 3);
+        sheet.sheet().defaultColumnWidth = 96;
+        sheet.sheet().defaultRowHeight = 48;
+        sheet.setCell(1, 1, QStringLiteral("甲"));
+        auto darkPixels = [&](bool lines) {
+            PrintSettingsRecord s = G().printSettings;
+            s.addGridLines = lines;
+            s.pageNumberPosition = 0;
+            SetSheetPrintSettings(&sheet, s);
+            const QString pdf = fx.path(lines ? "l1.pdf" : "l0.pdf");
+            if (!PrintSheetToPdf(&sheet, pdf)) return -1;
+            QProcess p;
+            p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                                                 QStringLiteral("-singlefile"), pdf, fx.path(lines ? "l1" : "l0")});
+            if (!p.waitForFinished(20000)) return -1;
+            const QImage img(fx.path(lines ? "l1.pgm" : "l0.pgm"));
+            if (img.isNull()) return -1;
+            // Row 3 of the sheet, away from the text of row 1: 8 mm + 2 rows of 12.7 mm down.
+            const int y0 = qRound((10 + 2 * 12.7 + 3) / 25.4 * 50), y1 = qRound((10 + 3 * 12.7 - 3) / 25.4 * 50);
+            int dark = 0;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+            return dark;
+        };
+        const int without = darkPixels(false), with = darkPixels(true);
+        QCOMPARE(without, 0);
+        QVERIFY2(with > 0, qPrintable(QString::number(with)));
     }
 
     void fillsLastPageWithBlankRows()
