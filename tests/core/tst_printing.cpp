@@ -246,9 +246,19 @@ private slots:
             QVERIFY(pw);
             pw->updatePreview();
             before = pw->pageCount();
+            // One set-up only: the toolkit's page set-up is not offered beside ours.
+            for (QAction *a : w->findChildren<QAction *>())
+                QVERIFY2(!a->isVisible() || a->text() != QLatin1String("Page setup"), "page setup shown");
+            // The preview's orientation buttons and the set-up dialog agree.
+            QAction *landscape = nullptr;
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("横向")) landscape = a;
+            QVERIFY(landscape);
+            landscape->trigger();
             QTimer::singleShot(0, [] {
                 auto *d = qobject_cast<PrintSetupDialog *>(QApplication::activeModalWidget());
                 QVERIFY(d);
+                QCOMPARE(d->settings().orientation, 1);
                 auto *rows = d->findChild<QSpinBox *>(QStringLiteral("rowsPerPage"));
                 QVERIFY(rows);
                 rows->setValue(2);
