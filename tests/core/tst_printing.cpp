@@ -70,6 +70,23 @@ QStringList PageNumbers(const QString &text)
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
+// Dark pixels of page 1 of a PDF between two heights (mm from the top), rendered at 50 dpi.
+int DarkPixels(const QString &pdf, double fromMm, double toMm)
+{
+    QProcess p;
+    const QString base = pdf + QStringLiteral(".page");
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, base});
+    if (!p.waitForFinished(20000)) return -1;
+    const QImage img(base + QStringLiteral(".pgm"));
+    if (img.isNull()) return -1;
+    const int y0 = qRound(fromMm / 25.4 * 50), y1 = qMin(img.height() - 1, qRound(toMm / 25.4 * 50));
+    int dark = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+    return dark;
+}
+
 const char *kSlipLayout =
     "# a slip\n"
     "grd 1\n"
@@ -566,18 +583,8 @@ private slots:
             SetSheetPrintSettings(&sheet, s);
             const QString pdf = fx.path(lines ? "l1.pdf" : "l0.pdf");
             if (!PrintSheetToPdf(&sheet, pdf)) return -1;
-            QProcess p;
-            p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
-                                                 QStringLiteral("-singlefile"), pdf, fx.path(lines ? "l1" : "l0")});
-            if (!p.waitForFinished(20000)) return -1;
-            const QImage img(fx.path(lines ? "l1.pgm" : "l0.pgm"));
-            if (img.isNull()) return -1;
-            // Row 3 of the sheet, away from the text of row 1: 8 mm + 2 rows of 12.7 mm down.
-            const int y0 = qRound((10 + 2 * 12.7 + 3) / 25.4 * 50), y1 = qRound((10 + 3 * 12.7 - 3) / 25.4 * 50);
-            int dark = 0;
-            for (int y = y0; y <= y1; ++y)
-                for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
-            return dark;
+            // Row 3 of the sheet, away from the text of row 1: 10 mm + 2 rows of 12.7 mm down.
+            return DarkPixels(pdf, 10 + 2 * 12.7 + 3, 10 + 3 * 12.7 - 3);
         };
         const int without = darkPixels(false), with = darkPixels(true);
         QCOMPARE(without, 0);
@@ -590,6 +597,7 @@ private slots:
         SetupPrinting();
         DataSource sheet;
         sheet.resize(3, 2);
+        sheet.sheet().defaultRowHeight = 24;
         sheet.setCell(3, 1, QStringLiteral("末行"));
         for (int c = 1; c <= 2; ++c) sheet.sheet().formatRef(3, c).borders = BorderAll;
         PrintSettingsRecord s = G().printSettings;
@@ -600,6 +608,14 @@ private slots:
         const QString text = PdfText(fx.path("f.pdf"));
         QCOMPARE(text.count(QStringLiteral("末行")), 1); // blank copies carry no text
         QCOMPARE(PageNumbers(text), QStringList{"1"});
+        // The blank copies bring the last row's borders down to the tenth row (24 px rows: 6.35 mm).
+        const double row = 24 * 25.4 / 96;
+        QVERIFY(DarkPixels(fx.path("f.pdf"), 10 + 8 * row + 1, 10 + 9 * row - 1) > 0);
+        QCOMPARE(DarkPixels(fx.path("f.pdf"), 10 + 10 * row + 2, 10 + 14 * row), 0);
+        s.fillLastPage = false;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("nf.pdf")));
+        QCOMPARE(DarkPixels(fx.path("nf.pdf"), 10 + 3 * row + 2, 10 + 9 * row), 0);
     }
 };
 
