@@ -358,7 +358,13 @@ int PrintSheet(const DataSource &sheet, const PrintSettingsRecord &settings, QPa
     p.setRenderHint(QPainter::TextAntialiasing, true);
     // Painter origin is the page's top-left corner (no device margins); one mm in device dots:
     const double dotsPerMm = device.logicalDpiX() / 25.4;
-    const QVector<int> pages = pager.selectedPages();
+    QVector<int> pages = pager.selectedPages();
+    // A page range chosen in the printer dialog counts the pages as the preview shows them.
+    if (const auto *printer = dynamic_cast<const QPrinter *>(&device);
+        printer && printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        const int from = printer->fromPage(), to = printer->toPage() > 0 ? printer->toPage() : int(pages.size());
+        pages = pages.mid(from - 1, std::max(0, to - from + 1));
+    }
     for (int i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
         pager.drawPage(p, pages[i], dotsPerMm);

@@ -7,6 +7,7 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QRegularExpression>
@@ -589,6 +590,28 @@ private slots:
         const int without = darkPixels(false), with = darkPixels(true);
         QCOMPARE(without, 0);
         QVERIFY2(with > 0, qPrintable(QString::number(with)));
+    }
+
+    // Pages 2 to 3 chosen in the printer dialog are the second and third pages the preview shows.
+    void printerDialogRangeCountsPreviewPages()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(10, 1);
+        for (int r = 1; r <= 10; ++r) sheet.setCell(r, 1, QStringLiteral("行%1").arg(r));
+        PrintSettingsRecord s = G().printSettings;
+        s.rowsPerPage = 2;
+        s.oddEvenPages = 1; // the preview shows pages 1, 3, 5
+        SetSheetPrintSettings(&sheet, s);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(fx.path("r.pdf"));
+        ConfigurePrinter(printer, s);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        QCOMPARE(PrintSheet(sheet, s, printer), 2);
+        QCOMPARE(PageNumbers(PdfText(fx.path("r.pdf"))), (QStringList{"3", "5"}));
     }
 
     void fillsLastPageWithBlankRows()
