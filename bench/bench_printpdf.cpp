@@ -1,18 +1,25 @@
-// Prints a layout file as it stands to a PDF with the program's print set-up, to look at it:
-//   bench_printpdf LAYOUT.grd OUT.pdf
+// Prints a layout file to a PDF with the program's print set-up, to look at it:
+//   bench_printpdf LAYOUT.grd OUT.pdf [lines=N] [before=ROW] [NAME=VALUE...] [preview]
+// lines=N inserts N filled lines before row ROW (default 6, the slip layouts' line row);
+// NAME=VALUE sets a print-settings member (rowsPerPage=20, oddEvenPages=1, ...) over the
+// program's set-up; preview also opens the print preview of the filled sheet, setup opens it
+// with its print set-up dialog on top.
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/Printing.h"
+#include "core/SheetView.h"
 #include "platform/DataSource.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_printpdf LAYOUT.grd OUT.pdf\n");
+        std::fprintf(stderr, "usage: bench_printpdf LAYOUT.grd OUT.pdf [lines=N] [before=ROW] [NAME=VALUE...] [preview]\n");
         return 2;
     }
     orv::Layout layout;
@@ -24,6 +31,41 @@ int main(int argc, char **argv)
     orv::DataSource sheet;
     orv::PutLayout(layout, &sheet);
     orv::SetupPrinting();
+    int lines = 0, before = 6;
+    bool preview = false, setup = false;
+    for (int i = 3; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (arg == QLatin1String("preview")) preview = true;
+        else if (arg == QLatin1String("setup")) preview = setup = true;
+        else if (arg.startsWith(QLatin1String("lines="))) lines = arg.mid(6).toInt();
+        else if (arg.startsWith(QLatin1String("before="))) before = arg.mid(7).toInt();
+        else if (eq < 1 || !orv::SetPrintSetting(orv::G().printSettings, arg.left(eq), arg.mid(eq + 1))) {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
     orv::ApplyPrintSettings(&sheet);
-    return orv::PrintSheetToPdf(&sheet, QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    for (int n = 1; n <= lines && before <= sheet.rowCount() + 1; ++n) {
+        const int row = before + n - 1;
+        sheet.insertRows(row, 1);
+        for (int c = 1; c <= sheet.columnCount(); ++c) {
+            sheet.setCell(row, c, c == 1 ? QStringLiteral("A%1").arg(n, 4, 10, QLatin1Char('0'))
+                                         : c == 2 ? QStringLiteral("原料 %1 号").arg(n)
+                                                  : QString::number(n * c));
+            sheet.sheet().formatRef(row, c).borders = orv::BorderAll;
+        }
+    }
+    if (!orv::PrintSheetToPdf(&sheet, QString::fromLocal8Bit(argv[2]))) return 1;
+    if (preview) {
+        if (setup)
+            QTimer::singleShot(1000, [] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *a = w->findChild<QAction *>(QStringLiteral("printSetupAction"))) a->trigger();
+            });
+        orv::SheetView grid;
+        grid.setSource(&sheet);
+        orv::ShowPrintPreview(&grid);
+    }
+    return 0;
 }

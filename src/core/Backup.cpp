@@ -15,6 +15,7 @@ namespace {
 bool IsRecordFileName(const QString &name) { return name.endsWith(QLatin1String(".edb"), Qt::CaseInsensitive); }
 
 QString LiveLibFolder() { return NativePath(G().workFolder + QStringLiteral("\\lib")); }
+QString WorkBackupFolder() { return NativePath(G().workFolder + QStringLiteral("\\backup")); }
 
 bool Readable(const QString &path)
 {
@@ -28,9 +29,10 @@ int BackupLibFiles()
 {
     RecordStore::CommitAll();
     const QString lib = LiveLibFolder();
+    const QDir backup(WorkBackupFolder());
     int copied = 0;
     for (const QString &name : FindFiles(lib, QStringLiteral("*.*")))
-        if (CopyFileOver(QDir(lib).filePath(name), QDir(QStringLiteral("backup")).filePath(name))) ++copied;
+        if (CopyFileOver(QDir(lib).filePath(name), backup.filePath(name))) ++copied;
     return copied;
 }
 

@@ -5,8 +5,8 @@
 
 namespace orv {
 
-// Copies every file of workFolder's lib into `backup` (relative to the current folder),
-// overwriting; the number copied. Without a `backup` folder nothing is copied.
+// Copies every file of workFolder's lib into workFolder's `backup`, overwriting; the number
+// copied. Sub-folders are skipped; without a `backup` folder nothing is copied (none is made).
 int BackupLibFiles();
 // Copies back from `backup` every file that lib holds now (files only in `backup` stay out);
 // a record file in `backup` that is no record file is skipped. Every open data source shows

@@ -84,7 +84,16 @@ MainWindowBase::~MainWindowBase()
 
 void MainWindowBase::setupUnits(QTreeWidget *tree, QToolButton *minimise, QToolButton *exit, SheetView *grid, TipsCanvas *tips)
 {
+    // The window draws its own title band with the minimise and exit pictures.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     tree_ = tree;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *heading = tree_->topLevelItem(i);
+        QFont f = heading->font(0);
+        f.setBold(true);
+        heading->setFont(0, f);
+        heading->setForeground(0, QColor(44, 86, 136));
+    }
     tree_->expandAll();
     tree_->setSortingEnabled(false);
     {
@@ -178,6 +187,12 @@ void MainWindowBase::paintEvent(QPaintEvent *)
     f.setBold(true);
     p.setFont(f);
     p.drawText(QRect(10, 0, 300, 29), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
+    // The empty work area: where module windows open (above the tips panel), or right of the menu.
+    const QRect work = small_ ? QRect(120, 29, width() - 120, height() - 29) : QRect(170, 60, 800, 570);
+    f.setPointSize(36);
+    p.setFont(f);
+    p.setPen(QColor(214, 224, 236));
+    p.drawText(work, Qt::AlignCenter, windowTitle());
 }
 
 MainWindowLarge::MainWindowLarge(QWidget *parent) : MainWindowBase(false, parent), ui_(std::make_unique<Ui::MainWindowLarge>())

@@ -45,7 +45,9 @@ QWidget *Modules::Open(ModuleId id, QWidget *owner, bool modal)
     w->setAttribute(Qt::WA_DeleteOnClose);
     Track(id, w);
     if (modal) {
+        const QPointer<QWidget> guard(w);
         RunModal(w);
+        return guard; // null once the closed window is gone
     } else {
         w->show();
         w->raise();

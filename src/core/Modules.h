@@ -19,7 +19,8 @@ public:
     static void SetFactory(ModuleId id, ModuleFactory factory);
     static bool HasFactory(ModuleId id);
     // Opens a module window: beside the owner (owner != null) or modally without owner.
-    // An open one is activated and restored instead. Returns the window (null when none exists).
+    // An open one is activated and restored instead. Returns the window (null when none exists,
+    // or when a modal one has closed and gone).
     static QWidget *Open(ModuleId id, QWidget *owner, bool modal);
     // Registers a window opened elsewhere (pickers) so that the exit can close it.
     static void Track(ModuleId id, QWidget *window);

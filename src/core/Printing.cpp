@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QSet>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
 Q_DECLARE_METATYPE(orv::PrintSettingsRecord)
@@ -28,6 +29,18 @@ const char *const kSettingsProperty = "orvPrintSettings";
 constexpr double kMmPerSheetPixel = 25.4 / 96.0;
 
 QString PageNumberText(int n) { return QString::asprintf("第 %d 页", n); }
+
+// Chinese names for the preview's own tool buttons.
+QString PreviewActionText(const QString &text)
+{
+    static const QHash<QString, QString> names = {
+        {"Next page", "下一页"},          {"Previous page", "上一页"},     {"First page", "首页"},
+        {"Last page", "末页"},            {"Fit width", "适合宽度"},       {"Fit page", "适合页面"},
+        {"Zoom in", "放大"},              {"Zoom out", "缩小"},            {"Portrait", "纵向"},
+        {"Landscape", "横向"},            {"Show single page", "单页显示"}, {"Show facing pages", "双页显示"},
+        {"Show overview of all pages", "显示全部页面"}, {"Print", "打印"}};
+    return names.value(text);
+}
 
 QPageSize PaperOf(int kind)
 {
@@ -345,7 +358,13 @@ int PrintSheet(const DataSource &sheet, const PrintSettingsRecord &settings, QPa
     p.setRenderHint(QPainter::TextAntialiasing, true);
     // Painter origin is the page's top-left corner (no device margins); one mm in device dots:
     const double dotsPerMm = device.logicalDpiX() / 25.4;
-    const QVector<int> pages = pager.selectedPages();
+    QVector<int> pages = pager.selectedPages();
+    // A page range chosen in the printer dialog counts the pages as the preview shows them.
+    if (const auto *printer = dynamic_cast<const QPrinter *>(&device);
+        printer && printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        const int from = printer->fromPage(), to = printer->toPage() > 0 ? printer->toPage() : int(pages.size());
+        pages = pages.mid(from - 1, std::max(0, to - from + 1));
+    }
     for (int i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
         pager.drawPage(p, pages[i], dotsPerMm);
@@ -400,8 +419,29 @@ void ShowPrintPreview(SheetView *grid)
     close->setObjectName(QStringLiteral("closePreviewAction"));
     QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
     if (auto *bar = dialog.findChild<QToolBar *>()) {
+        // The toolkit's own page set-up would bypass these settings: ours takes its place.
+        QAction *pageSetup = nullptr;
+        for (QAction *a : bar->actions()) {
+            const QString text = a->text();
+            if (text == QLatin1String("Page setup")) pageSetup = a;
+            else if (text == QLatin1String("Portrait") || text == QLatin1String("Landscape"))
+                QObject::connect(a, &QAction::triggered, &dialog,
+                                 [&settings, text] { settings.orientation = text == QLatin1String("Landscape") ? 1 : 0; });
+            if (const QString zh = PreviewActionText(text); !zh.isEmpty()) {
+                a->setText(zh);
+                a->setToolTip(zh);
+            }
+        }
+        if (pageSetup) {
+            setup->setIcon(pageSetup->icon());
+            bar->insertAction(pageSetup, setup);
+            pageSetup->setVisible(false);
+        } else {
+            bar->addAction(setup);
+        }
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(setup)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         bar->addSeparator();
-        bar->addAction(setup);
         bar->addAction(close);
     } else {
         dialog.addAction(setup);

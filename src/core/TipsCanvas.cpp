@@ -65,6 +65,8 @@ void TipsCanvas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
+    p.setPen(palette().window().color().darker(115));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!drawn_) return;
     p.setPen(palette().windowText().color());
     const int ys[3] = {8, 26, 44};

@@ -72,6 +72,16 @@ int UserRecord::*RightByName(const QString &name)
 
 class TstMainWindow : public QObject {
     Q_OBJECT
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) closeOrder_ << watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList closeOrder_;
+
 private slots:
     void initTestCase() { RegisterFakeModules(); }
     void init() { Log() = Built(); }
@@ -288,18 +298,58 @@ private slots:
         QVERIFY(QDir(fx.path("backup")).isEmpty());
     }
 
+    // Every open module window closes, in the fixed order, before the backup question.
+    void exitClosesWindowsInOrder()
+    {
+        test::Fixture fx;
+        MainWindowLarge w;
+        w.show();
+        for (int item = 18; item >= 1; --item) Choose(w, item); // opened in another order
+        auto *picker = new QWidget(&w, Qt::Window);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        Modules::Track(ModuleId::BatchItem, picker);
+        picker->setObjectName(QString::number(int(ModuleId::BatchItem)));
+        picker->show();
+        for (int m = 0; m < kModules; ++m) {
+            QWidget *win = Modules::OpenWindow(ModuleId(m));
+            QVERIFY2(win, qPrintable(QString::number(m)));
+            win->installEventFilter(this);
+        }
+        closeOrder_.clear();
+        fx.ui().answers = {0, 1};
+        w.ExitProgram();
+        using M = ModuleId;
+        QStringList expected;
+        for (M m : {M::Customer, M::Help, M::Query, M::Workshop, M::StockOut, M::Settings, M::Settlement, M::Item,
+                    M::Stocktaking, M::BatchItem, M::StockIn, M::Summary, M::Statistics, M::Backup, M::Inspection,
+                    M::Order})
+            expected << QString::number(int(m));
+        QCOMPARE(closeOrder_, expected);
+        QCOMPARE(fx.ui().messages.size(), 2);
+        FlushDeletes();
+        for (int m = 0; m < kModules; ++m) QVERIFY(!Modules::OpenWindow(ModuleId(m)));
+    }
+
     void exitWithBackup_data()
     {
         QTest::addColumn<bool>("backupFolder");
-        QTest::newRow("backup folder") << true;
-        QTest::newRow("no backup folder") << false;
+        QTest::addColumn<bool>("elsewhere"); // the current folder moved after the window was made
+        QTest::newRow("backup folder") << true << false;
+        QTest::newRow("no backup folder") << false << false;
+        QTest::newRow("into workFolder's backup") << true << true;
     }
     void exitWithBackup()
     {
         QFETCH(bool, backupFolder);
+        QFETCH(bool, elsewhere);
         test::Fixture fx;
         MainWindowLarge w;
         w.show();
+        QTemporaryDir other;
+        if (elsewhere) {
+            QVERIFY(QDir(other.path()).mkdir("backup"));
+            QDir::setCurrent(other.path());
+        }
         G().stockSource->appendRows(1);
         G().stockSource->setCell(1, 1, QStringLiteral("A001"));
         QVERIFY(QDir(fx.folder()).mkpath("lib/子目录"));
@@ -309,6 +359,8 @@ private slots:
         QVERIFY(files.size() > 20);
         fx.ui().answers = {0, 0};
         w.ExitProgram();
+        QDir::setCurrent(fx.folder());
+        QVERIFY(QDir(other.path() + "/backup").isEmpty());
         const int expected = backupFolder ? int(files.size()) : 0;
         QCOMPARE(fx.ui().messages.value(2), QString::number(expected) + QStringLiteral("个文件被备份！"));
         QCOMPARE(QDir(fx.folder()).exists("backup"), backupFolder);

@@ -7,6 +7,7 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QRegularExpression>
@@ -31,20 +32,30 @@ QString PdfText(const QString &pdf, const QStringList &extra = {})
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Word boxes of a PDF (points): word -> (xMin, xMax) of its first occurrence, and page count.
+// Word boxes of a PDF (points): word -> (xMin, xMax) of its first occurrence, its box, and
+// the page count and size.
 struct Boxes {
     QHash<QString, QPair<double, double>> words;
+    QHash<QString, QRectF> rects;
     int pages = 0;
+    QSizeF page;
 };
 Boxes PdfBoxes(const QString &pdf)
 {
     Boxes b;
     const QString html = PdfText(pdf, {QStringLiteral("-bbox")});
     b.pages = int(html.count(QStringLiteral("<page ")));
-    static const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    if (const auto m = pageRe.match(html); m.hasMatch()) b.page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    static const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        if (!b.words.contains(m.captured(3))) b.words.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+        if (b.words.contains(m.captured(5))) continue;
+        const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
+        const double x2 = m.captured(3).toDouble(), y2 = m.captured(4).toDouble();
+        b.words.insert(m.captured(5), {x1, x2});
+        b.rects.insert(m.captured(5), QRectF(QPointF(x1, y1), QPointF(x2, y2)));
     }
     return b;
 }
@@ -59,6 +70,23 @@ QStringList PageNumbers(const QString &text)
 }
 
 constexpr double kPtPerMm = 72.0 / 25.4;
+
+// Dark pixels of page 1 of a PDF between two heights (mm from the top), rendered at 50 dpi.
+int DarkPixels(const QString &pdf, double fromMm, double toMm)
+{
+    QProcess p;
+    const QString base = pdf + QStringLiteral(".page");
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, base});
+    if (!p.waitForFinished(20000)) return -1;
+    const QImage img(base + QStringLiteral(".pgm"));
+    if (img.isNull()) return -1;
+    const int y0 = qRound(fromMm / 25.4 * 50), y1 = qMin(img.height() - 1, qRound(toMm / 25.4 * 50));
+    int dark = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+    return dark;
+}
 
 const char *kSlipLayout =
     "# a slip\n"
@@ -236,9 +264,19 @@ private slots:
             QVERIFY(pw);
             pw->updatePreview();
             before = pw->pageCount();
+            // One set-up only: the toolkit's page set-up is not offered beside ours.
+            for (QAction *a : w->findChildren<QAction *>())
+                QVERIFY2(!a->isVisible() || a->text() != QLatin1String("Page setup"), "page setup shown");
+            // The preview's orientation buttons and the set-up dialog agree.
+            QAction *landscape = nullptr;
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("横向")) landscape = a;
+            QVERIFY(landscape);
+            landscape->trigger();
             QTimer::singleShot(0, [] {
                 auto *d = qobject_cast<PrintSetupDialog *>(QApplication::activeModalWidget());
                 QVERIFY(d);
+                QCOMPARE(d->settings().orientation, 1);
                 auto *rows = d->findChild<QSpinBox *>(QStringLiteral("rowsPerPage"));
                 QVERIFY(rows);
                 rows->setValue(2);
@@ -467,12 +505,122 @@ private slots:
         }
     }
 
+    // Page numbers sit in the margin band of their position: top or bottom, left, centre or right.
+    void pageNumberPosition_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("vertical");   // -1 top margin, 1 bottom margin
+        QTest::addColumn<int>("horizontal"); // -1 left, 0 centre, 1 right
+        QTest::newRow("1 top left") << 1 << -1 << -1;
+        QTest::newRow("2 top centre") << 2 << -1 << 0;
+        QTest::newRow("3 top right") << 3 << -1 << 1;
+        QTest::newRow("4 bottom left") << 4 << 1 << -1;
+        QTest::newRow("5 bottom centre") << 5 << 1 << 0;
+        QTest::newRow("6 bottom right") << 6 << 1 << 1;
+        QTest::newRow("7 clamps to bottom right") << 7 << 1 << 1;
+    }
+    void pageNumberPosition()
+    {
+        QFETCH(int, position);
+        QFETCH(int, vertical);
+        QFETCH(int, horizontal);
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(2, 2);
+        sheet.setCell(1, 1, QStringLiteral("甲"));
+        PrintSettingsRecord s = G().printSettings;
+        s.pageNumberPosition = position;
+        s.firstPageNumber = 7;
+        s.topMargin = 200; // 20 mm
+        s.bottomMargin = 150;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("n.pdf")));
+        const Boxes b = PdfBoxes(fx.path("n.pdf"));
+        QCOMPARE(PageNumbers(PdfText(fx.path("n.pdf"))), QStringList{"7"});
+        QRectF box;
+        for (auto it = b.rects.cbegin(); it != b.rects.cend(); ++it)
+            if (it.key().contains(QLatin1Char('7'))) box = box.isNull() ? it.value() : box.united(it.value());
+        QVERIFY(!box.isNull());
+        const double top = 20 * kPtPerMm, bottom = b.page.height() - 15 * kPtPerMm;
+        if (vertical < 0) QVERIFY2(box.bottom() < top, qPrintable(QString::number(box.bottom())));
+        else QVERIFY2(box.top() > bottom, qPrintable(QString::number(box.top())));
+        const double left = 8 * kPtPerMm, right = b.page.width() - 8 * kPtPerMm, centre = b.page.width() / 2;
+        if (horizontal < 0) QVERIFY(box.left() >= left - 1 && box.left() < left + 30);
+        else if (horizontal > 0) QVERIFY(box.right() <= right + 1 && box.right() > right - 30);
+        else QVERIFY(qAbs(box.center().x() - centre) < 15);
+    }
+
+    void noPageNumberAtPositionZero()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(2, 2);
+        sheet.setCell(1, 1, QStringLiteral("甲"));
+        PrintSettingsRecord s = G().printSettings;
+        s.pageNumberPosition = 0;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("z.pdf")));
+        const QString text = PdfText(fx.path("z.pdf"));
+        QVERIFY(text.contains(QStringLiteral("甲")));
+        QCOMPARE(PageNumbers(text), QStringList());
+    }
+
+    // Table lines: a sheet without borders gets its cell lines only when asked.
+    void tableLinesOnlyWhenAsked()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(4, 3);
+        sheet.sheet().defaultColumnWidth = 96;
+        sheet.sheet().defaultRowHeight = 48;
+        sheet.setCell(1, 1, QStringLiteral("甲"));
+        auto darkPixels = [&](bool lines) {
+            PrintSettingsRecord s = G().printSettings;
+            s.addGridLines = lines;
+            s.pageNumberPosition = 0;
+            SetSheetPrintSettings(&sheet, s);
+            const QString pdf = fx.path(lines ? "l1.pdf" : "l0.pdf");
+            if (!PrintSheetToPdf(&sheet, pdf)) return -1;
+            // Row 3 of the sheet, away from the text of row 1: 10 mm + 2 rows of 12.7 mm down.
+            return DarkPixels(pdf, 10 + 2 * 12.7 + 3, 10 + 3 * 12.7 - 3);
+        };
+        const int without = darkPixels(false), with = darkPixels(true);
+        QCOMPARE(without, 0);
+        QVERIFY2(with > 0, qPrintable(QString::number(with)));
+    }
+
+    // Pages 2 to 3 chosen in the printer dialog are the second and third pages the preview shows.
+    void printerDialogRangeCountsPreviewPages()
+    {
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(10, 1);
+        for (int r = 1; r <= 10; ++r) sheet.setCell(r, 1, QStringLiteral("行%1").arg(r));
+        PrintSettingsRecord s = G().printSettings;
+        s.rowsPerPage = 2;
+        s.oddEvenPages = 1; // the preview shows pages 1, 3, 5
+        SetSheetPrintSettings(&sheet, s);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(fx.path("r.pdf"));
+        ConfigurePrinter(printer, s);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        QCOMPARE(PrintSheet(sheet, s, printer), 2);
+        QCOMPARE(PageNumbers(PdfText(fx.path("r.pdf"))), (QStringList{"3", "5"}));
+    }
+
     void fillsLastPageWithBlankRows()
     {
         test::Fixture fx;
         SetupPrinting();
         DataSource sheet;
         sheet.resize(3, 2);
+        sheet.sheet().defaultRowHeight = 24;
         sheet.setCell(3, 1, QStringLiteral("末行"));
         for (int c = 1; c <= 2; ++c) sheet.sheet().formatRef(3, c).borders = BorderAll;
         PrintSettingsRecord s = G().printSettings;
@@ -483,6 +631,14 @@ private slots:
         const QString text = PdfText(fx.path("f.pdf"));
         QCOMPARE(text.count(QStringLiteral("末行")), 1); // blank copies carry no text
         QCOMPARE(PageNumbers(text), QStringList{"1"});
+        // The blank copies bring the last row's borders down to the tenth row (24 px rows: 6.35 mm).
+        const double row = 24 * 25.4 / 96;
+        QVERIFY(DarkPixels(fx.path("f.pdf"), 10 + 8 * row + 1, 10 + 9 * row - 1) > 0);
+        QCOMPARE(DarkPixels(fx.path("f.pdf"), 10 + 10 * row + 2, 10 + 14 * row), 0);
+        s.fillLastPage = false;
+        SetSheetPrintSettings(&sheet, s);
+        QVERIFY(PrintSheetToPdf(&sheet, fx.path("nf.pdf")));
+        QCOMPARE(DarkPixels(fx.path("nf.pdf"), 10 + 3 * row + 2, 10 + 9 * row), 0);
     }
 };
 
