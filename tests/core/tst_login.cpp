@@ -1,6 +1,8 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/LoginWindow.h"
+#include "core/MainWindow.h"
+#include "core/Modules.h"
 #include "core/Schema.h"
 #include "core/StartUp.h"
 #include "platform/Dialogs.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace orv;
@@ -405,6 +408,58 @@ private slots:
         QCOMPARE(StartUp(), 0);
         QCOMPARE(modalRuns, 1);
         QVERIFY(!QFile::exists(in.path(QStringLiteral("orlib.ini"))) || ReadIni("username", "name").isEmpty());
+    }
+
+    // The whole road: start-up, login, the real main window, the item master opened from its tree.
+    void roadToTheItemMaster_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("local admin, empty password") << 0 << "admin" << "" << QStringList();
+        QTest::newRow("demonstration account") << 1 << QStringLiteral("演示") << "1234"
+                                               << QStringList({"A001", "A002", "A003", "B001", "B002", "C001"});
+    }
+    void roadToTheItemMaster()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, items);
+        Installed in;
+        RegisterCoreModules();
+        bool mainShown = false;
+        QStringList shown;
+        in.ui.onModal = [&](QWidget *w) {
+            if (auto *login = qobject_cast<LoginWindow *>(w)) {
+                auto *box = login->findChild<QComboBox *>(QStringLiteral("组合框2"));
+                box->setCurrentIndex(mode);
+                emit box->activated(mode);
+                login->findChild<QComboBox *>(QStringLiteral("组合框1"))->setEditText(name);
+                auto *pw = login->findChild<QLineEdit *>(QStringLiteral("编辑框2"));
+                pw->setText(typed);
+                QTest::keyClick(pw, Qt::Key_Return); // runs the main window inside
+                return;
+            }
+            auto *main = qobject_cast<MainWindowBase *>(w);
+            QVERIFY(main && main->isVisible());
+            mainShown = true;
+            auto *tree = main->findChild<QTreeWidget *>(QStringLiteral("主树"));
+            const auto entry = tree->findItems(QStringLiteral("库存管理"), Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(entry.size(), 1);
+            entry.first()->setSelected(true);
+            QWidget *itemWindow = Modules::OpenWindow(ModuleId::Item);
+            QVERIFY(itemWindow);
+            auto *list = itemWindow->findChild<QTreeWidget *>(QStringLiteral("树"));
+            for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::NoChildren); *it; ++it) shown << (*it)->text(0);
+            Modules::CloseAll();
+        };
+        QCOMPARE(StartUp(), 0);
+        QVERIFY(in.ui.messages.isEmpty());
+        QVERIFY(mainShown);
+        QCOMPARE(G().currentUser.userName, name);
+        QCOMPARE(shown, items);
     }
 
     void startUpRunsTheMainWindowAfterALogin()
