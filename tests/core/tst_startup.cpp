@@ -178,6 +178,21 @@ private slots:
         QCOMPARE(Rows(fx.path(lib + QStringLiteral("/库存库.edb"))).value(0).value(0), QStringLiteral("X1"));
     }
 
+    void missingFilesAreNamedWhenBound()
+    {
+        test::Fixture fx(false);
+        QVERIFY(QFile::remove(fx.path(QStringLiteral("lib/批号库.edb"))));
+        QVERIFY(QFile::remove(fx.path(QStringLiteral("lib/订货记录.edb"))));
+        fx.bind();
+        QCOMPARE(fx.ui().messages.size(), 1);
+        QVERIFY(fx.ui().messages[0].contains(QStringLiteral("批号库.edb\n订货记录.edb")));
+        QVERIFY(!G().batchSource->isBound());
+        QVERIFY(G().stockSource->isBound());
+        // Nothing is kept where nothing can be stored.
+        QCOMPARE(G().batchSource->appendRows(1), 0);
+        QCOMPARE(G().batchSource->rowCount(), 0);
+    }
+
     void freshInstallation()
     {
         QTemporaryDir dir;
@@ -324,12 +339,15 @@ private slots:
         QTemporaryDir empty, data;
         const QByteArray previous = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        // A lib folder without the program's files (the root folder has one) is no installation.
+        QVERIFY(QDir(empty.path()).mkdir(QStringLiteral("lib")));
         CurrentDir cd(empty.path());
         QVERIFY(PrepareProgramFolder());
         const QString folder = data.path() + QStringLiteral("/orvane");
         QCOMPARE(QDir::currentPath(), folder);
         QVERIFY(RecordStore::Exists(folder + QStringLiteral("/lib/用户权限.edb")));
-        QVERIFY(QDir(empty.path()).isEmpty());
+        QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"lib"}));
+        QVERIFY(QDir(empty.path() + QStringLiteral("/lib")).isEmpty());
         // A second start keeps the installation as it is.
         {
             auto t = RecordStore::Open(folder + QStringLiteral("/lib/分类.edb"));
