@@ -42,6 +42,11 @@ LoginWindow::LoginWindow(QWidget *parent)
     ui->编辑框2->installEventFilter(this);
 
     RestoreLoginSettings();
+    // With a mode applied the password is what is left to type: it replaces the stars.
+    if (passwords_->isBound()) {
+        ui->编辑框2->setFocus();
+        ui->编辑框2->selectAll();
+    }
 }
 
 LoginWindow::~LoginWindow() = default;

@@ -123,6 +123,8 @@ private slots:
     void windowAtOpen()
     {
         Installed in;
+        WriteIni(QStringLiteral("username"), QStringLiteral("name"), QString());
+        WriteIni(QStringLiteral("libname"), QStringLiteral("name"), QString());
         Login l;
         QCOMPARE(l.w.windowTitle(), QStringLiteral("软件登陆"));
         QCOMPARE(l.w.size(), QSize(360, 240));
@@ -148,6 +150,23 @@ private slots:
         l.enter(QStringLiteral("admin"), QString());
         QCOMPARE(in.ui.messages, QStringList({kWrong}));
         QVERIFY(l.runs.isEmpty());
+    }
+
+    void freshInstallationOpensReadyForTheAdmin()
+    {
+        Installed in;
+        Login l;
+        l.w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&l.w));
+        QCOMPARE(l.mode()->currentText(), QStringLiteral("本地仓库"));
+        QCOMPARE(l.w.passwordSource()->fileName(), QStringLiteral("lib\\用户权限.edb"));
+        QCOMPARE(l.user()->currentText(), QStringLiteral("admin"));
+        QCOMPARE(QApplication::focusWidget(), l.password());
+        QCOMPARE(l.password()->selectedText(), QStringLiteral("********"));
+        QTest::keyClick(l.password(), Qt::Key_Backspace); // the stars go in one key
+        QTest::keyClick(l.password(), Qt::Key_Return);
+        QVERIFY(in.ui.messages.isEmpty());
+        QCOMPARE(l.runs.size(), 1);
     }
 
     void localAdminLogsIn()
@@ -207,6 +226,7 @@ private slots:
         WriteIni(QStringLiteral("libname"), QStringLiteral("name"), QStringLiteral("本地仓库"));
         Login l;
         QCOMPARE(l.users(), QStringList({"admin", "张三", "张三", "王五", "李四"}));
+        const QString rememberedUser = ReadIni(QStringLiteral("username"), QStringLiteral("name"));
         l.enter(name, typed);
         if (!right) {
             QCOMPARE(in.ui.messages, QStringList({kWrong}));
@@ -214,7 +234,7 @@ private slots:
             QCOMPARE(l.user()->currentText(), name); // boxes unchanged
             QCOMPARE(l.password()->text(), typed);
             QVERIFY(G().currentUser.userName.isEmpty());
-            QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), QString()); // nothing saved
+            QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), rememberedUser); // nothing saved
             return;
         }
         QVERIFY(in.ui.messages.isEmpty());
@@ -399,6 +419,11 @@ private slots:
     void startUpEndsWhenTheLoginWindowCloses()
     {
         Installed in;
+        auto settingsText = [&] {
+            QFile f(in.path(QStringLiteral("orlib.ini")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = settingsText();
         int modalRuns = 0;
         in.ui.onModal = [&](QWidget *w) {
             ++modalRuns;
@@ -407,7 +432,7 @@ private slots:
         };
         QCOMPARE(StartUp(), 0);
         QCOMPARE(modalRuns, 1);
-        QVERIFY(!QFile::exists(in.path(QStringLiteral("orlib.ini"))) || ReadIni("username", "name").isEmpty());
+        QCOMPARE(settingsText(), before); // a run that ends at the login leaves the settings file alone
     }
 
     // The whole road: start-up, login, the real main window, the item master opened from its tree.
