@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Schema.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 
 namespace orv {
@@ -24,7 +25,12 @@ void BindDataFiles(SharedSources &units)
     g.workFolder = CurrentFolder();
     g.tempDbPath = g.workFolder + QStringLiteral("\\lib\\临时库.edb");
     for (int n = 1; n <= 20; ++n) *SharedPathGlobal(n) = g.dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb");
-    for (int n = 1; n <= 20; ++n) units.source(n)->bind(*SharedPathGlobal(n));
+    QStringList missing;
+    for (int n = 1; n <= 20; ++n)
+        if (!units.source(n)->bind(*SharedPathGlobal(n))) missing << SharedFileName(n) + QStringLiteral(".edb");
+    // The user must know that these show nothing and keep nothing until they can be opened.
+    if (!missing.isEmpty())
+        MessageBox(QStringLiteral("以下数据文件无法打开，其中的数据不能显示和保存：\n%1").arg(missing.join(QLatin1Char('\n'))));
     g.printSource = units.printSource();
     g.printGrid = units.printGrid;
     for (int n = 1; n <= 20; ++n) *SharedSourceGlobal(n) = units.source(n);

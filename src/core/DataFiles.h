@@ -28,7 +28,8 @@ private:
 QString SharedFileName(int n);
 
 // Sets workFolder, tempDbPath and the twenty paths from dataFolder, binds the sources and
-// publishes the handles (printSource, printGrid, customerSource ... orderRecordSource).
+// publishes the handles (printSource, printGrid, customerSource ... orderRecordSource). Files that
+// cannot be opened are named in one message.
 void BindDataFiles(SharedSources &units);
 
 } // namespace orv

@@ -151,10 +151,20 @@ bool CreateInstallation(const QString &folder, const QString &installSource, QSt
     return true;
 }
 
+namespace {
+// A program folder holds lib with the program's record files, not just any lib folder
+// (the root folder of the system has one too).
+bool IsProgramFolder(const QString &folder)
+{
+    return RecordStore::Exists(QDir(folder).filePath(QStringLiteral("lib/") + kRightsFile))
+           || RecordStore::Exists(QDir(folder).filePath(QStringLiteral("lib/") + kSettingsFile));
+}
+} // namespace
+
 bool PrepareProgramFolder(QString *error)
 {
     QString folder = QDir::currentPath();
-    if (!QFileInfo(QDir(folder).filePath(QStringLiteral("lib"))).isDir()) {
+    if (!IsProgramFolder(folder)) {
         folder = UserDataFolder();
         if (!QFileInfo(QDir(folder).filePath(QStringLiteral("lib"))).isDir()
             && !CreateInstallation(folder, InstallSourceFolder(), error))

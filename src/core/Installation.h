@@ -10,8 +10,8 @@ QString InstallSourceFolder();
 // The per-user data folder used when the current directory holds no lib: ~/.local/share/orvane.
 QString UserDataFolder();
 
-// Makes the program folder the current directory: the current directory when it holds lib,
-// else the per-user data folder, which gets a fresh installation on first start. Every
+// Makes the program folder the current directory: the current directory when its lib holds
+// the program's record files, else the per-user data folder, which gets a fresh installation on first start. Every
 // installation's settings record gets its row 1. False (with a reason) when that failed.
 bool PrepareProgramFolder(QString *error = nullptr);
 

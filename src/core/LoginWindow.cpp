@@ -42,6 +42,11 @@ LoginWindow::LoginWindow(QWidget *parent)
     ui->编辑框2->installEventFilter(this);
 
     RestoreLoginSettings();
+    // With a mode applied the password is what is left to type: it replaces the stars.
+    if (passwords_->isBound()) {
+        ui->编辑框2->setFocus();
+        ui->编辑框2->selectAll();
+    }
 }
 
 LoginWindow::~LoginWindow() = default;
@@ -125,8 +130,8 @@ void LoginWindow::CheckLogin(int keyCode)
     const QString name = ui->组合框1->currentText();
     const QString typed = ui->编辑框2->text();
     int row = 0;
-    for (int r = 1; r <= passwords_->rowCount(); ++r) {
-        if (passwords_->cell(r, 1) == name && VerifyPassword(typed, passwords_->cell(r, 2))) {
+    for (int r = passwords_->findFirst(1, name); r > 0; r = passwords_->findFirst(1, name, r + 1)) {
+        if (VerifyPassword(typed, passwords_->cell(r, 2))) {
             row = r;
             break;
         }

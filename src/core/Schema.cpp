@@ -31,12 +31,13 @@ QVector<RecordFileSchema> BuildShared()
                                      "凭证单号", "备注"})});
     s.push_back({"入库记录", Texts({"流水号", "入库来源", "入库时间", "入库原因", "编号", "数量", "单价", "入库批号",
                                      "凭证号", "备注"})});
-    s.push_back({"盘点记录", Texts({"slipNumber", "countDate", "countKey", "countedQuantity", "countDifference", "remark"})});
+    // The query window shows the field names of the slip files as headings.
+    s.push_back({"盘点记录", Texts({"流水号", "盘点日期", "盘点编号", "盘点数量", "盘点差额", "备注"})});
     s.push_back({"用户库", Texts({"userName", "remark"})});
     s.push_back({"分类", Texts({"categoryName"})});
     s.push_back({"产地", Texts({"originName"})});
-    s.push_back({"结帐记录", Texts({"slipNumber", "warehouseSlipNumber", "settlementDate", "settlementType",
-                                     "partnerName", "amount", "reservedText", "remark", "deliveryNoteNumber"})});
+    s.push_back({"结帐记录", Texts({"流水号", "出入库单号", "结帐日期", "结帐方式", "往来单位", "金额", "预留", "备注",
+                                     "送货单号"})});
     s.push_back({"设置文件", Texts({"使用单位", "计量单位", "网络路径", "入库号", "出库号", "盘存号", "结帐号", "分检号",
                                      "单位地址", "单位电话", "订单号"})});
     s.push_back({"系列", Texts({"categoryName", "seriesName"})});

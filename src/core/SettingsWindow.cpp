@@ -8,6 +8,7 @@
 #include "platform/DataSourceModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Password.h"
+#include "platform/PasswordBox.h"
 #include "platform/RecordCursor.h"
 #include "platform/Text.h"
 #include "ui_SettingsWindow.h"
@@ -84,7 +85,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *e = new QLineEdit(parent);
-        e->setEchoMode(QLineEdit::Password);
+        MakePasswordBox(e);
         connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
             if (GbkLength(t) > kPasswordMaxBytes) e->setText(GbkLeft(t, kPasswordMaxBytes));
         });

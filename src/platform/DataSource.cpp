@@ -1,6 +1,9 @@
 #include "platform/DataSource.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -34,15 +37,44 @@ bool DataSource::bind(const QString &programPath, QString *error)
 {
     if (table_) disconnect(table_.get(), nullptr, this, nullptr);
     table_.reset();
+    missingPath_.clear();
     fileName_ = programPath;
     mem_.clear();
     memCols_ = 0;
     if (!programPath.isEmpty()) {
-        table_ = RecordStore::Open(NativePath(programPath), error);
+        const QString native = NativePath(programPath);
+        table_ = native.isEmpty() ? nullptr : RecordStore::Open(native, error);
         if (table_) connectTable();
+        else {
+            missingPath_ = native.isEmpty() ? programPath : native;
+            triedGeneration_ = RecordStore::Generation();
+        }
     }
     emit modelReset();
     return programPath.isEmpty() || bool(table_);
+}
+
+bool DataSource::retryOpen() const
+{
+    if (table_) return true;
+    if (missingPath_.isEmpty() || triedGeneration_ == RecordStore::Generation()) return false;
+    triedGeneration_ = RecordStore::Generation();
+    auto *self = const_cast<DataSource *>(this);
+    self->table_ = RecordStore::Open(missingPath_);
+    if (!table_) return false;
+    self->missingPath_.clear();
+    self->connectTable();
+    emit self->modelReset();
+    return true;
+}
+
+bool DataSource::writable() const
+{
+    if (table_ || missingPath_.isEmpty() || retryOpen()) return true;
+    if (reportedGeneration_ == RecordStore::Generation()) return false; // once per user action
+    reportedGeneration_ = RecordStore::Generation();
+    MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+    return false;
 }
 
 void DataSource::connectTable()
@@ -53,12 +85,20 @@ void DataSource::connectTable()
     connect(table_.get(), &SharedTable::rowsRemoved, this, &DataSource::rowsRemoved);
 }
 
-int DataSource::rowCount() const { return table_ ? table_->rowCount() : int(mem_.size()); }
-int DataSource::columnCount() const { return table_ ? table_->columnCount() : memCols_; }
+int DataSource::rowCount() const
+{
+    if (retryOpen()) return table_->rowCount();
+    return missingPath_.isEmpty() ? int(mem_.size()) : 0;
+}
+int DataSource::columnCount() const
+{
+    if (retryOpen()) return table_->columnCount();
+    return missingPath_.isEmpty() ? memCols_ : 0;
+}
 
 QString DataSource::cell(int row, int col) const
 {
-    if (table_) return table_->cell(row, col);
+    if (retryOpen()) return table_->cell(row, col);
     if (row < 1 || col < 1 || row > mem_.size() || col > memCols_) return QString();
     const auto &r = mem_[row - 1];
     return col <= r.size() ? r[col - 1] : QString();
@@ -72,6 +112,7 @@ QString DataSource::cell(int row, const QString &field) const
 
 bool DataSource::setCell(int row, int col, const QString &text)
 {
+    if (!writable()) return false;
     if (table_) return table_->setCell(row, col, text);
     if (row < 1 || col < 1 || row > mem_.size() || col > memCols_) return false;
     auto &r = mem_[row - 1];
@@ -83,6 +124,7 @@ bool DataSource::setCell(int row, int col, const QString &text)
 
 int DataSource::appendRows(int count)
 {
+    if (!writable()) return 0;
     if (table_) return table_->appendRows(count);
     if (count < 1) return 0;
     const int first = int(mem_.size()) + 1;
@@ -93,6 +135,7 @@ int DataSource::appendRows(int count)
 
 bool DataSource::deleteRows(int first, int count)
 {
+    if (!writable()) return false;
     if (table_) return table_->deleteRows(first, count);
     if (first < 1 || first > mem_.size() || count < 1) return false;
     count = std::min<int>(count, int(mem_.size()) - first + 1);
@@ -115,7 +158,7 @@ bool DataSource::deleteRows(int first, int count)
 
 int DataSource::findFirst(int col, const QString &key, int fromRow) const
 {
-    if (table_) return table_->findFirst(col, key, fromRow);
+    if (retryOpen()) return table_->findFirst(col, key, fromRow);
     for (int r = std::max(fromRow, 1); r <= mem_.size(); ++r)
         if (cell(r, col) == key) return r;
     return 0;
@@ -124,16 +167,16 @@ int DataSource::findFirst(int col, const QString &key, int fromRow) const
 QStringList DataSource::fieldNames() const
 {
     QStringList out;
-    if (table_)
+    if (retryOpen())
         for (const FieldDef &f : table_->fields()) out << f.name;
     return out;
 }
 
-int DataSource::fieldIndex(const QString &name) const { return table_ ? table_->fieldIndex(name) : 0; }
+int DataSource::fieldIndex(const QString &name) const { return retryOpen() ? table_->fieldIndex(name) : 0; }
 
 void DataSource::resize(int rows, int cols)
 {
-    if (table_) return;
+    if (table_ || !missingPath_.isEmpty()) return;
     memCols_ = std::max(cols, 0);
     mem_.resize(std::max(rows, 0));
     emit modelReset();
@@ -141,7 +184,7 @@ void DataSource::resize(int rows, int cols)
 
 bool DataSource::insertRows(int before, int count)
 {
-    if (table_ || count < 1 || before < 1 || before > mem_.size() + 1) return false;
+    if (table_ || !missingPath_.isEmpty() || count < 1 || before < 1 || before > mem_.size() + 1) return false;
     mem_.insert(before - 1, count, QVector<QString>());
     QHash<quint64, CellFormat> moved;
     for (auto it = sheet_.cells.cbegin(); it != sheet_.cells.cend(); ++it) {
@@ -158,7 +201,7 @@ bool DataSource::insertRows(int before, int count)
 
 void DataSource::clear()
 {
-    if (table_) return;
+    if (table_ || !missingPath_.isEmpty()) return;
     mem_.clear();
     memCols_ = 0;
     sheet_ = SheetFormat();

@@ -53,10 +53,12 @@ public:
     ~DataSource() override;
 
     // Binds to a record file given in the program's notation (made native here); "" unbinds
-    // and leaves an empty memory table. False (and unbound) when the file cannot be opened.
+    // and leaves an empty memory table. False (and unbound) when the file cannot be opened:
+    // then the source shows no rows and refuses writes (with one message per user action), and
+    // tries the file again at the next user action.
     bool bind(const QString &programPath, QString *error = nullptr);
     QString fileName() const { return fileName_; }
-    bool isBound() const { return bool(table_); }
+    bool isBound() const { return retryOpen(); }
     SharedTable *table() const { return table_.get(); }
 
     int rowCount() const;
@@ -87,7 +89,13 @@ signals:
 
 private:
     void connectTable();
+    // For a binding whose file could not be opened: one more try per user action.
+    bool retryOpen() const;
+    bool writable() const;
     std::shared_ptr<SharedTable> table_;
+    QString missingPath_;            // native path of a binding whose file did not open
+    mutable quint64 triedGeneration_ = 0;
+    mutable quint64 reportedGeneration_ = 0;
     QString fileName_;
     QVector<QVector<QString>> mem_;
     int memCols_ = 0;

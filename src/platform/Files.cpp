@@ -12,6 +12,8 @@
 #include <QStorageInfo>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace orv {
 
 QString NetworkRoot()
@@ -24,7 +26,12 @@ QString NativePath(const QString &programPath)
 {
     QString p = programPath;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!p.startsWith(QLatin1String("//"))) return p;
+    // A network path starts with two like separators; the root folder followed by "\lib"
+    // ("/" + "\lib\x") is a local path.
+    if (!programPath.startsWith(QLatin1String("\\\\")) && !programPath.startsWith(QLatin1String("//"))) {
+        while (p.contains(QLatin1String("//"))) p.replace(QLatin1String("//"), QLatin1String("/"));
+        return p;
+    }
     // "\\HOST\share\rest": HOST must be a host name or address, and the result must stay
     // below <root>/HOST, so that no text typed into the settings record can reach elsewhere.
     const QString rest = p.mid(2);
@@ -76,11 +83,12 @@ bool IsRecordFile(const QString &path) { return path.endsWith(QLatin1String(".ed
 
 // Copies one SQLite record file into another through the online backup, so that a reader of
 // the target (here or in another process) sees the new content as one committed change.
-bool BackupInto(const QString &from, const QString &to)
+bool BackupInto(const QString &from, const QString &to, bool create = false)
 {
     sqlite3 *src = nullptr, *dst = nullptr;
+    const int dstFlags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     bool ok = sqlite3_open_v2(from.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_open_v2(to.toUtf8().constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+              && sqlite3_open_v2(to.toUtf8().constData(), &dst, dstFlags, nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(dst, 5000);
         sqlite3_busy_timeout(src, 5000);
@@ -110,8 +118,21 @@ bool CopyFileOver(const QString &from, const QString &to)
     if (QDir::cleanPath(QFileInfo(from).absoluteFilePath()) == QDir::cleanPath(QFileInfo(to).absoluteFilePath()))
         return true;
     RecordStore::CommitAll();
-    if (IsRecordFile(to) && IsSqliteFile(from) && IsSqliteFile(to)) {
-        if (!BackupInto(from, to)) return false;
+    if (IsRecordFile(to) && IsSqliteFile(from)) {
+        // Through the store's own copy, which reads one committed state of the source even
+        // while another process writes to it.
+        if (IsSqliteFile(to)) {
+            if (!BackupInto(from, to)) return false;
+        } else {
+            const QString fresh = to + QStringLiteral(".new");
+            QFile::remove(fresh);
+            if (!BackupInto(from, fresh, true)
+                || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
+                QFile::remove(fresh);
+                return false;
+            }
+            RecordStore::Release(to); // reopened on next use
+        }
         RecordStore::NoteUserAction();
         return true;
     }
@@ -136,7 +157,14 @@ QStringList FindFiles(const QString &folder, const QString &pattern)
     if (!d.exists()) return {};
     QString pat = pattern;
     if (pat == QLatin1String("*.*")) pat = QStringLiteral("*");
-    return d.entryList({pat}, QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList names = d.entryList({pat}, QDir::Files | QDir::Hidden, QDir::Name);
+    // The store's journal of a transaction in progress is no file of the program: a copy of it
+    // beside a copied record file would be played back into that copy.
+    names.removeIf([](const QString &n) {
+        return n.endsWith(QLatin1String("-journal")) || n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm"))
+               || n.endsWith(QLatin1String(".edb.new"));
+    });
+    return names;
 }
 
 bool MakeFolder(const QString &path)

@@ -24,10 +24,12 @@ QString IniPath();
 QString ReadIni(const QString &section, const QString &key);
 bool WriteIni(const QString &section, const QString &key, const QString &value);
 
-// Copies a file over an existing one; the target is replaced whole or not at all.
-// Record files (.edb) open in this process are copied through the store, so readers see them.
+// Copies a file over an existing one; the target is replaced whole or not at all. Pending
+// writes are committed first. Record files (.edb) are copied through the store: the copy holds
+// one committed state of the source, and readers of an open target see the new content.
 bool CopyFileOver(const QString &from, const QString &to);
-// File names (not folders) matching a wildcard pattern in a folder, sorted by name.
+// File names (not folders) matching a wildcard pattern in a folder, sorted by name; the store's
+// journals and half-made files are left out.
 QStringList FindFiles(const QString &folder, const QString &pattern);
 bool MakeFolder(const QString &path); // one level
 qint64 FileSize(const QString &path);

@@ -76,7 +76,8 @@ bool RecordCursor::pack()
     QList<int> rows = deleted_.values();
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     bool ok = true;
-    for (int r : rows) ok = table_->deleteRows(r, 1) && ok;
+    for (int r : rows)
+        if (!(ok = table_->deleteRows(r, 1))) break; // the rows after a refused one keep their numbers no more
     deleted_.clear();
     return table_->commit() && ok;
 }

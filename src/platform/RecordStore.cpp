@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,10 @@ namespace orv {
 
 namespace {
 quint64 g_generation = 1;
+// Open transactions of all tables, and the clock of the oldest one.
+int g_openTransactions = 0;
+QElapsedTimer g_oldestOpen;
+quint32 g_accesses = 0;
 QHash<QString, std::weak_ptr<SharedTable>> &Registry()
 {
     static QHash<QString, std::weak_ptr<SharedTable>> r;
@@ -252,13 +257,45 @@ void SharedTable::closeDb()
     updates_.clear();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
-    inTransaction_ = false;
+    setInTransaction(false);
 }
 
-void SharedTable::fail(const QString &what) const
+void SharedTable::setInTransaction(bool open)
 {
-    const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
-    const int code = db_ ? sqlite3_errcode(db_) : 0;
+    if (open == inTransaction_) return;
+    inTransaction_ = open;
+    g_openTransactions += open ? 1 : -1;
+    if (open && g_openTransactions == 1) g_oldestOpen.start();
+}
+
+SharedTable::Failure SharedTable::lastFailure() const
+{
+    if (!db_) return {};
+    return {sqlite3_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
+}
+
+void SharedTable::afterFailedStatement()
+{
+    if (db_ && inTransaction_ && sqlite3_get_autocommit(db_)) {
+        setInTransaction(false);
+        loadRows();
+        emit tableReset();
+    }
+}
+
+void SharedTable::rollbackAndReload()
+{
+    if (!db_) return;
+    exec("ROLLBACK");
+    setInTransaction(false);
+    loadRows();
+    emit tableReset();
+}
+
+void SharedTable::report(const QString &what, const Failure &failure) const
+{
+    const QString &detail = failure.detail;
+    const int code = failure.code;
     QString text;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         text = QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n%1").arg(QFileInfo(path_).fileName());
@@ -337,6 +374,9 @@ bool SharedTable::reload()
 
 void SharedTable::refreshIfChanged() const
 {
+    // A long loop gives the scheduled commit no chance: do not hold the files longer than that.
+    if (g_openTransactions && (++g_accesses & 255) == 0 && g_oldestOpen.elapsed() > RecordStore::kMaxTransactionMs)
+        RecordStore::CommitAll();
     if (!db_) { // released while its file was replaced: reopen and show the new file
         if (checkedGeneration_ == g_generation) return; // one try per user action
         checkedGeneration_ = g_generation;
@@ -366,17 +406,21 @@ bool SharedTable::reopenIfReplaced() const
 {
     const quint64 id = FileIdentity(path_);
     if (id == fileId_ || id == 0) return false;
+    reopen();
+    return true;
+}
+
+void SharedTable::reopen() const
+{
     auto *self = const_cast<SharedTable *>(this);
     self->closeDb();
     QString e;
-    self->openDb(&e);
-    if (!self->db_) { // unreadable replacement: show an empty table rather than stale rows
+    if (!QFileInfo::exists(path_) || !self->openDb(&e)) { // no readable file: show no rows rather than stale ones
         self->rows_.reset(int(fields_.size()));
         self->rowids_.clear();
-        self->invalidateIndexes();
+        invalidateIndexes();
     }
     emit self->tableReset();
-    return true;
 }
 
 sqlite3_stmt *SharedTable::updateStatement(int col)
@@ -405,7 +449,7 @@ bool SharedTable::begin()
         fail(QStringLiteral("写入"));
         return false;
     }
-    inTransaction_ = true;
+    setInTransaction(true);
     // Another process may have written between our last look and the lock.
     Stmt v(db_, "PRAGMA data_version");
     if (v && sqlite3_step(v.s) == SQLITE_ROW && sqlite3_column_int64(v.s, 0) != dataVersion_) {
@@ -432,15 +476,21 @@ void SharedTable::scheduleCommit()
 bool SharedTable::commit()
 {
     if (!db_ || !inTransaction_) return true;
-    if (!exec("COMMIT")) {
-        fail(QStringLiteral("保存"));
+    // A file replaced or removed under the open store would take the writes with it unseen.
+    if (FileIdentity(path_) != fileId_) {
         exec("ROLLBACK");
-        inTransaction_ = false;
-        loadRows();
-        emit tableReset();
+        setInTransaction(false);
+        reopen();
+        MessageBox(QStringLiteral("数据文件已被替换，刚才的修改没有保存！\n%1").arg(QFileInfo(path_).fileName()));
         return false;
     }
-    inTransaction_ = false;
+    if (!exec("COMMIT")) {
+        const Failure f = lastFailure();
+        rollbackAndReload();
+        report(QStringLiteral("保存"), f);
+        return false;
+    }
+    setInTransaction(false);
     Stmt v(db_, "PRAGMA data_version");
     if (v && sqlite3_step(v.s) == SQLITE_ROW) dataVersion_ = sqlite3_column_int64(v.s, 0);
     return true;
@@ -486,7 +536,9 @@ bool SharedTable::setCell(int row, int col, const QString &text)
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (rc != SQLITE_DONE) {
-        fail(QStringLiteral("写入"));
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(QStringLiteral("写入"), f);
         return false;
     }
     const bool indexed = indexes_[size_t(col)].valid;
@@ -502,21 +554,38 @@ int SharedTable::appendRows(int count)
     refreshIfChanged();
     if (count < 1) return 0;
     if (!begin()) return 0;
-    QByteArray sql = "INSERT INTO data DEFAULT VALUES";
-    Stmt st(db_, sql);
+    // All rows or none: a failure takes back the rows of this call and keeps the earlier writes.
+    if (!exec("SAVEPOINT op")) {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(QStringLiteral("写入"), f);
+        return 0;
+    }
+    Stmt st(db_, "INSERT INTO data DEFAULT VALUES");
     const int first = int(rowids_.size()) + 1;
     for (int i = 0; i < count; ++i) {
         sqlite3_reset(st.s);
         if (sqlite3_step(st.s) != SQLITE_DONE) {
-            fail(QStringLiteral("写入"));
-            if (i == 0) return 0;
-            emit rowsAppended(first, i);
-            return first;
+            const Failure f = lastFailure();
+            rowids_.resize(size_t(first - 1));
+            rows_.offsets.resize(size_t(first - 1));
+            invalidateIndexes();
+            if (!sqlite3_get_autocommit(db_) && !(exec("ROLLBACK TO op") && exec("RELEASE op")))
+                rollbackAndReload();
+            afterFailedStatement();
+            report(QStringLiteral("写入"), f);
+            return 0;
         }
         rowids_.push_back(sqlite3_last_insert_rowid(db_));
         rows_.offsets.push_back(0);
         for (int col = 1; col <= rows_.fields; ++col)
             if (indexes_[size_t(col)].valid) indexInsert(col, int(rowids_.size()) - 1);
+    }
+    if (!exec("RELEASE op")) {
+        const Failure f = lastFailure();
+        rollbackAndReload();
+        report(QStringLiteral("写入"), f);
+        return 0;
     }
     emit rowsAppended(first, count);
     return first;
@@ -529,18 +598,31 @@ bool SharedTable::deleteRows(int first, int count)
     if (first < 1 || first > n || count < 1) return false;
     count = std::min(count, n - first + 1);
     if (!begin()) return false;
+    // The block goes whole or not at all; earlier writes of the action stay.
+    if (!exec("SAVEPOINT op")) {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(QStringLiteral("删除"), f);
+        return false;
+    }
     Stmt st(db_, "DELETE FROM data WHERE rowid=?");
     for (int i = 0; i < count; ++i) {
         sqlite3_reset(st.s);
         sqlite3_bind_int64(st.s, 1, rowids_[size_t(first - 1 + i)]);
         if (sqlite3_step(st.s) != SQLITE_DONE) {
-            fail(QStringLiteral("删除"));
-            exec("ROLLBACK");
-            inTransaction_ = false;
-            loadRows();
-            emit tableReset();
+            const Failure f = lastFailure();
+            if (!sqlite3_get_autocommit(db_) && !(exec("ROLLBACK TO op") && exec("RELEASE op")))
+                rollbackAndReload();
+            afterFailedStatement();
+            report(QStringLiteral("删除"), f);
             return false;
         }
+    }
+    if (!exec("RELEASE op")) {
+        const Failure f = lastFailure();
+        rollbackAndReload();
+        report(QStringLiteral("删除"), f);
+        return false;
     }
     rowids_.erase(rowids_.begin() + (first - 1), rowids_.begin() + (first - 1 + count));
     rows_.erase(first - 1, count);
@@ -702,15 +784,18 @@ quint64 RecordStore::Generation() { return g_generation; }
 
 bool RecordStore::CommitAll()
 {
+    // A failed commit shows a message (a nested loop), during which tables may open or close.
+    const auto tables = Registry().values();
     bool ok = true;
-    for (auto &w : Registry())
+    for (const auto &w : tables)
         if (auto t = w.lock()) ok = t->commit() && ok;
     return ok;
 }
 
 void RecordStore::ReloadAll()
 {
-    for (auto &w : Registry())
+    const auto tables = Registry().values();
+    for (const auto &w : tables)
         if (auto t = w.lock()) {
             if (!t->db_) { QString e; t->openDb(&e); emit t->tableReset(); }
             else t->reload();

@@ -63,8 +63,20 @@ private:
     bool exec(const char *sql);
     void loadRows();
     void scheduleCommit();
-    void fail(const QString &what) const;
+    void setInTransaction(bool open);
+    // The error of the last failed statement, taken before anything else talks to the file.
+    struct Failure {
+        int code = 0;
+        QString detail;
+    };
+    Failure lastFailure() const;
+    void report(const QString &what, const Failure &failure) const;
+    void fail(const QString &what) const { report(what, lastFailure()); }
+    // After a failed statement: when SQLite gave up the whole transaction, memory follows the file.
+    void afterFailedStatement();
+    void rollbackAndReload();
     bool reopenIfReplaced() const;
+    void reopen() const;
     sqlite3_stmt *updateStatement(int col);
 
     // The rows in memory: one byte pool holding each row as one piece, its cells in field order,
@@ -124,6 +136,9 @@ public:
     static quint64 Generation();
     // Commits every pending write now.
     static bool CommitAll();
+    // Longest time a transaction stays open while the program keeps reading or writing
+    // without returning to an event loop (a long loop); the commit normally comes sooner.
+    static constexpr int kMaxTransactionMs = 1000;
     // Commits, then reloads every open table from its file (after files were replaced on disk).
     static void ReloadAll();
     // Closes the store of a file before it is replaced; its tables reopen on next use.

@@ -1,6 +1,8 @@
 #include "core/Globals.h"
 #include "core/Installation.h"
 #include "core/LoginWindow.h"
+#include "core/MainWindow.h"
+#include "core/Modules.h"
 #include "core/Schema.h"
 #include "core/StartUp.h"
 #include "platform/Dialogs.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace orv;
@@ -120,6 +123,8 @@ private slots:
     void windowAtOpen()
     {
         Installed in;
+        WriteIni(QStringLiteral("username"), QStringLiteral("name"), QString());
+        WriteIni(QStringLiteral("libname"), QStringLiteral("name"), QString());
         Login l;
         QCOMPARE(l.w.windowTitle(), QStringLiteral("软件登陆"));
         QCOMPARE(l.w.size(), QSize(360, 240));
@@ -145,6 +150,23 @@ private slots:
         l.enter(QStringLiteral("admin"), QString());
         QCOMPARE(in.ui.messages, QStringList({kWrong}));
         QVERIFY(l.runs.isEmpty());
+    }
+
+    void freshInstallationOpensReadyForTheAdmin()
+    {
+        Installed in;
+        Login l;
+        l.w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&l.w));
+        QCOMPARE(l.mode()->currentText(), QStringLiteral("本地仓库"));
+        QCOMPARE(l.w.passwordSource()->fileName(), QStringLiteral("lib\\用户权限.edb"));
+        QCOMPARE(l.user()->currentText(), QStringLiteral("admin"));
+        QCOMPARE(QApplication::focusWidget(), l.password());
+        QCOMPARE(l.password()->selectedText(), QStringLiteral("********"));
+        QTest::keyClick(l.password(), Qt::Key_Backspace); // the stars go in one key
+        QTest::keyClick(l.password(), Qt::Key_Return);
+        QVERIFY(in.ui.messages.isEmpty());
+        QCOMPARE(l.runs.size(), 1);
     }
 
     void localAdminLogsIn()
@@ -204,6 +226,7 @@ private slots:
         WriteIni(QStringLiteral("libname"), QStringLiteral("name"), QStringLiteral("本地仓库"));
         Login l;
         QCOMPARE(l.users(), QStringList({"admin", "张三", "张三", "王五", "李四"}));
+        const QString rememberedUser = ReadIni(QStringLiteral("username"), QStringLiteral("name"));
         l.enter(name, typed);
         if (!right) {
             QCOMPARE(in.ui.messages, QStringList({kWrong}));
@@ -211,7 +234,7 @@ private slots:
             QCOMPARE(l.user()->currentText(), name); // boxes unchanged
             QCOMPARE(l.password()->text(), typed);
             QVERIFY(G().currentUser.userName.isEmpty());
-            QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), QString()); // nothing saved
+            QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), rememberedUser); // nothing saved
             return;
         }
         QVERIFY(in.ui.messages.isEmpty());
@@ -396,6 +419,11 @@ private slots:
     void startUpEndsWhenTheLoginWindowCloses()
     {
         Installed in;
+        auto settingsText = [&] {
+            QFile f(in.path(QStringLiteral("orlib.ini")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = settingsText();
         int modalRuns = 0;
         in.ui.onModal = [&](QWidget *w) {
             ++modalRuns;
@@ -404,7 +432,59 @@ private slots:
         };
         QCOMPARE(StartUp(), 0);
         QCOMPARE(modalRuns, 1);
-        QVERIFY(!QFile::exists(in.path(QStringLiteral("orlib.ini"))) || ReadIni("username", "name").isEmpty());
+        QCOMPARE(settingsText(), before); // a run that ends at the login leaves the settings file alone
+    }
+
+    // The whole road: start-up, login, the real main window, the item master opened from its tree.
+    void roadToTheItemMaster_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("local admin, empty password") << 0 << "admin" << "" << QStringList();
+        QTest::newRow("demonstration account") << 1 << QStringLiteral("演示") << "1234"
+                                               << QStringList({"A001", "A002", "A003", "B001", "B002", "C001"});
+    }
+    void roadToTheItemMaster()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, items);
+        Installed in;
+        RegisterCoreModules();
+        bool mainShown = false;
+        QStringList shown;
+        in.ui.onModal = [&](QWidget *w) {
+            if (auto *login = qobject_cast<LoginWindow *>(w)) {
+                auto *box = login->findChild<QComboBox *>(QStringLiteral("组合框2"));
+                box->setCurrentIndex(mode);
+                emit box->activated(mode);
+                login->findChild<QComboBox *>(QStringLiteral("组合框1"))->setEditText(name);
+                auto *pw = login->findChild<QLineEdit *>(QStringLiteral("编辑框2"));
+                pw->setText(typed);
+                QTest::keyClick(pw, Qt::Key_Return); // runs the main window inside
+                return;
+            }
+            auto *main = qobject_cast<MainWindowBase *>(w);
+            QVERIFY(main && main->isVisible());
+            mainShown = true;
+            auto *tree = main->findChild<QTreeWidget *>(QStringLiteral("主树"));
+            const auto entry = tree->findItems(QStringLiteral("库存管理"), Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(entry.size(), 1);
+            entry.first()->setSelected(true);
+            QWidget *itemWindow = Modules::OpenWindow(ModuleId::Item);
+            QVERIFY(itemWindow);
+            auto *list = itemWindow->findChild<QTreeWidget *>(QStringLiteral("树"));
+            for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::NoChildren); *it; ++it) shown << (*it)->text(0);
+            Modules::CloseAll();
+        };
+        QCOMPARE(StartUp(), 0);
+        QVERIFY(in.ui.messages.isEmpty());
+        QVERIFY(mainShown);
+        QCOMPARE(G().currentUser.userName, name);
+        QCOMPARE(shown, items);
     }
 
     void startUpRunsTheMainWindowAfterALogin()

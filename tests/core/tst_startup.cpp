@@ -178,6 +178,21 @@ private slots:
         QCOMPARE(Rows(fx.path(lib + QStringLiteral("/库存库.edb"))).value(0).value(0), QStringLiteral("X1"));
     }
 
+    void missingFilesAreNamedWhenBound()
+    {
+        test::Fixture fx(false);
+        QVERIFY(QFile::remove(fx.path(QStringLiteral("lib/批号库.edb"))));
+        QVERIFY(QFile::remove(fx.path(QStringLiteral("lib/订货记录.edb"))));
+        fx.bind();
+        QCOMPARE(fx.ui().messages.size(), 1);
+        QVERIFY(fx.ui().messages[0].contains(QStringLiteral("批号库.edb\n订货记录.edb")));
+        QVERIFY(!G().batchSource->isBound());
+        QVERIFY(G().stockSource->isBound());
+        // Nothing is kept where nothing can be stored.
+        QCOMPARE(G().batchSource->appendRows(1), 0);
+        QCOMPARE(G().batchSource->rowCount(), 0);
+    }
+
     void freshInstallation()
     {
         QTemporaryDir dir;
@@ -212,10 +227,31 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(CreateInstallation(dir.path(), test::InstallSourceDir()));
         const QString lib = dir.path() + QStringLiteral("/lib/lib/");
-        const auto items = Rows(lib + QStringLiteral("库存库.edb"));
-        const auto batches = Rows(lib + QStringLiteral("批号库.edb"));
-        QVERIFY(items.size() >= 3);
-        // Item quantity = sum of its batches, unit price = their weighted average (two decimals).
+        auto file = [&](const char *name) { return Rows(lib + QString::fromUtf8(name) + QStringLiteral(".edb")); };
+        const auto items = file("库存库"), batches = file("批号库"), ins = file("入库记录"), outs = file("出库记录");
+        const auto partners = file("供应商"), settings = file("设置文件");
+        QVERIFY(items.size() >= 3 && !ins.isEmpty() && !outs.isEmpty());
+
+        // Every number column holds the form its writers use.
+        const QRegularExpression fixed2(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+        auto isPlain = [](const QString &t) { return t == Plain(ToNumber(t)); };
+        auto isDate = [](const QString &t) { return DateText(ToDate(t)) == t; };
+        for (const auto &i : items) {
+            QVERIFY2(isPlain(i[2]) && fixed2.match(i[4]).hasMatch(), qPrintable(i[0]));
+            for (int c : {8, 15, 16, 17}) QVERIFY2(isPlain(i[c]) || fixed2.match(i[c]).hasMatch(), qPrintable(i[0]));
+        }
+        for (const auto &b : batches)
+            for (int c : {2, 3}) QVERIFY2(isPlain(b[c]) || fixed2.match(b[c]).hasMatch(), qPrintable(b.join(' ')));
+        for (const auto *slips : {&ins, &outs})
+            for (const auto &l : *slips)
+                QVERIFY2(isDate(l[2]) && fixed2.match(l[5]).hasMatch() && fixed2.match(l[6]).hasMatch(), qPrintable(l.join(' ')));
+        for (const auto &p : partners)
+            for (int c : {18, 19, 22, 23, 24, 25}) QVERIFY2(p[c].isEmpty() || isPlain(p[c]), qPrintable(p[0]));
+        QCOMPARE(settings.size(), 1);
+        QVERIFY(!settings[0][0].isEmpty());
+        for (int c : {3, 4, 5, 6, 7, 10}) QVERIFY(isPlain(settings[0][c]));
+
+        // Item = sum of its batches at their weighted average price; latest price from the last receipt.
         for (const QStringList &item : items) {
             double q = 0, v = 0;
             for (const QStringList &b : batches)
@@ -223,28 +259,61 @@ private slots:
             QVERIFY2(q > 0, qPrintable(item[0]));
             QCOMPARE(item[2], Plain(q));
             QCOMPARE(item[4], Fixed2(v / q));
+            QString latest;
+            for (const auto &l : ins)
+                if (l[4] == item[0]) latest = l[6];
+            QCOMPARE(item[15], latest);
         }
-        for (const QStringList &b : batches) QVERIFY(std::any_of(items.begin(), items.end(), [&](auto &i) { return i[0] == b[0]; }));
-        // Slip lines name existing items and partners or workshops.
+        // Each batch holds what its slip lines booked into it and out of it.
+        for (const QStringList &b : batches) {
+            QVERIFY(std::any_of(items.begin(), items.end(), [&](auto &i) { return i[0] == b[0]; }));
+            double booked = 0;
+            for (const auto &l : ins)
+                if (l[4] == b[0] && l[7] == b[1]) booked += ToNumber(l[5]);
+            for (const auto &l : outs)
+                if (l[4] == b[0] && l[7] == b[1]) booked -= ToNumber(l[5]);
+            QVERIFY2(NearlyEqual(booked, ToNumber(b[2])), qPrintable(b.join(' ')));
+        }
+        // Slip lines: existing items and partners or workshops; numbers of their kind and date;
+        // the counters stand one past the last slip.
         QStringList targets;
-        for (const auto &p : Rows(lib + QStringLiteral("供应商.edb"))) targets << p[0];
-        for (const auto &w : Rows(lib + QStringLiteral("车间库.edb"))) targets << w[0];
-        for (const char *slips : {"入库记录", "出库记录"}) {
-            const auto lines = Rows(lib + QString::fromUtf8(slips) + QStringLiteral(".edb"));
-            QVERIFY(!lines.isEmpty());
+        for (const auto &p : partners) targets << p[0];
+        for (const auto &w : file("车间库")) targets << w[0];
+        QStringList wrong;
+        auto lastCounter = [&](const QList<QStringList> &lines, QChar letter) {
+            int last = -1;
             for (const QStringList &l : lines) {
-                QVERIFY(targets.contains(l[1]));
-                QVERIFY(ToDate(l[2]) != EmptyDate());
-                QVERIFY(std::any_of(items.begin(), items.end(), [&](auto &i) { return i[0] == l[4]; }));
+                const bool ok = l[0].left(7) == QString(letter) + ToDate(l[2]).toString(QStringLiteral("yyMMdd"))
+                                && targets.contains(l[1])
+                                && std::any_of(items.begin(), items.end(), [&](auto &i) { return i[0] == l[4]; });
+                if (!ok) wrong << l.join(QLatin1Char(' '));
+                last = std::max(last, l[0].mid(7).toInt());
             }
+            return last;
+        };
+        QCOMPARE(ToNumber(settings[0][3]), double(lastCounter(ins, QLatin1Char('R')) + 1));
+        QCOMPARE(ToNumber(settings[0][4]), double(lastCounter(outs, QLatin1Char('C')) + 1));
+        QCOMPARE(wrong, QStringList());
+        // Partner totals are the sums of their slips, and each slip left its note.
+        for (const QStringList &p : partners) {
+            double bought = 0, sold = 0;
+            QSet<QString> purchases, sales;
+            for (const auto &l : ins)
+                if (l[1] == p[0] && l[3] == QStringLiteral("原料采购入库")) { bought += ToNumber(l[5]) * ToNumber(l[6]); purchases << l[0]; }
+            for (const auto &l : outs)
+                if (l[1] == p[0] && l[3] == QStringLiteral("成品销售出库")) { sold += ToNumber(l[5]) * ToNumber(l[6]); sales << l[0]; }
+            QVERIFY2(NearlyEqual(ToNumber(p[19]), bought) && NearlyEqual(ToNumber(p[23]), bought), qPrintable(p[0]));
+            QCOMPARE(int(ToNumber(p[22])), int(purchases.size()));
+            QVERIFY2(NearlyEqual(ToNumber(p[18]), sold) && NearlyEqual(ToNumber(p[25]), sold), qPrintable(p[0]));
+            QCOMPARE(int(ToNumber(p[24])), int(sales.size()));
+            for (const QString &slip : purchases) QVERIFY(p[21].contains(QStringLiteral("入库单号：") + slip));
+            QCOMPARE(int(p[21].count(QStringLiteral("\r\n--------------------\r\n●"))), int(purchases.size() + sales.size()));
         }
-        const auto settings = Rows(lib + QStringLiteral("设置文件.edb"));
-        QCOMPARE(settings.size(), 1);
-        QVERIFY(!settings[0][0].isEmpty());
+
         // The hint of the login window names the demonstration account, whose password is protected.
         CurrentDir cd(dir.path());
         const QString hint = ReadIni(QStringLiteral("login"), QStringLiteral("hint"));
-        const auto users = Rows(lib + QStringLiteral("用户权限.edb"));
+        const auto users = file("用户权限");
         QCOMPARE(users.size(), 1);
         QVERIFY(hint.contains(users[0][0]));
         QVERIFY(IsProtectedPassword(users[0][1]));
@@ -270,12 +339,15 @@ private slots:
         QTemporaryDir empty, data;
         const QByteArray previous = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        // A lib folder without the program's files (the root folder has one) is no installation.
+        QVERIFY(QDir(empty.path()).mkdir(QStringLiteral("lib")));
         CurrentDir cd(empty.path());
         QVERIFY(PrepareProgramFolder());
         const QString folder = data.path() + QStringLiteral("/orvane");
         QCOMPARE(QDir::currentPath(), folder);
         QVERIFY(RecordStore::Exists(folder + QStringLiteral("/lib/用户权限.edb")));
-        QVERIFY(QDir(empty.path()).isEmpty());
+        QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"lib"}));
+        QVERIFY(QDir(empty.path() + QStringLiteral("/lib")).isEmpty());
         // A second start keeps the installation as it is.
         {
             auto t = RecordStore::Open(folder + QStringLiteral("/lib/分类.edb"));

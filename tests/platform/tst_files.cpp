@@ -38,6 +38,7 @@ private slots:
         QTest::newRow("local") << "" << QStringLiteral("lib\\用户权限.edb") << QStringLiteral("lib/用户权限.edb");
         QTest::newRow("demo") << "" << QStringLiteral("lib\\lib\\库存库.edb") << QStringLiteral("lib/lib/库存库.edb");
         QTest::newRow("absolute work folder") << "" << QStringLiteral("/opt/orvane\\lib\\临时库.edb") << QStringLiteral("/opt/orvane/lib/临时库.edb");
+        QTest::newRow("work folder at the root") << "" << QStringLiteral("/\\lib\\临时库.edb") << QStringLiteral("/lib/临时库.edb");
         QTest::newRow("network, default root") << "" << QStringLiteral("\\\\server1\\orvane\\lib\\库存库.edb") << QStringLiteral("/net/server1/orvane/lib/库存库.edb");
         QTest::newRow("network, address") << "" << QStringLiteral("\\\\192.168.1.20\\orvane\\lib\\x.edb") << "/net/192.168.1.20/orvane/lib/x.edb";
         QTest::newRow("network, own root") << "/mnt/shares" << QStringLiteral("\\\\host\\orvane\\lib\\x.edb") << "/mnt/shares/host/orvane/lib/x.edb";
@@ -148,7 +149,8 @@ private slots:
         QVERIFY(MakeFolder(QStringLiteral("w")));
         QVERIFY(MakeFolder(QStringLiteral("w"))); // already there
         QVERIFY(!MakeFolder(QStringLiteral("x/y"))); // one level only
-        for (const char *n : {"b.edb", "a.EDB", "c.grd", "d.edb.bak"}) {
+        // A journal of a transaction in progress is no file of the program.
+        for (const char *n : {"b.edb", "a.EDB", "c.grd", "d.edb.bak", "b.edb-journal"}) {
             QFile f(QStringLiteral("w/") + n);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }

@@ -2,10 +2,14 @@
 // program as another process (a writer that gets killed, a peer workstation).
 #include "platform/DataSource.h"
 #include "platform/DataSourceModel.h"
+#include "platform/Dialogs.h"
 #include "platform/RecordCursor.h"
 #include "platform/RecordStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -70,6 +74,29 @@ QStringList Column1(const DataSource &s)
     QStringList out;
     for (int r = 1; r <= s.rowCount(); ++r) out << s.cell(r, 1);
     return out;
+}
+
+// Column 1 of a record file as another connection reads it (committed state only).
+QStringList DiskColumn1(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT f1 FROM data ORDER BY rowid", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Adds a trigger to a record file: the store refuses writes as a full disk or a broken file would.
+void AddTrigger(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 } // namespace
 
@@ -402,6 +429,107 @@ private slots:
         RecordStore::NoteUserAction();
         QCOMPARE(Column1(s), QStringList({"new1", "new2"}));
         QCOMPARE(reset.count(), 1);
+    }
+
+    // A refused write never leaves memory and file apart, and takes back no more than itself.
+    void refusedWrites_data()
+    {
+        QTest::addColumn<QByteArray>("trigger");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("after"); // column 1 in memory and on disk after the action
+        // Every action first renames row 1 to "A" in the same transaction.
+        QTest::newRow("third of five appended rows refused")
+            << QByteArray("CREATE TRIGGER t BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= 4 "
+                          "BEGIN SELECT RAISE(ABORT, 'full'); END;")
+            << "append5" << QStringList({"A", "b"});
+        QTest::newRow("second of three deleted rows refused")
+            << QByteArray("CREATE TRIGGER t BEFORE DELETE ON data WHEN OLD.f1 = 'c' BEGIN SELECT RAISE(ABORT, 'no'); END;")
+            << "delete3" << QStringList({"A", "b", "c", "d"});
+        QTest::newRow("write that ends the whole transaction")
+            << QByteArray("CREATE TRIGGER t BEFORE UPDATE ON data WHEN NEW.f1 = 'bad' BEGIN SELECT RAISE(ROLLBACK, 'gone'); END;")
+            << "setBad" << QStringList({"a", "b", "c", "d"});
+    }
+    void refusedWrites()
+    {
+        QFETCH(QByteArray, trigger);
+        QFETCH(QString, action);
+        QFETCH(QStringList, after);
+        ScopedScriptedUi ui;
+        const QStringList rows = action == QLatin1String("append5") ? QStringList({"a", "b"}) : QStringList({"a", "b", "c", "d"});
+        const QString p = make(QStringLiteral("refused-%1.edb").arg(action), rows);
+        AddTrigger(p, trigger.constData());
+        DataSource s;
+        QVERIFY(s.bind(p));
+        QVERIFY(s.setCell(1, 1, QStringLiteral("A")));
+        if (action == QLatin1String("append5")) QCOMPARE(s.appendRows(5), 0);
+        else if (action == QLatin1String("delete3")) QVERIFY(!s.deleteRows(2, 3));
+        else QVERIFY(!s.setCell(2, 1, QStringLiteral("bad")));
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(Column1(s), after);
+        QVERIFY(RecordStore::CommitAll());
+        QCOMPARE(DiskColumn1(p), after);
+        // The file takes further writes.
+        QVERIFY(s.setCell(s.rowCount(), 2, QStringLiteral("z")));
+        QVERIFY(RecordStore::CommitAll());
+        QCOMPARE(ui->messages.size(), 1);
+    }
+
+    // The writes of a handler reach the file before it waits in a modal loop, or while it goes
+    // on in a long loop that lets no event through.
+    void noTransactionOutlivesTheHandlerTurn()
+    {
+        const QString p = make("turns.edb", {"a"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        s.setCell(1, 1, QStringLiteral("modal"));
+        QStringList seenInModal;
+        QEventLoop modal;
+        QTimer::singleShot(20, &modal, [&] { seenInModal = DiskColumn1(p); modal.quit(); });
+        modal.exec();
+        QCOMPARE(seenInModal, QStringList({"modal"}));
+
+        s.setCell(1, 1, QStringLiteral("loop"));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < RecordStore::kMaxTransactionMs + 300) s.cell(1, 1); // no events
+        QCOMPARE(DiskColumn1(p), QStringList({"loop"}));
+    }
+
+    void writesIntoAFileReplacedMeanwhileAreReported()
+    {
+        ScopedScriptedUi ui;
+        const QString p = make("swapped.edb", {"old"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        s.setCell(1, 1, QStringLiteral("lost"));
+        make("swap-in.edb", {"new"});
+        QVERIFY(std::rename(QFile::encodeName(file("swap-in.edb")).constData(), QFile::encodeName(p).constData()) == 0);
+        QVERIFY(!RecordStore::CommitAll());
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(ui->messages[0].contains(QStringLiteral("swapped.edb")));
+        QCOMPARE(Column1(s), QStringList({"new"}));
+        QCOMPARE(DiskColumn1(p), QStringList({"new"}));
+    }
+
+    void sourceOnAMissingFileKeepsNothing()
+    {
+        ScopedScriptedUi ui;
+        const QString p = file("later.edb");
+        DataSource s;
+        QVERIFY(!s.bind(p));
+        QCOMPARE(s.appendRows(2), 0);
+        QVERIFY(!s.setCell(1, 1, QStringLiteral("x")));
+        QCOMPARE(s.rowCount(), 0);
+        QCOMPARE(ui->messages.size(), 1); // once for the action
+        QVERIFY(ui->messages[0].contains(QStringLiteral("later.edb")));
+        // The file appears: the next user action sees it and writes into it.
+        make("later.edb", {"k"});
+        RecordStore::NoteUserAction();
+        QVERIFY(s.isBound());
+        QCOMPARE(Column1(s), QStringList({"k"}));
+        QVERIFY(s.setCell(s.appendRows(1), 1, QStringLiteral("m")));
+        QVERIFY(RecordStore::CommitAll());
+        QCOMPARE(DiskColumn1(p), QStringList({"k", "m"}));
     }
 
     void killedWriterLeavesWholeRecords_data()
