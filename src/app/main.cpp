@@ -5,6 +5,8 @@
 #include "platform/RecordStore.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -12,6 +14,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("orvane"));
     // Windows come and go through their own modal runs; the program ends when StartUp returns.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs (printer, file, colour) speak Chinese like the rest of the program.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     QString error;
     if (!orv::PrepareProgramFolder(&error)) {
