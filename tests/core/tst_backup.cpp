@@ -13,15 +13,9 @@
 #include <iostream>
 
 using namespace orv;
+using orv::test::Column;
 
 namespace {
-
-QStringList Column(const DataSource *s, int col)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) out << s->cell(r, col);
-    return out;
-}
 
 void WriteBytes(const QString &path, qint64 size, char fill = 'x')
 {

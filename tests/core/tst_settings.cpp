@@ -9,15 +9,9 @@
 #include <QtTest>
 
 using namespace orv;
+using orv::test::Column;
 
 namespace {
-
-QStringList Column(const DataSource *s, int col)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) out << s->cell(r, col);
-    return out;
-}
 
 // Types text as key presses (QTest::keyClicks takes only ASCII).
 void Type(QWidget *w, const QString &text)

@@ -14,6 +14,13 @@ QString InstallSourceDir()
     return QDir(src.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(src)).filePath(QStringLiteral("install"));
 }
 
+QStringList Column(const DataSource *source, int col)
+{
+    QStringList out;
+    for (int r = 1; r <= source->rowCount(); ++r) out << source->cell(r, col);
+    return out;
+}
+
 Fixture::Fixture(bool bindNow)
 {
     previousDir_ = QDir::currentPath();

@@ -36,6 +36,9 @@ private:
     std::unique_ptr<SharedSources> units_;
 };
 
+// Every cell of one column, in row order.
+QStringList Column(const DataSource *source, int col);
+
 // Folder of the repository's install/ sources (layouts, help, demo texts).
 QString InstallSourceDir();
 
