@@ -53,6 +53,13 @@ struct Stmt {
     explicit operator bool() const { return s != nullptr; }
 };
 
+// The store's change counter of the file: it moves when another connection commits; -1 on failure.
+qint64 DataVersion(sqlite3 *db)
+{
+    Stmt v(db, "PRAGMA data_version");
+    return v && sqlite3_step(v.s) == SQLITE_ROW ? sqlite3_column_int64(v.s, 0) : -1;
+}
+
 sqlite3 *OpenDb(const QString &path, bool create, QString *error)
 {
     sqlite3 *db = nullptr;
@@ -358,8 +365,7 @@ void SharedTable::loadRows()
     }
     sqlite3_reset(st.s);
     exec("PRAGMA mmap_size=0");
-    Stmt v(db_, "PRAGMA data_version");
-    if (v && sqlite3_step(v.s) == SQLITE_ROW) dataVersion_ = sqlite3_column_int64(v.s, 0);
+    if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
     checkedGeneration_ = g_generation;
 }
 
@@ -394,8 +400,7 @@ void SharedTable::refreshIfChanged() const
     checkedGeneration_ = g_generation;
     if (inTransaction_) return; // our own pending writes hold the file
     if (reopenIfReplaced()) return;
-    Stmt v(db_, "PRAGMA data_version");
-    if (v && sqlite3_step(v.s) == SQLITE_ROW && sqlite3_column_int64(v.s, 0) != dataVersion_) {
+    if (const qint64 v = DataVersion(db_); v >= 0 && v != dataVersion_) {
         auto *self = const_cast<SharedTable *>(this);
         self->loadRows();
         emit self->tableReset();
@@ -451,8 +456,7 @@ bool SharedTable::begin()
     }
     setInTransaction(true);
     // Another process may have written between our last look and the lock.
-    Stmt v(db_, "PRAGMA data_version");
-    if (v && sqlite3_step(v.s) == SQLITE_ROW && sqlite3_column_int64(v.s, 0) != dataVersion_) {
+    if (const qint64 v = DataVersion(db_); v >= 0 && v != dataVersion_) {
         loadRows();
         emit tableReset();
     }
@@ -491,8 +495,7 @@ bool SharedTable::commit()
         return false;
     }
     setInTransaction(false);
-    Stmt v(db_, "PRAGMA data_version");
-    if (v && sqlite3_step(v.s) == SQLITE_ROW) dataVersion_ = sqlite3_column_int64(v.s, 0);
+    if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
     return true;
 }
 
