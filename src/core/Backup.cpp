@@ -1,6 +1,7 @@
 #include "core/Backup.h"
 
 #include "core/Globals.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/RecordStore.h"
 
@@ -25,16 +26,19 @@ bool Readable(const QString &path)
 }
 } // namespace
 
-int BackupLibFiles()
+CopyCount CopyLibFilesInto(const QString &folder)
 {
     RecordStore::CommitAll();
-    const QString lib = LiveLibFolder();
-    const QDir backup(WorkBackupFolder());
-    int copied = 0;
-    for (const QString &name : FindFiles(lib, QStringLiteral("*.*")))
-        if (CopyFileOver(QDir(lib).filePath(name), backup.filePath(name))) ++copied;
-    return copied;
+    const QDir lib(LiveLibFolder()), to(folder);
+    CopyCount count;
+    for (const QString &name : FindFiles(lib.path(), QStringLiteral("*.*")))
+        ++(CopyFileOver(lib.filePath(name), to.filePath(name)) ? count.copied : count.failed);
+    return count;
 }
+
+int BackupLibFiles() { return CopyLibFilesInto(WorkBackupFolder()).copied; }
+
+void BackupAllData() { MessageBox(QString::number(BackupLibFiles()) + QStringLiteral("个文件被备份！")); }
 
 int RestoreLibFiles()
 {

@@ -5,9 +5,18 @@
 
 namespace orv {
 
-// Copies every file of workFolder's lib into workFolder's `backup`, overwriting; the number
-// copied. Sub-folders are skipped; without a `backup` folder nothing is copied (none is made).
+struct CopyCount {
+    int copied = 0;
+    int failed = 0;
+};
+// Commits pending writes, then copies every file of workFolder's lib (sub-folders skipped)
+// into a folder, overwriting. No folder is made: into a missing one every copy fails.
+CopyCount CopyLibFilesInto(const QString &folder);
+// Copies lib into workFolder's `backup`; the number copied.
 int BackupLibFiles();
+// The quick backup the exit and the backup window offer: BackupLibFiles, then its count
+// followed by "个文件被备份！".
+void BackupAllData();
 // Copies back from `backup` every file that lib holds now (files only in `backup` stay out);
 // a record file in `backup` that is no record file is skipped. Every open data source shows
 // the restored files at once. The number restored.

@@ -114,10 +114,7 @@ void BackupWindow::ShowStatistics()
     u.标签8->setText(QStringLiteral("备份所需磁盘空间 = %1字节").arg(g.backupByteTotal));
 }
 
-void BackupWindow::QuickBackup()
-{
-    MessageBox(QString::number(BackupLibFiles()) + QStringLiteral("个文件被备份！"));
-}
+void BackupWindow::QuickBackup() { BackupAllData(); }
 
 void BackupWindow::QuickRestore()
 {
@@ -147,11 +144,8 @@ void BackupWindow::SaveHistoryCopy()
     }
     ui_->目录框1->refresh();
 
-    RecordStore::CommitAll();
-    const QDir lib(QStringLiteral("lib")), to(folder);
-    int failed = 0;
-    for (const QString &name : FindFiles(lib.path(), QStringLiteral("*.*")))
-        if (!CopyFileOver(lib.filePath(name), to.filePath(name))) ++failed;
+    const QDir to(folder);
+    int failed = CopyLibFilesInto(folder).failed;
     // The marker of a history folder, also where lib has none.
     if (!QFileInfo(to.filePath(kHistoryMarker)).isFile()
         && !RecordStore::Create(to.filePath(kHistoryMarker), {{QStringLiteral("mark"), FieldKind::Text}}))

@@ -67,7 +67,6 @@ const QVector<MenuEntry> &MenuEntries(bool smallLayout)
     return smallLayout ? small : large;
 }
 
-void BackupAllData() { MessageBox(QString::number(BackupLibFiles()) + QStringLiteral("个文件被备份！")); }
 
 MainWindowBase::MainWindowBase(bool small, QWidget *parent) : QWidget(parent), small_(small) {}
 

@@ -24,10 +24,6 @@ class TipsCanvas;
 // Creates MainWindowSmall (smallLayout) or MainWindowLarge and runs it modally without owner.
 void RunMainWindow(bool smallLayout);
 
-// Copies the local lib files into backup (BackupLibFiles), then shows the count followed by
-// "个文件被备份！".
-void BackupAllData();
-
 // One entry of the module menu: its item number, the window it opens, the right it needs
 // (null: none).
 struct MenuEntry {
