@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MainWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/EntryLimit.h"
 #include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/Password.h"
@@ -36,9 +37,7 @@ LoginWindow::LoginWindow(QWidget *parent)
     ui->标签1->setText(ReadIni(QStringLiteral("login"), QStringLiteral("hint")));
 
     connect(ui->组合框2, &QComboBox::activated, this, [this] { ChooseWarehouseMode(); });
-    connect(ui->编辑框2, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (GbkLength(text) > kPasswordBytes) ui->编辑框2->setText(GbkLeft(text, kPasswordBytes));
-    });
+    LimitEntryBytes(ui->编辑框2, kPasswordBytes);
     ui->编辑框2->installEventFilter(this);
 
     RestoreLoginSettings();

@@ -7,6 +7,7 @@
 #include "platform/DataSource.h"
 #include "platform/DataSourceModel.h"
 #include "platform/Dialogs.h"
+#include "platform/EntryLimit.h"
 #include "platform/Password.h"
 #include "platform/PasswordBox.h"
 #include "platform/RecordCursor.h"
@@ -86,9 +87,7 @@ public:
     {
         auto *e = new QLineEdit(parent);
         MakePasswordBox(e);
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            if (GbkLength(t) > kPasswordMaxBytes) e->setText(GbkLeft(t, kPasswordMaxBytes));
-        });
+        LimitEntryBytes(e, kPasswordMaxBytes);
         return e;
     }
 };
@@ -223,10 +222,8 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent), ui_(std::make
 
     u.类别编辑框->setMaxLength(20);
     u.系列编辑框->setMaxLength(20);
-    for (QLineEdit *e : {u.类别编辑框, u.系列编辑框})
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            if (GbkLength(t) > 20) e->setText(GbkLeft(t, 20));
-        });
+    LimitEntryBytes(u.类别编辑框, 20);
+    LimitEntryBytes(u.系列编辑框, 20);
     connect(u.分类框, &QListWidget::itemSelectionChanged, this, [this] {
         if (!ui_->分类框->selectedItems().isEmpty()) ShowCategorySeries();
     });
