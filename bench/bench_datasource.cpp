@@ -1,7 +1,7 @@
 // Timed run of a data source over a large record file (run by hand, not a test):
 //   bench_datasource [rows]   (default 1,000,000 rows x 10 fields)
-#include "platform/DataSource.h"
-#include "platform/RecordStore.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

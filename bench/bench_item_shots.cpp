@@ -2,13 +2,13 @@
 // offscreen works): bench_item_shots OUTDIR
 // First on the demonstration data of a fresh installation, then with crowded data added:
 // many categories, long names and texts, an item with many batches.
-#include "core/DataFiles.h"
-#include "core/Globals.h"
-#include "core/Installation.h"
-#include "core/ItemPickerWindows.h"
-#include "core/ItemWindow.h"
-#include "core/Stock.h"
-#include "platform/RecordStore.h"
+#include "core/state/DataFiles.h"
+#include "core/state/Globals.h"
+#include "core/state/Installation.h"
+#include "core/windows/ItemPickerWindows.h"
+#include "core/windows/ItemWindow.h"
+#include "core/books/Stock.h"
+#include "platform/store/RecordStore.h"
 #include "ui_BatchItemWindow.h"
 #include "ui_ItemWindow.h"
 

@@ -1,9 +1,9 @@
 // Shows a main window on a fresh installation in a temporary folder, for screenshots:
 //   bench_mainwindow [large|small] [menu item to open]
-#include "core/Globals.h"
-#include "core/MainWindow.h"
-#include "core/Schema.h"
-#include "platform/Dialogs.h"
+#include "core/state/Globals.h"
+#include "core/windows/MainWindow.h"
+#include "core/state/Schema.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,11 +4,12 @@
 // NAME=VALUE sets a print-settings member (rowsPerPage=20, oddEvenPages=1, ...) over the
 // program's set-up; preview also opens the print preview of the filled sheet, setup opens it
 // with its print set-up dialog on top.
-#include "core/Globals.h"
-#include "core/Layout.h"
-#include "core/Printing.h"
-#include "core/SheetView.h"
-#include "platform/DataSource.h"
+#include "core/state/Globals.h"
+#include "core/frame/Printout.h"
+#include "platform/print/Layout.h"
+#include "platform/print/Printing.h"
+#include "platform/print/SheetView.h"
+#include "platform/store/DataSource.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // Times LoadCurrentItem and RecalcItemStock on a large installation (run by hand):
 //   bench_stock [items=20000] [batchRows=100000]
 // The recompute should cost in proportion to the item's own batch rows, not to the file.
-#include "core/DataFiles.h"
-#include "core/Globals.h"
-#include "core/Schema.h"
-#include "core/Stock.h"
-#include "platform/RecordStore.h"
+#include "core/state/DataFiles.h"
+#include "core/state/Globals.h"
+#include "core/state/Schema.h"
+#include "core/books/Stock.h"
+#include "platform/store/RecordStore.h"
 
 #include <QApplication>
 #include <QDir>

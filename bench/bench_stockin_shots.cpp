@@ -1,14 +1,15 @@
 // Pictures of the stock-in window holding a slip of a few lines, and of that slip printed
 // (run by hand, offscreen works): bench_stockin_shots OUTDIR [SOURCE_DIR]
 // Writes stockin.png and stockin-slip.pdf into OUTDIR.
-#include "core/DataFiles.h"
-#include "core/Globals.h"
-#include "core/Printing.h"
-#include "core/Schema.h"
-#include "core/Stock.h"
-#include "movements/StockInWindow.h"
-#include "platform/Dialogs.h"
-#include "platform/RecordStore.h"
+#include "core/state/DataFiles.h"
+#include "core/frame/Printout.h"
+#include "core/state/Globals.h"
+#include "platform/print/Printing.h"
+#include "core/state/Schema.h"
+#include "core/books/Stock.h"
+#include "movements/windows/StockInWindow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/store/RecordStore.h"
 
 #include <QApplication>
 #include <QComboBox>

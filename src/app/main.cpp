@@ -1,8 +1,8 @@
-#include "core/Installation.h"
-#include "core/Modules.h"
-#include "core/StartUp.h"
-#include "platform/Dialogs.h"
-#include "platform/RecordStore.h"
+#include "core/state/Installation.h"
+#include "core/frame/Modules.h"
+#include "core/windows/StartUp.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/store/RecordStore.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
+    orv::SetUi(nullptr); // the real dialogs answer every prompt
     QString error;
     if (!orv::PrepareProgramFolder(&error)) {
         orv::MessageBox(QStringLiteral("无法建立程序文件夹！\n%1").arg(error));

@@ -1,7 +1,7 @@
 #include "support/Fixture.h"
 
-#include "core/Frame.h"
-#include "core/TipsCanvas.h"
+#include "core/frame/Frame.h"
+#include "core/frame/TipsCanvas.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "core/HelpWindow.h"
+#include "core/windows/HelpWindow.h"
 #include "support/Fixture.h"
 #include "ui_HelpWindow.h"
 

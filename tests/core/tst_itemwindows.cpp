@@ -1,10 +1,10 @@
 // The item master, the item picker and the item detail window, driven through their units.
-#include "core/ItemPicker.h"
-#include "core/ItemPickerWindows.h"
-#include "core/ItemWindow.h"
+#include "core/frame/ItemPicker.h"
+#include "core/windows/ItemPickerWindows.h"
+#include "core/windows/ItemWindow.h"
 #include "support/Fixture.h"
 
-#include "platform/DataSource.h"
+#include "platform/store/DataSource.h"
 #include "ui_BatchItemWindow.h"
 #include "ui_ItemDetailWindow.h"
 #include "ui_ItemWindow.h"

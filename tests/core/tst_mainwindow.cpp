@@ -1,10 +1,10 @@
 #include "support/Fixture.h"
 
-#include "core/Frame.h"
-#include "core/MainWindow.h"
-#include "core/Printing.h"
-#include "core/SheetView.h"
-#include "core/TipsCanvas.h"
+#include "core/frame/Frame.h"
+#include "core/windows/MainWindow.h"
+#include "platform/print/Printing.h"
+#include "platform/print/SheetView.h"
+#include "core/frame/TipsCanvas.h"
 
 #include <QDir>
 #include <QToolButton>

@@ -1,9 +1,10 @@
 #include "support/Fixture.h"
+#include "core/frame/Printout.h"
 
-#include "core/Layout.h"
-#include "core/PrintSetupDialog.h"
-#include "core/Printing.h"
-#include "core/SheetView.h"
+#include "platform/print/Layout.h"
+#include "platform/print/PrintSetupDialog.h"
+#include "platform/print/Printing.h"
+#include "platform/print/SheetView.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>

@@ -1,8 +1,8 @@
-#include "core/Schema.h"
-#include "core/SettingsWindow.h"
-#include "platform/DataSourceModel.h"
-#include "platform/Password.h"
-#include "platform/Text.h"
+#include "core/state/Schema.h"
+#include "core/windows/SettingsWindow.h"
+#include "platform/ui/DataSourceModel.h"
+#include "platform/store/Password.h"
+#include "platform/store/Text.h"
 #include "support/Fixture.h"
 #include "ui_SettingsWindow.h"
 

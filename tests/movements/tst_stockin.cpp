@@ -1,11 +1,12 @@
 // The stock-in window driven through its controls on a fresh installation.
 #include "support/Fixture.h"
+#include "core/frame/Printout.h"
 
-#include "core/Modules.h"
-#include "core/Printing.h"
-#include "core/Stock.h"
-#include "movements/StockInWindow.h"
-#include "platform/DataSource.h"
+#include "core/frame/Modules.h"
+#include "platform/print/Printing.h"
+#include "core/books/Stock.h"
+#include "movements/windows/StockInWindow.h"
+#include "platform/store/DataSource.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,8 +1,8 @@
-#include "platform/DataSource.h"
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
-#include "platform/RecordStore.h"
-#include "platform/Text.h"
+#include "platform/store/DataSource.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/store/Files.h"
+#include "platform/store/RecordStore.h"
+#include "platform/store/Text.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

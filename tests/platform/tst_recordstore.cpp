@@ -1,10 +1,10 @@
 // Record files, data sources and direct access; two of the cases run a second copy of this
 // program as another process (a writer that gets killed, a peer workstation).
-#include "platform/DataSource.h"
-#include "platform/DataSourceModel.h"
-#include "platform/Dialogs.h"
-#include "platform/RecordCursor.h"
-#include "platform/RecordStore.h"
+#include "platform/store/DataSource.h"
+#include "platform/ui/DataSourceModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/store/RecordCursor.h"
+#include "platform/store/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "platform/Keys.h"
-#include "platform/Text.h"
+#include "platform/ui/Keys.h"
+#include "platform/store/Text.h"
 
 #include <QtTest>
 

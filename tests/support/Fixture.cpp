@@ -1,77 +1,9 @@
 #include "support/Fixture.h"
 
-#include "core/Schema.h"
-#include "platform/RecordStore.h"
-
-#include <QDir>
-#include <QFile>
+#include "core/windows/ItemPickerWindows.h"
 
 namespace orv::test {
 
-QString InstallSourceDir()
-{
-    const QByteArray src = qgetenv("ORVANE_SOURCE_DIR");
-    return QDir(src.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(src)).filePath(QStringLiteral("install"));
-}
-
-QStringList Column(const DataSource *source, int col)
-{
-    QStringList out;
-    for (int r = 1; r <= source->rowCount(); ++r) out << source->cell(r, col);
-    return out;
-}
-
-Fixture::Fixture(bool bindNow)
-{
-    previousDir_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    SetUi(&ui_);
-    ResetGlobals();
-    CreateRecordFiles(dir_.path() + QStringLiteral("/lib"), true);
-    // Layouts and help shipped with the program.
-    const QDir inst(InstallSourceDir());
-    for (const QString &f : QDir(inst.filePath("lib")).entryList({"*.grd"}, QDir::Files))
-        QFile::copy(inst.filePath("lib/" + f), dir_.path() + "/lib/" + f);
-    QDir().mkpath(dir_.path() + "/help");
-    QFile::copy(inst.filePath("help/readme.htm"), dir_.path() + "/help/readme.htm");
-    units_ = std::make_unique<SharedSources>();
-    // The settings record always has its row 1.
-    if (bindNow) {
-        bind();
-        if (G().settingsSource->rowCount() == 0) G().settingsSource->appendRows(1);
-        RecordStore::CommitAll();
-    }
-    setAllRights(1);
-}
-
-Fixture::~Fixture()
-{
-    RecordStore::CommitAll();
-    units_.reset();
-    ResetGlobals();
-    SetUi(nullptr);
-    QDir::setCurrent(previousDir_);
-}
-
-QString Fixture::path(const QString &relative) const { return QDir(dir_.path()).filePath(relative); }
-
-void Fixture::bind() { BindDataFiles(*units_); }
-
-void Fixture::setAllRights(int v)
-{
-    UserRecord &u = G().currentUser;
-    u.userName = QStringLiteral("admin");
-    u.settingsRight = u.statisticsRight = u.queryRight = u.inspectionRight = u.settlementRight = v;
-    u.stocktakingRight = u.workshopRight = u.stockOutRight = u.stockInRight = u.itemRight = v;
-    u.customerRight = u.confidentialRight = u.priceRight = u.orderRight = v;
-}
-
-int Fixture::addRow(DataSource *source, const QStringList &cells)
-{
-    const int r = source->appendRows(1);
-    for (int c = 0; c < cells.size(); ++c)
-        if (!cells[c].isEmpty()) source->setCell(r, c + 1, cells[c]);
-    return r;
-}
+Fixture::Fixture(bool bindNow) : BasicFixture<ScriptedUi>(bindNow) { InstallItemPickers(); }
 
 } // namespace orv::test

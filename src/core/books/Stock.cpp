@@ -1,0 +1,206 @@
+#include "core/books/Stock.h"
+
+#include "core/state/Globals.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Services.h"
+#include "platform/store/Text.h"
+
+#include <array>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+// 批号库 columns.
+constexpr int kBatchItem = 1;
+constexpr int kBatchName = 2;
+constexpr int kBatchQuantity = 3;
+constexpr int kBatchPrice = 4;
+
+// StockItemRecord members in member order, each with its 库存库 column.
+struct MemberColumn {
+    QString StockItemRecord::*member;
+    int column;
+};
+constexpr std::array<MemberColumn, 18> kMembers{{
+    {&StockItemRecord::itemNumber, 1},
+    {&StockItemRecord::category, 2},
+    {&StockItemRecord::quantity, 3},
+    {&StockItemRecord::itemName, 4},
+    {&StockItemRecord::unitPrice, 5},
+    {&StockItemRecord::packageUnit, 11},
+    {&StockItemRecord::defaultBatch, 7},
+    {&StockItemRecord::origin, 8},
+    {&StockItemRecord::unitOfMeasure, 12},
+    {&StockItemRecord::description, 10},
+    {&StockItemRecord::packageSize, 9},
+    {&StockItemRecord::density, 6},
+    {&StockItemRecord::series, 13},
+    {&StockItemRecord::confidentialInfo1, 14},
+    {&StockItemRecord::confidentialInfo2, 15},
+    {&StockItemRecord::latestPrice, 16},
+    {&StockItemRecord::upperStockLimit, 17},
+    {&StockItemRecord::lowerStockLimit, 18},
+}};
+
+bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
+
+int StockRow(const QString &itemNumber)
+{
+    DataSource *s = G().stockSource;
+    return s ? s->findFirst(1, itemNumber) : 0;
+}
+
+int LoadInto(StockItemRecord &rec, const QString &itemNumber)
+{
+    const int row = StockRow(itemNumber);
+    for (const MemberColumn &m : kMembers) {
+        if (row) rec.*m.member = G().stockSource->cell(row, m.column);
+        else if (m.member != &StockItemRecord::itemNumber) (rec.*m.member).clear();
+    }
+    return row ? 1 : -1;
+}
+
+// Calls f(row) for every 批号库 row of the item, in file order, through the column-1 index.
+template <typename F>
+void ForEachBatchRow(const QString &itemNumber, F &&f)
+{
+    DataSource *b = G().batchSource;
+    if (!b) return;
+    for (int r = b->findFirst(kBatchItem, itemNumber); r; r = b->findFirst(kBatchItem, itemNumber, r + 1))
+        if (!f(r)) return;
+}
+
+// First 批号库 row with this item and batch; 0 when none.
+int FindBatchRow(const QString &itemNumber, const QString &batch)
+{
+    int found = 0;
+    ForEachBatchRow(itemNumber, [&](int r) {
+        if (G().batchSource->cell(r, kBatchName) != batch) return true;
+        found = r;
+        return false;
+    });
+    return found;
+}
+
+} // namespace
+
+int LoadCurrentItem(const QString &itemNumber) { return LoadInto(G().currentItem, itemNumber); }
+
+int LoadDetailItem(const QString &itemNumber) { return LoadInto(G().detailItem, itemNumber); }
+
+int SaveCurrentItem(const QString &itemNumber)
+{
+    const int row = StockRow(itemNumber);
+    if (!row) return -1;
+    const StockItemRecord &rec = G().currentItem;
+    for (const MemberColumn &m : kMembers) {
+        const QString &text = rec.*m.member;
+        G().stockSource->setCell(row, m.column,
+                                 m.member == &StockItemRecord::unitPrice ? Fixed2(ToNumber(text)) : text);
+    }
+    return 1;
+}
+
+QString GetDefaultBatch(const QString &itemNumber)
+{
+    const int row = StockRow(itemNumber);
+    return row ? G().stockSource->cell(row, 7) : QString();
+}
+
+int BatchExists(const QString &itemNumber, const QString &batch) { return FindBatchRow(itemNumber, batch) ? 1 : 0; }
+
+int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString &quantity, const QString &unitPrice)
+{
+    DataSource *b = G().batchSource;
+    if (!b) return -1;
+    const QString batch = batchIn.isEmpty() ? GetDefaultBatch(itemNumber) : batchIn;
+    const double q = ToNumber(quantity);
+    if (q < -kTolerance) return TakeFromBatch(itemNumber, batch, Plain(-q));
+
+    const int row = FindBatchRow(itemNumber, batch);
+    if (!row) {
+        const int r = b->appendRows(1);
+        b->setCell(r, kBatchItem, itemNumber);
+        b->setCell(r, kBatchName, batch);
+        b->setCell(r, kBatchQuantity, Fixed2(q));
+        b->setCell(r, kBatchPrice, Fixed2(ToNumber(unitPrice)));
+        return 1;
+    }
+    if (IsZero(q)) return 1;
+    const double old = ToNumber(b->cell(row, kBatchQuantity));
+    const double p0 = ToNumber(b->cell(row, kBatchPrice));
+    const double now = old + q;
+    const double price = IsZero(now) ? 0.0 : (old * p0 + q * ToNumber(unitPrice)) / now;
+    b->setCell(row, kBatchQuantity, Fixed2(now));
+    b->setCell(row, kBatchPrice, Plain(price));
+    return 1;
+}
+
+int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QString &quantity)
+{
+    DataSource *b = G().batchSource;
+    if (!b) return -1;
+    const QString batch = batchIn.isEmpty() ? GetDefaultBatch(itemNumber) : batchIn;
+    const double q = ToNumber(quantity);
+    if (IsZero(q)) return -1;
+    const int row = FindBatchRow(itemNumber, batch);
+    if (!row) return -1;
+    const double old = ToNumber(b->cell(row, kBatchQuantity));
+    if (old - q < -kTolerance) {
+        MessageBox(QStringLiteral("此批号库存数量不足！操作失败！"));
+        return 0;
+    }
+    b->setCell(row, kBatchQuantity, Plain(old - q));
+    if (IsZero(ToNumber(b->cell(row, kBatchQuantity)))) b->deleteRows(row, 1);
+    return 1;
+}
+
+void RecalcItemStock(const QString &itemNumber)
+{
+    double q = 0, v = 0, last = 0;
+    ForEachBatchRow(itemNumber, [&](int r) {
+        const double rq = ToNumber(G().batchSource->cell(r, kBatchQuantity));
+        last = ToNumber(G().batchSource->cell(r, kBatchPrice));
+        q += rq;
+        v += rq * last;
+        return true;
+    });
+    LoadCurrentItem(itemNumber);
+    StockItemRecord &rec = G().currentItem;
+    rec.quantity = Plain(q);
+    rec.unitPrice = IsZero(q) ? Fixed2(last) : Plain(v / q);
+    SaveCurrentItem(itemNumber);
+}
+
+QString ItemBatchTotal(const QString &itemNumber)
+{
+    double total = 0;
+    ForEachBatchRow(itemNumber, [&](int r) {
+        total += ToNumber(G().batchSource->cell(r, kBatchQuantity));
+        return true;
+    });
+    return Fixed2(total);
+}
+
+QString BatchQuantity(const QString &itemNumber, const QString &batch)
+{
+    double total = 0;
+    ForEachBatchRow(itemNumber, [&](int r) {
+        if (G().batchSource->cell(r, kBatchName) == batch)
+            total += ToNumber(G().batchSource->cell(r, kBatchQuantity));
+        return true;
+    });
+    // Nothing left (zero or short) reads as "null", which callers take as 0.
+    return total > kTolerance ? Fixed2(total) : QStringLiteral("null");
+}
+
+int FindFirstBatchRow(const QString &itemNumber)
+{
+    DataSource *b = G().batchSource;
+    const int r = b ? b->findFirst(kBatchItem, itemNumber) : 0;
+    return r ? r : -1;
+}
+
+} // namespace orv

@@ -1,0 +1,219 @@
+#include "core/frame/ItemForms.h"
+
+#include "core/frame/Frame.h"
+#include "platform/store/DataSource.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+const QString kMask = QString(20, QLatin1Char('*'));
+}
+
+void ClearItemBoxes(const ItemBoxes &b)
+{
+    for (QLineEdit *e : {b.e1, b.e17, b.e16, b.e12, b.e11, b.e15, b.e14, b.e13, b.e5, b.e6, b.e7, b.e8, b.e9})
+        e->clear();
+    for (QComboBox *c : {b.c4, b.c1, b.c2}) c->setEditText(QString());
+}
+
+void FillItemBoxes(const ItemBoxes &b, const StockItemRecord &it, bool packageUnitAlways)
+{
+    b.e1->setText(it.itemNumber);
+    b.c4->setEditText(it.category);
+    b.e13->setText(it.quantity);
+    b.e17->setText(it.itemName);
+    b.e12->setText(it.unitPrice);
+    if (packageUnitAlways || !it.packageUnit.isEmpty()) b.c2->setEditText(QLatin1Char('/') + it.packageUnit);
+    b.e11->setText(it.defaultBatch);
+    b.c1->setEditText(it.origin);
+    b.c6->setEditText(it.unitOfMeasure);
+    b.e14->setText(it.description);
+    b.e15->setText(it.packageSize);
+    b.e16->setText(it.density);
+    b.c3->setEditText(it.series);
+    b.e9->setText(it.confidentialInfo1);
+    b.e5->setText(it.confidentialInfo2);
+    b.e6->setText(it.latestPrice);
+    b.e7->setText(it.upperStockLimit);
+    b.e8->setText(it.lowerStockLimit);
+    b.e3->setText(it.unitOfMeasure);
+    // Long texts show their beginning, not their end.
+    for (QLineEdit *e : {b.e1, b.e17, b.e16, b.e12, b.e11, b.e15, b.e14, b.e13, b.e3, b.e5, b.e6, b.e7, b.e8, b.e9})
+        e->setCursorPosition(0);
+    for (QComboBox *c : {b.c4, b.c3, b.c1, b.c6, b.c2})
+        if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
+}
+
+void FillNameList(QComboBox *box, DataSource *source, int column)
+{
+    if (!source) return;
+    const QString text = box->currentText();
+    QStringList names;
+    for (int r = 1; r <= source->rowCount(); ++r) names << source->cell(r, column);
+    box->clear();
+    box->addItems(names);
+    box->setEditText(text);
+}
+
+void FillSeriesList(QComboBox *box, const QString &category)
+{
+    box->clear();
+    box->setEditText(QString());
+    DataSource *s = G().seriesSource;
+    if (!s) return;
+    for (int r = s->findFirst(1, category); r; r = s->findFirst(1, category, r + 1)) box->addItem(s->cell(r, 2));
+    box->setEditText(QString());
+}
+
+void MaskSecretBoxes(QLineEdit *a, QLineEdit *b)
+{
+    if (G().currentUser.confidentialRight) return;
+    for (QLineEdit *e : {a, b}) {
+        e->setText(kMask);
+        e->setReadOnly(true);
+    }
+}
+
+bool IsItemNode(const QTreeWidgetItem *node) { return node && node->parent(); }
+
+void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
+{
+    const QSignalBlocker block(tree);
+    // Long category names and item numbers scroll sideways instead of being cut off.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->clear();
+    DataSource *cats = G().categorySource;
+    DataSource *stock = G().stockSource;
+    if (!cats || !stock) return;
+    const QIcon folder = tree->style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon file = tree->style()->standardIcon(QStyle::SP_FileIcon);
+    QList<QTreeWidgetItem *> nodes;
+    for (int r = 1; r <= cats->rowCount(); ++r) {
+        auto *node = new QTreeWidgetItem(tree, {cats->cell(r, 1)});
+        node->setIcon(0, folder);
+        nodes << node;
+    }
+    const int total = stock->rowCount();
+    int added = 0;
+    for (QTreeWidgetItem *node : std::as_const(nodes)) {
+        const QString name = node->text(0);
+        for (int r = stock->findFirst(2, name); r; r = stock->findFirst(2, name, r + 1)) {
+            auto *leaf = new QTreeWidgetItem(node, {stock->cell(r, 1)});
+            leaf->setIcon(0, file);
+            ++added;
+            if (progress && total > 0) progress->setValue(int(qint64(added) * 100 / total));
+        }
+        node->setExpanded(true);
+    }
+    if (!nodes.isEmpty()) nodes.first()->setExpanded(true);
+    if (progress) progress->setValue(0);
+}
+
+int CountBatchRows(const QString &itemNumber)
+{
+    DataSource *b = G().batchSource;
+    int n = 0;
+    if (b)
+        for (int r = b->findFirst(1, itemNumber); r; r = b->findFirst(1, itemNumber, r + 1)) ++n;
+    return n;
+}
+
+void DeleteItemBatches(const QString &itemNumber)
+{
+    DataSource *b = G().batchSource;
+    if (!b) return;
+    QList<int> rows;
+    for (int r = b->findFirst(1, itemNumber); r; r = b->findFirst(1, itemNumber, r + 1)) rows << r;
+    // From the bottom, a run of adjacent rows at a time, so no row number moves before its turn.
+    for (int i = int(rows.size()) - 1; i >= 0;) {
+        int j = i;
+        while (j > 0 && rows[j - 1] == rows[j] - 1) --j;
+        b->deleteRows(rows[j], i - j + 1);
+        i = j - 1;
+    }
+}
+
+bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, const std::function<void()> &rebuildTree)
+{
+    if (shownNumber.isEmpty()) return false;
+    if (AskOkCancel(QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？")) != 0) return false;
+    DataSource *stock = G().stockSource;
+    const int row = number.isEmpty() || !stock ? 0 : stock->findFirst(1, number);
+    if (!row) {
+        MessageBox(number + QStringLiteral("不存在，删除失败！"));
+        return false;
+    }
+    stock->deleteRows(row, 1);
+    DeleteItemBatches(number);
+    if (rebuildTree) rebuildTree();
+    MessageBox(QStringLiteral("记录已被删除！"));
+    return true;
+}
+
+// ---- hooks ----
+namespace {
+bool FromAnotherWindow(QEvent *e)
+{
+    const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+    return why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason;
+}
+} // namespace
+
+void UnitHooks::onLostFocus(QWidget *unit, std::function<void()> handler)
+{
+    unit->installEventFilter(this);
+    hooks_.append({unit, QEvent::FocusOut, [h = std::move(handler)](QEvent *e) {
+                       if (!FromAnotherWindow(e)) h();
+                       return false;
+                   }});
+}
+
+void UnitHooks::onGotFocus(QWidget *unit, std::function<void()> handler)
+{
+    unit->installEventFilter(this);
+    hooks_.append({unit, QEvent::FocusIn, [h = std::move(handler)](QEvent *e) {
+                       if (!FromAnotherWindow(e)) h();
+                       return false;
+                   }});
+}
+
+void UnitHooks::onKeyDown(QWidget *unit, std::function<bool(int)> handler)
+{
+    unit->installEventFilter(this);
+    hooks_.append({unit, QEvent::KeyPress, [h = std::move(handler)](QEvent *e) {
+                       const int code = KeyCode(static_cast<QKeyEvent *>(e));
+                       return code != 0 && h(code);
+                   }});
+}
+
+bool UnitHooks::eventFilter(QObject *watched, QEvent *event)
+{
+    // A handler that shows a message box moves the focus again: no re-entry.
+    if (running_) return false;
+    for (const Hook &h : std::as_const(hooks_)) {
+        if (h.unit != watched || h.type != event->type()) continue;
+        running_ = true;
+        const bool taken = h.run(event);
+        running_ = false;
+        if (taken) return true;
+    }
+    return false;
+}
+
+} // namespace orv

@@ -1,0 +1,39 @@
+#include "core/state/DataFiles.h"
+
+#include "core/state/Globals.h"
+#include "core/state/Schema.h"
+#include "platform/store/Services.h"
+#include "platform/store/Files.h"
+
+namespace orv {
+
+SharedSources::SharedSources(QObject *parent) : QObject(parent)
+{
+    for (auto &s : sources_) s = new DataSource(this);
+    printSource_ = new DataSource(this);
+}
+
+QString SharedFileName(int n)
+{
+    const auto &s = SharedFileSchemas();
+    return n >= 1 && n <= s.size() ? s[n - 1].name : QString();
+}
+
+void BindDataFiles(SharedSources &units)
+{
+    Globals &g = G();
+    g.workFolder = CurrentFolder();
+    g.tempDbPath = g.workFolder + QStringLiteral("\\lib\\临时库.edb");
+    for (int n = 1; n <= 20; ++n) *SharedPathGlobal(n) = g.dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb");
+    QStringList missing;
+    for (int n = 1; n <= 20; ++n)
+        if (!units.source(n)->bind(*SharedPathGlobal(n))) missing << SharedFileName(n) + QStringLiteral(".edb");
+    // The user must know that these show nothing and keep nothing until they can be opened.
+    if (!missing.isEmpty())
+        MessageBox(QStringLiteral("以下数据文件无法打开，其中的数据不能显示和保存：\n%1").arg(missing.join(QLatin1Char('\n'))));
+    g.printSource = units.printSource();
+    g.printGrid = units.printGrid;
+    for (int n = 1; n <= 20; ++n) *SharedSourceGlobal(n) = units.source(n);
+}
+
+} // namespace orv

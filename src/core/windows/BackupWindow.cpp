@@ -1,0 +1,182 @@
+#include "core/windows/BackupWindow.h"
+
+#include "core/books/Backup.h"
+#include "core/frame/Frame.h"
+#include "core/state/Globals.h"
+#include "core/frame/ItemForms.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/store/Files.h"
+#include "platform/store/RecordStore.h"
+#include "ui_BackupWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QPainter>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+namespace orv {
+
+namespace {
+const QString kAskCaption = QStringLiteral("提示");
+}
+
+BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::BackupWindow>())
+{
+    ui_->setupUi(this);
+    SetUpDrawnWindow(this, 800, 570);
+    Ui::BackupWindow &u = *ui_;
+    endProgram = [] {
+        RecordStore::CommitAll();
+        std::fflush(nullptr);
+        std::_Exit(0); // at once, as after the restore no window may write again
+    };
+
+    // The three panels lie on top of each other; the one in front hides the others.
+    for (QFrame *panel : {u.画板1, u.画板2, u.画板3}) panel->setAutoFillBackground(true);
+    connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+    connect(u.按钮1, &QPushButton::clicked, this, &BackupWindow::QuickBackup);
+    connect(u.按钮2, &QPushButton::clicked, this, &BackupWindow::QuickRestore);
+    connect(u.按钮7, &QPushButton::clicked, this, [this] { ui_->画板1->raise(); });
+    connect(u.按钮3, &QPushButton::clicked, this, [this] {
+        ui_->画板2->raise();
+        ProposeHistoryFolder();
+    });
+    connect(u.按钮5, &QPushButton::clicked, this, [this] { ui_->画板3->raise(); });
+
+    const QString here = CurrentFolder();
+    u.驱动器框1->setDriveOf(here);
+    u.目录框1->setPath(here);
+    connect(u.驱动器框1, &DriveBox::drivePicked, this, [this](const QString &root) {
+        ui_->目录框1->setPath(root);
+        ProposeHistoryFolder();
+    });
+    connect(u.目录框1, &DirectoryBox::folderOpened, this, &BackupWindow::ProposeHistoryFolder);
+    connect(u.按钮4, &QPushButton::clicked, this, &BackupWindow::SaveHistoryCopy);
+
+    u.驱动器框2->setDriveOf(here);
+    u.目录框2->setPath(here);
+    connect(u.驱动器框2, &DriveBox::drivePicked, this, [this](const QString &root) { ui_->目录框2->setPath(root); });
+    auto takeFolder = [this] { ui_->编辑框2->setText(ui_->目录框2->path()); };
+    connect(u.目录框2, &DirectoryBox::folderOpened, this, takeFolder);
+    connect(u.目录框2, &QListWidget::itemPressed, this, takeFolder);
+    connect(u.按钮6, &QPushButton::clicked, this, &BackupWindow::RestoreHistoryCopy);
+
+    ProposeHistoryFolder();
+    u.画板1->raise();
+    ShowStatistics();
+}
+
+BackupWindow::~BackupWindow() = default;
+
+void BackupWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("数据备份"));
+}
+
+bool BackupWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        PlaceChildWindow(this);
+        ShowModuleTips(12);
+    }
+    return QWidget::event(e);
+}
+
+void BackupWindow::ShowStatistics()
+{
+    Globals &g = G();
+    Ui::BackupWindow &u = *ui_;
+    g.backupStartFolder = CurrentFolder();
+    const QString lib = QDir(g.backupStartFolder).filePath(QStringLiteral("lib"));
+    u.标签1->setText(QStringLiteral("软件安装路径 = ") + QDir::toNativeSeparators(g.backupStartFolder));
+    u.标签2->setText(QStringLiteral("软件库文件路径 = ") + QDir::toNativeSeparators(lib));
+
+    g.backupByteTotal = 0;
+    QList<int> counts;
+    for (const char *pattern : {"*.edb", "*.edt", "*.grd"}) {
+        g.backupFileCount = 0;
+        for (const QString &name : FindFiles(lib, QString::fromLatin1(pattern))) {
+            g.backupFileName = name;
+            ++g.backupFileCount;
+            g.backupByteTotal += FileSize(QDir(lib).filePath(name));
+        }
+        counts << g.backupFileCount;
+    }
+    u.标签3->setText(QStringLiteral("数据库文件总数量 = %1 个").arg(counts[0]));
+    u.标签4->setText(QStringLiteral("数据库索引文件总数量 = %1 个").arg(counts[1]));
+    u.标签5->setText(QStringLiteral("数据报表文件总数量 = %1 个").arg(counts[2]));
+    u.标签6->setText(QStringLiteral("磁盘总空间 = %1 字节").arg(DiskTotalKb(g.backupStartFolder) * qint64(1024)));
+    u.标签7->setText(QStringLiteral("磁盘剩余空间 = %1字节").arg(DiskFreeKb(g.backupStartFolder) * qint64(1024)));
+    u.标签8->setText(QStringLiteral("备份所需磁盘空间 = %1字节").arg(g.backupByteTotal));
+}
+
+void BackupWindow::QuickBackup() { BackupAllData(); }
+
+void BackupWindow::QuickRestore()
+{
+    if (AskOkCancel(QStringLiteral("资料恢复将使数据库恢复到上次备分时的数据，还要继续吗？"), kAskCaption) != 0) return;
+    MessageBox(QString::number(RestoreLibFiles()) + QStringLiteral("个文件被恢复！"));
+}
+
+void BackupWindow::ProposeHistoryFolder()
+{
+    // Zero-padded, so that no two dates share a folder (1 Nov and 11 Jan).
+    const QString day = Today().toString(QStringLiteral("yyyyMMdd"));
+    ui_->编辑框1->setText(QDir(ui_->目录框1->path()).filePath(day) + QLatin1Char('/'));
+}
+
+void BackupWindow::SaveHistoryCopy()
+{
+    const QString folder = NativePath(ui_->编辑框1->text());
+    const QFileInfo target(folder);
+    if (target.exists()) {
+        if (AskOkCancel(QStringLiteral("此目录已经存在！是否继续保存？")) != 0) return;
+    } else {
+        MakeFolder(folder);
+    }
+    if (!QFileInfo(folder).isDir()) {
+        MessageBox(QStringLiteral("无法建立历史记录目录，数据没有备份！"));
+        return;
+    }
+    ui_->目录框1->refresh();
+
+    const QDir to(folder);
+    int failed = CopyLibFilesInto(folder).failed;
+    // The marker of a history folder, also where lib has none.
+    if (!QFileInfo(to.filePath(kHistoryMarker)).isFile()
+        && !RecordStore::Create(to.filePath(kHistoryMarker), {{QStringLiteral("mark"), FieldKind::Text}}))
+        ++failed;
+    if (failed == 0) MessageBox(QStringLiteral("历史记录已备份!"));
+    else MessageBox(QStringLiteral("有%1个文件未能备份，历史记录不完整！").arg(failed));
+}
+
+void BackupWindow::RestoreHistoryCopy()
+{
+    RecordStore::CommitAll();
+    if (AskOkCancel(QStringLiteral("历史记录恢复将使数据库恢复到从前的记录，当前的数据库将彻底被刷新，还要继续吗？"), kAskCaption) != 0)
+        return;
+    const QString text = ui_->编辑框2->text();
+    const QString folder = NativePath(text);
+    if (text.endsWith(QLatin1String("lib")) || !QFileInfo(QDir(folder).filePath(kHistoryMarker)).isFile()) {
+        MessageBox(QStringLiteral("该目录不是历史记录数据库目录！"));
+        return;
+    }
+    const QString lib = QDir(G().backupStartFolder).filePath(QStringLiteral("lib"));
+    const HistoryRestoreResult r = RestoreHistoryFiles(folder, lib);
+    if (!r.unreadable.isEmpty()) {
+        MessageBox(QStringLiteral("历史记录文件无法读取，数据库没有恢复：\n") + r.unreadable.join(QLatin1Char('\n')));
+        return;
+    }
+    if (!r.ok) {
+        MessageBox(QStringLiteral("数据库恢复失败，当前数据保持不变：\n") + r.failedFile);
+        return;
+    }
+    MessageBox(QStringLiteral("数据库已安全恢复，系统需重新运行！"));
+    if (endProgram) endProgram();
+}
+
+} // namespace orv

@@ -1,0 +1,205 @@
+#include "core/windows/ItemPickerWindows.h"
+
+#include "core/frame/ItemPicker.h"
+#include "core/frame/Frame.h"
+#include "core/frame/Modules.h"
+#include "core/books/Stock.h"
+#include "platform/store/DataSource.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
+#include "platform/store/Text.h"
+#include "ui_BatchItemWindow.h"
+#include "ui_ItemDetailWindow.h"
+
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QPainter>
+
+namespace orv {
+
+// ---- BatchItemWindow ----
+
+BatchItemWindow::BatchItemWindow(QWidget *parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::BatchItemWindow>()), hooks_(new UnitHooks(this))
+{
+    ui_->setupUi(this);
+    boxes_ = BoxesOf(*ui_);
+    SetUpDrawnWindow(this, 800, 570);
+    setWindowTitle(QStringLiteral("选择库存编号"));
+    auto &u = *ui_;
+    u.编辑框2->hide();
+    u.组合框2->setEditText(QString()); // no package unit before an item is shown
+
+    connect(u.树, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
+    connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
+    hooks_->onKeyDown(u.树, [this](int key) {
+        if (key != kKeyDelete) return false;
+        deleteShownItem();
+        return true;
+    });
+    hooks_->onLostFocus(u.编辑框2, [this] { ShowPickerItem(); });
+    hooks_->onGotFocus(u.组合框3, [this] { FillSeriesList(ui_->组合框3, ui_->组合框4->currentText()); });
+    connect(u.按钮1, &QPushButton::clicked, this, &BatchItemWindow::take);
+    connect(u.按钮3, &QPushButton::clicked, this, &BatchItemWindow::BuildPickerTree);
+    connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+
+    PlaceChildWindow(this);
+    u.树->setFocus();
+}
+
+BatchItemWindow::~BatchItemWindow() = default;
+
+bool BatchItemWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        ShowIfAmountsRight(this, ui_->编辑框6);
+        ShowIfAmountsRight(this, ui_->编辑框12);
+    }
+    return QWidget::event(e);
+}
+
+void BatchItemWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous()) return;
+    BuildPickerTree();
+    FillNameList(ui_->组合框4, G().categorySource);
+    FillNameList(ui_->组合框1, G().originSource);
+    FillNameList(ui_->组合框6, G().measureUnitSource);
+    MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
+}
+
+void BatchItemWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("选择库存编号"));
+}
+
+void BatchItemWindow::BuildPickerTree() { BuildCategoryTree(ui_->树, ui_->进度条1); }
+
+void BatchItemWindow::ShowPickerItem()
+{
+    ClearItemBoxes(boxes_);
+    if (LoadCurrentItem(ui_->编辑框2->text()) == -1) MessageBox(QStringLiteral("该记录不存在!"));
+    FillItemBoxes(boxes_, G().currentItem, true);
+    MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
+}
+
+void BatchItemWindow::onTreeSelection()
+{
+    QTreeWidgetItem *node = ui_->树->currentItem();
+    if (!IsItemNode(node)) return;
+    ui_->编辑框2->setText(node->text(0));
+    ShowPickerItem();
+}
+
+void BatchItemWindow::onTreeActivated(QTreeWidgetItem *node)
+{
+    // A category node only opens or closes; it is no pick.
+    if (!IsItemNode(node)) return;
+    ui_->编辑框2->setText(node->text(0));
+    ShowPickerItem();
+    LoadCurrentItem(ui_->编辑框2->text());
+    close();
+}
+
+void BatchItemWindow::take()
+{
+    if (ui_->编辑框2->text().isEmpty()) return;
+    LoadCurrentItem(ui_->编辑框2->text());
+    close();
+}
+
+void BatchItemWindow::deleteShownItem()
+{
+    if (!G().currentUser.itemRight) return;
+    DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildPickerTree(); });
+}
+
+// ---- ItemDetailWindow ----
+
+ItemDetailWindow::ItemDetailWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemDetailWindow>())
+{
+    ui_->setupUi(this);
+    SetUpDrawnWindow(this, 580, 375);
+    setWindowTitle(QStringLiteral("库存详细信息"));
+    move(50, 50);
+    const QColor grey(236, 236, 236);
+    for (QLineEdit *e : ui_->画板3->findChildren<QLineEdit *>()) {
+        e->setReadOnly(true);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, grey);
+        e->setPalette(p);
+    }
+    ui_->批号框->header()->setSectionsClickable(false);
+    ui_->批号框->setColumnWidth(0, 200);
+    ui_->批号框->setColumnWidth(1, 160);
+    connect(ui_->图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+    ShowItemDetail();
+}
+
+ItemDetailWindow::~ItemDetailWindow() = default;
+
+bool ItemDetailWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        ShowIfAmountsRight(this, ui_->编辑框6);
+        ShowIfAmountsRight(this, ui_->编辑框12);
+    }
+    return QWidget::event(e);
+}
+
+void ItemDetailWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("库存详细信息"));
+}
+
+void ItemDetailWindow::ShowItemDetail()
+{
+    const StockItemRecord &d = G().detailItem;
+    auto &u = *ui_;
+    u.编辑框1->setText(d.itemNumber);
+    u.编辑框17->setText(d.itemName);
+    u.编辑框21->setText(d.category + QLatin1Char(' ') + d.series);
+    u.编辑框19->setText(d.origin);
+    u.编辑框15->setText(d.packageSize + d.unitOfMeasure + QLatin1Char('/') + d.packageUnit);
+    u.编辑框16->setText(d.density);
+    u.编辑框12->setText(d.unitPrice);
+    u.编辑框13->setText(d.quantity + d.unitOfMeasure);
+    u.编辑框14->setText(d.description);
+    u.编辑框9->setText(d.confidentialInfo1);
+    u.编辑框5->setText(d.confidentialInfo2);
+    u.编辑框6->setText(d.latestPrice);
+    u.编辑框7->setText(d.upperStockLimit);
+    u.编辑框8->setText(d.lowerStockLimit);
+
+    u.批号框->clear();
+    const QString number = u.编辑框1->text();
+    const bool prices = G().currentUser.priceRight == 1;
+    if (DataSource *b = G().batchSource) {
+        for (int r = b->findFirst(1, number); r; r = b->findFirst(1, number, r + 1)) {
+            const QString price = prices ? QStringLiteral("￥") + Fixed2(ToNumber(b->cell(r, 4))) : QString();
+            new QTreeWidgetItem(u.批号框, {b->cell(r, 2), b->cell(r, 3), price});
+        }
+    }
+    MaskSecretBoxes(u.编辑框9, u.编辑框5);
+    for (QLineEdit *e : u.画板3->findChildren<QLineEdit *>()) e->setCursorPosition(0);
+}
+
+// ---- entry points ----
+
+void InstallItemPickers()
+{
+    SetPicker(PickerId::Item, [] {
+        BatchItemWindow picker;
+        Modules::Track(ModuleId::BatchItem, &picker);
+        RunModal(&picker);
+    });
+    SetPicker(PickerId::ItemDetail, [] {
+        ItemDetailWindow detail;
+        RunModal(&detail);
+    });
+}
+
+} // namespace orv

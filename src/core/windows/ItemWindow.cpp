@@ -1,0 +1,246 @@
+#include "core/windows/ItemWindow.h"
+
+#include "core/frame/Frame.h"
+#include "core/books/Stock.h"
+#include "platform/store/DataSource.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
+#include "platform/store/Text.h"
+#include "ui_ItemWindow.h"
+
+#include <QPainter>
+#include <QRegularExpressionValidator>
+
+namespace orv {
+
+namespace {
+
+const QColor kLightYellow(255, 255, 224);
+const QColor kGreen(170, 240, 170);
+const QColor kYellow(255, 255, 0);
+const QColor kLightGrey(236, 236, 236);
+
+void SetBase(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QValidator *NumberEntry(QObject *parent)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?\\d*\\.?\\d*$"));
+    return new QRegularExpressionValidator(re, parent);
+}
+
+} // namespace
+
+ItemWindow::ItemWindow(QWidget *parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ItemWindow>()), hooks_(new UnitHooks(this))
+{
+    ui_->setupUi(this);
+    boxes_ = BoxesOf(*ui_);
+    SetUpDrawnWindow(this, 800, 570);
+    setWindowTitle(QStringLiteral("库存管理"));
+
+    auto &u = *ui_;
+    for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) e->setValidator(NumberEntry(e));
+    u.组合框2->setEditText(QString()); // no package unit before an item is shown
+    SetBase(u.编辑框2, kLightYellow);
+    SetBase(u.编辑框12, kGreen);
+    setQuantityEditable(true);
+
+    connect(u.树, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
+    connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
+    hooks_->onKeyDown(u.树, [this](int key) {
+        if (key != kKeyDelete) return false;
+        DeleteStockItem();
+        return true;
+    });
+    hooks_->onLostFocus(u.编辑框2, [this] { ShowStockItem(); });
+    hooks_->onGotFocus(u.组合框3, [this] { FillSeriesList(ui_->组合框3, ui_->组合框4->currentText()); });
+    hooks_->onLostFocus(u.组合框2, [this] {
+        if (!ui_->组合框2->currentText().contains(QLatin1Char('/')))
+            ui_->组合框2->setEditText(QLatin1Char('/') + ui_->组合框2->currentText());
+    });
+    hooks_->onLostFocus(u.组合框6, [this] { ui_->编辑框3->setText(ui_->组合框6->currentText()); });
+    connect(u.按钮3, &QPushButton::clicked, this, &ItemWindow::BuildItemTree);
+    connect(u.按钮1, &QPushButton::clicked, this, &ItemWindow::CreateStockItem);
+    connect(u.按钮4, &QPushButton::clicked, this, &ItemWindow::SaveStockItem);
+    connect(u.按钮6, &QPushButton::clicked, this, &ItemWindow::DeleteStockItem);
+    connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+
+    // Window created.
+    BuildItemTree();
+    PlaceChildWindow(this);
+    FillNameList(u.组合框4, G().categorySource);
+    FillNameList(u.组合框1, G().originSource);
+    FillNameList(u.组合框6, G().measureUnitSource);
+    MaskSecretFields();
+    // The window opens with the keyboard in the tree rather than on its close button.
+    u.树->setFocus();
+}
+
+ItemWindow::~ItemWindow() = default;
+
+bool ItemWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        ShowModuleTips(2);
+        ShowIfAmountsRight(this, ui_->编辑框12);
+        ShowIfAmountsRight(this, ui_->编辑框6);
+    }
+    return QWidget::event(e);
+}
+
+void ItemWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintDrawnWindow(this, p, QStringLiteral("库存管理"));
+}
+
+void ItemWindow::onTreeSelection()
+{
+    QTreeWidgetItem *node = ui_->树->currentItem();
+    if (!IsItemNode(node)) return;
+    ui_->编辑框2->setText(node->text(0));
+    ShowStockItem();
+}
+
+void ItemWindow::onTreeActivated(QTreeWidgetItem *node)
+{
+    // A category node only opens or closes.
+    if (!IsItemNode(node)) return;
+    ui_->编辑框2->setText(node->text(0));
+    ShowStockItem();
+}
+
+void ItemWindow::setQuantityEditable(bool editable)
+{
+    QLineEdit *q = ui_->编辑框13;
+    q->setReadOnly(!editable);
+    SetBase(q, editable ? kYellow : kLightGrey);
+    if (editable && !q->validator()) q->setValidator(NumberEntry(q));
+}
+
+void ItemWindow::ShowStockItem()
+{
+    ClearItemBoxes(boxes_);
+    const QString number = ui_->编辑框2->text();
+    if (LoadCurrentItem(number) == -1) MessageBox(QStringLiteral("该记录不存在!"));
+    FillItemBoxes(boxes_, G().currentItem, false);
+    setQuantityEditable(CountBatchRows(number) <= 1);
+    MaskSecretFields();
+}
+
+void ItemWindow::BuildItemTree() { BuildCategoryTree(ui_->树, ui_->进度条1); }
+
+void ItemWindow::CreateStockItem()
+{
+    const auto answer = InputBox(QStringLiteral(
+        "请输入新增的原料编号或型号，注意不要重复新增相同的名称编号。同种编号的原料或成品对应统一的包装规格和产地，即使对同种原料或成品，应使用不同的编号。"));
+    // An empty number would make an item that can be neither shown nor deleted.
+    if (!answer || answer->isEmpty()) return;
+    const QString number = *answer;
+    DataSource *stock = G().stockSource;
+    if (GbkLength(number) > 20 || stock->findFirst(1, number)) {
+        MessageBox(QStringLiteral("该编号已存在或长度超出范围"));
+        return;
+    }
+    DataSource *cats = G().categorySource;
+    const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), 1) : QString();
+    const int r = stock->appendRows(1);
+    stock->setCell(r, 1, number);
+    stock->setCell(r, 2, category);
+    stock->setCell(r, 7, QStringLiteral("默认批号"));
+    DataSource *batches = G().batchSource;
+    const int b = batches->appendRows(1);
+    batches->setCell(b, 1, number);
+    batches->setCell(b, 2, QStringLiteral("默认批号"));
+    batches->setCell(b, 3, QStringLiteral("0.00"));
+    batches->setCell(b, 4, QStringLiteral("0.00"));
+    BuildItemTree();
+}
+
+void ItemWindow::SaveStockItem()
+{
+    auto &u = *ui_;
+    const QString number = u.编辑框2->text();
+    // Nothing shown, or the number is no longer an item: saving would book batches for nothing.
+    if (u.编辑框1->text().isEmpty() || LoadCurrentItem(number) == -1) {
+        MessageBox(QStringLiteral("没有可保存的记录！"));
+        return;
+    }
+    if (u.编辑框11->text().isEmpty()) {
+        MessageBox(QStringLiteral("要保存必须输入一个默认批号！"));
+        return;
+    }
+    DataSource *batches = G().batchSource;
+    if (FindFirstBatchRow(number) == -1) {
+        MessageBox(QStringLiteral(
+            "该编号库存没有批号记录，设置默认批号将自动创建一个默认的批号记录，该批号库存的数量将设置为 0 !"));
+        const int r = batches->appendRows(1);
+        batches->setCell(r, 1, number);
+        batches->setCell(r, 2, u.编辑框11->text());
+        batches->setCell(r, 3, QStringLiteral("0.00"));
+        batches->setCell(r, 4, u.编辑框12->text());
+    }
+    const int count = CountBatchRows(number);
+    if (count == 1) {
+        const int r = FindFirstBatchRow(number);
+        batches->setCell(r, 2, u.编辑框11->text());
+        batches->setCell(r, 3, u.编辑框13->text());
+        batches->setCell(r, 4, u.编辑框12->text());
+    } else if (count >= 2 && G().currentItem.unitPrice != u.编辑框12->text()) {
+        RepriceAllBatches();
+    }
+
+    DataSource *stock = G().stockSource;
+    const bool secrets = G().currentUser.confidentialRight;
+    const QString packageUnit = u.组合框2->currentText().mid(1);
+    for (int r = stock->findFirst(1, number); r; r = stock->findFirst(1, number, r + 1)) {
+        stock->setCell(r, 2, u.组合框4->currentText());
+        stock->setCell(r, 4, u.编辑框17->text());
+        stock->setCell(r, 6, u.编辑框16->text());
+        stock->setCell(r, 5, u.编辑框12->text());
+        stock->setCell(r, 7, u.编辑框11->text());
+        stock->setCell(r, 8, u.组合框1->currentText());
+        stock->setCell(r, 9, u.编辑框15->text());
+        stock->setCell(r, 10, u.编辑框14->text());
+        stock->setCell(r, 11, packageUnit);
+        stock->setCell(r, 3, u.编辑框13->text());
+        stock->setCell(r, 13, u.组合框3->currentText());
+        stock->setCell(r, 12, u.组合框6->currentText());
+        if (secrets) {
+            stock->setCell(r, 14, u.编辑框9->text());
+            stock->setCell(r, 15, u.编辑框5->text());
+        }
+        stock->setCell(r, 16, u.编辑框6->text());
+        stock->setCell(r, 17, u.编辑框7->text());
+        stock->setCell(r, 18, u.编辑框8->text());
+    }
+    RecalcItemStock(number);
+    MessageBox(QStringLiteral("库存编号：") + number + QStringLiteral("  已经成功保存!"));
+    BuildItemTree();
+}
+
+void ItemWindow::RepriceAllBatches()
+{
+    const QString number = ui_->编辑框1->text();
+    if (number.isEmpty()) return;
+    if (AskOkCancel(QStringLiteral("重定单价操作可根据实际需要来重新核定库存的成本单价，重定单价后所有批号单价将自动被调整为新的单价，原始批号的单价信息将不再保留！ 还要继续吗？")) != 0)
+        return;
+    DataSource *b = G().batchSource;
+    const QString price = Fixed2(ToNumber(ui_->编辑框12->text()));
+    for (int r = b->findFirst(1, number); r; r = b->findFirst(1, number, r + 1)) b->setCell(r, 4, price);
+    RecalcItemStock(number);
+}
+
+void ItemWindow::DeleteStockItem()
+{
+    DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildItemTree(); });
+}
+
+void ItemWindow::MaskSecretFields() { MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9); }
+
+} // namespace orv

@@ -1,0 +1,42 @@
+#pragma once
+// The stock item master (库存管理): categories and items, one item shown and edited at a time.
+#include "core/frame/ItemForms.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui { class ItemWindow; }
+
+namespace orv {
+
+class ItemWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ItemWindow(QWidget *parent = nullptr);
+    ~ItemWindow() override;
+
+    Ui::ItemWindow &ui() { return *ui_; }
+
+    void ShowStockItem();
+    void BuildItemTree();
+    void CreateStockItem();
+    void SaveStockItem();
+    void RepriceAllBatches();
+    void DeleteStockItem();
+    void MaskSecretFields();
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void onTreeSelection();
+    void onTreeActivated(class QTreeWidgetItem *node);
+    void setQuantityEditable(bool editable);
+
+    std::unique_ptr<Ui::ItemWindow> ui_;
+    ItemBoxes boxes_;
+    UnitHooks *hooks_;
+};
+
+} // namespace orv

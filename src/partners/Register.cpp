@@ -1,5 +1,0 @@
-#include "core/Modules.h"
-
-namespace orv {
-void RegisterPartnerModules() {}
-} // namespace orv

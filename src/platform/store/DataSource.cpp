@@ -1,0 +1,211 @@
+#include "platform/store/DataSource.h"
+
+#include "platform/store/Services.h"
+#include "platform/store/Files.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace orv {
+
+void SheetFormat::setColumnWidth(int col, int w)
+{
+    if (col < 1) return;
+    if (columnWidths.size() < col) columnWidths.resize(col, -1);
+    columnWidths[col - 1] = w;
+}
+
+void SheetFormat::setRowHeight(int row, int h)
+{
+    if (row < 1) return;
+    if (rowHeights.size() < row) rowHeights.resize(row, -1);
+    rowHeights[row - 1] = h;
+}
+
+QRect SheetFormat::mergeAt(int row, int col) const
+{
+    for (const QRect &m : merges)
+        if (m.contains(col, row)) return m;
+    return QRect();
+}
+
+DataSource::DataSource(QObject *parent) : QObject(parent) {}
+DataSource::~DataSource() = default;
+
+bool DataSource::bind(const QString &programPath, QString *error)
+{
+    if (table_) disconnect(table_.get(), nullptr, this, nullptr);
+    table_.reset();
+    missingPath_.clear();
+    fileName_ = programPath;
+    mem_.clear();
+    memCols_ = 0;
+    if (!programPath.isEmpty()) {
+        const QString native = NativePath(programPath);
+        table_ = native.isEmpty() ? nullptr : RecordStore::Open(native, error);
+        if (table_) connectTable();
+        else {
+            missingPath_ = native.isEmpty() ? programPath : native;
+            triedGeneration_ = RecordStore::Generation();
+        }
+    }
+    emit modelReset();
+    return programPath.isEmpty() || bool(table_);
+}
+
+bool DataSource::retryOpen() const
+{
+    if (table_) return true;
+    if (missingPath_.isEmpty() || triedGeneration_ == RecordStore::Generation()) return false;
+    triedGeneration_ = RecordStore::Generation();
+    auto *self = const_cast<DataSource *>(this);
+    self->table_ = RecordStore::Open(missingPath_);
+    if (!table_) return false;
+    self->missingPath_.clear();
+    self->connectTable();
+    emit self->modelReset();
+    return true;
+}
+
+bool DataSource::writable() const
+{
+    if (table_ || missingPath_.isEmpty() || retryOpen()) return true;
+    if (reportedGeneration_ == RecordStore::Generation()) return false; // once per user action
+    reportedGeneration_ = RecordStore::Generation();
+    MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+    return false;
+}
+
+void DataSource::connectTable()
+{
+    connect(table_.get(), &SharedTable::tableReset, this, &DataSource::modelReset);
+    connect(table_.get(), &SharedTable::cellChanged, this, &DataSource::cellChanged);
+    connect(table_.get(), &SharedTable::rowsAppended, this, &DataSource::rowsInserted);
+    connect(table_.get(), &SharedTable::rowsRemoved, this, &DataSource::rowsRemoved);
+}
+
+int DataSource::rowCount() const
+{
+    if (retryOpen()) return table_->rowCount();
+    return missingPath_.isEmpty() ? int(mem_.size()) : 0;
+}
+int DataSource::columnCount() const
+{
+    if (retryOpen()) return table_->columnCount();
+    return missingPath_.isEmpty() ? memCols_ : 0;
+}
+
+QString DataSource::cell(int row, int col) const
+{
+    if (retryOpen()) return table_->cell(row, col);
+    if (row < 1 || col < 1 || row > mem_.size() || col > memCols_) return QString();
+    const auto &r = mem_[row - 1];
+    return col <= r.size() ? r[col - 1] : QString();
+}
+
+QString DataSource::cell(int row, const QString &field) const
+{
+    const int c = fieldIndex(field);
+    return c ? cell(row, c) : QString();
+}
+
+bool DataSource::setCell(int row, int col, const QString &text)
+{
+    if (!writable()) return false;
+    if (table_) return table_->setCell(row, col, text);
+    if (row < 1 || col < 1 || row > mem_.size() || col > memCols_) return false;
+    auto &r = mem_[row - 1];
+    if (r.size() < col) r.resize(col);
+    r[col - 1] = text;
+    emit cellChanged(row, col);
+    return true;
+}
+
+int DataSource::appendRows(int count)
+{
+    if (!writable()) return 0;
+    if (table_) return table_->appendRows(count);
+    if (count < 1) return 0;
+    const int first = int(mem_.size()) + 1;
+    mem_.resize(mem_.size() + count);
+    emit rowsInserted(first, count);
+    return first;
+}
+
+bool DataSource::deleteRows(int first, int count)
+{
+    if (!writable()) return false;
+    if (table_) return table_->deleteRows(first, count);
+    if (first < 1 || first > mem_.size() || count < 1) return false;
+    count = std::min<int>(count, int(mem_.size()) - first + 1);
+    mem_.remove(first - 1, count);
+    // Shift row-keyed formats up.
+    QHash<quint64, CellFormat> moved;
+    for (auto it = sheet_.cells.cbegin(); it != sheet_.cells.cend(); ++it) {
+        const int r = int(it.key() >> 32), c = int(it.key() & 0xffffffffu);
+        if (r < first) moved.insert(it.key(), it.value());
+        else if (r >= first + count) moved.insert(SheetFormat::key(r - count, c), it.value());
+    }
+    sheet_.cells = std::move(moved);
+    if (sheet_.rowHeights.size() >= first)
+        sheet_.rowHeights.remove(first - 1, std::min<int>(count, int(sheet_.rowHeights.size()) - first + 1));
+    for (QRect &m : sheet_.merges)
+        if (m.top() >= first + count) m.translate(0, -count);
+    emit rowsRemoved(first, count);
+    return true;
+}
+
+int DataSource::findFirst(int col, const QString &key, int fromRow) const
+{
+    if (retryOpen()) return table_->findFirst(col, key, fromRow);
+    for (int r = std::max(fromRow, 1); r <= mem_.size(); ++r)
+        if (cell(r, col) == key) return r;
+    return 0;
+}
+
+QStringList DataSource::fieldNames() const
+{
+    QStringList out;
+    if (retryOpen())
+        for (const FieldDef &f : table_->fields()) out << f.name;
+    return out;
+}
+
+int DataSource::fieldIndex(const QString &name) const { return retryOpen() ? table_->fieldIndex(name) : 0; }
+
+void DataSource::resize(int rows, int cols)
+{
+    if (table_ || !missingPath_.isEmpty()) return;
+    memCols_ = std::max(cols, 0);
+    mem_.resize(std::max(rows, 0));
+    emit modelReset();
+}
+
+bool DataSource::insertRows(int before, int count)
+{
+    if (table_ || !missingPath_.isEmpty() || count < 1 || before < 1 || before > mem_.size() + 1) return false;
+    mem_.insert(before - 1, count, QVector<QString>());
+    QHash<quint64, CellFormat> moved;
+    for (auto it = sheet_.cells.cbegin(); it != sheet_.cells.cend(); ++it) {
+        const int r = int(it.key() >> 32), c = int(it.key() & 0xffffffffu);
+        moved.insert(r >= before ? SheetFormat::key(r + count, c) : it.key(), it.value());
+    }
+    sheet_.cells = std::move(moved);
+    if (sheet_.rowHeights.size() >= before) sheet_.rowHeights.insert(before - 1, count, -1);
+    for (QRect &m : sheet_.merges)
+        if (m.top() >= before) m.translate(0, count);
+    emit rowsInserted(before, count);
+    return true;
+}
+
+void DataSource::clear()
+{
+    if (table_ || !missingPath_.isEmpty()) return;
+    mem_.clear();
+    memCols_ = 0;
+    sheet_ = SheetFormat();
+    emit modelReset();
+}
+
+} // namespace orv

@@ -1,0 +1,105 @@
+#pragma once
+// A table of text cells, 1-based. Bound to a record file it is a live view of that file
+// (shared with every other data source on the file); unbound it is a memory table with the
+// print-sheet extras (inserted rows, colours, borders, merges, row heights, column widths).
+#include "platform/store/RecordStore.h"
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace orv {
+
+enum BorderSide : quint8 { BorderLeft = 1, BorderTop = 2, BorderRight = 4, BorderBottom = 8, BorderAll = 15 };
+
+struct CellFormat {
+    QColor foreground;          // invalid: default
+    QColor background;          // invalid: none
+    quint8 borders = 0;         // BorderSide flags
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    int fontPointSize = 0;      // 0: sheet default
+    bool bold = false;
+};
+
+// Formatting of a memory table (print sheet).
+struct SheetFormat {
+    QVector<int> columnWidths;  // pixels at 100 percent, index col-1; missing: default
+    QVector<int> rowHeights;    // index row-1; missing: default
+    int defaultColumnWidth = 80;
+    int defaultRowHeight = 22;
+    QVector<QRect> merges;      // x = first column, y = first row (1-based), width/height in cells
+    QHash<quint64, CellFormat> cells;
+    QString fontFamily;
+    int fontPointSize = 10;
+    static quint64 key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
+    CellFormat format(int row, int col) const { return cells.value(key(row, col)); }
+    CellFormat &formatRef(int row, int col) { return cells[key(row, col)]; }
+    int columnWidth(int col) const { return col >= 1 && col <= columnWidths.size() && columnWidths[col - 1] >= 0 ? columnWidths[col - 1] : defaultColumnWidth; }
+    int rowHeight(int row) const { return row >= 1 && row <= rowHeights.size() && rowHeights[row - 1] >= 0 ? rowHeights[row - 1] : defaultRowHeight; }
+    void setColumnWidth(int col, int w);
+    void setRowHeight(int row, int h);
+    // The merge whose area holds the cell, or a null rect.
+    QRect mergeAt(int row, int col) const;
+};
+
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(QObject *parent = nullptr);
+    ~DataSource() override;
+
+    // Binds to a record file given in the program's notation (made native here); "" unbinds
+    // and leaves an empty memory table. False (and unbound) when the file cannot be opened:
+    // then the source shows no rows and refuses writes (with one message per user action), and
+    // tries the file again at the next user action.
+    bool bind(const QString &programPath, QString *error = nullptr);
+    QString fileName() const { return fileName_; }
+    bool isBound() const { return retryOpen(); }
+    SharedTable *table() const { return table_.get(); }
+
+    int rowCount() const;
+    int columnCount() const;
+    QString cell(int row, int col) const;
+    QString cell(int row, const QString &field) const;
+    bool setCell(int row, int col, const QString &text);
+    // Appends empty rows; returns the first new row (0 on failure).
+    int appendRows(int count = 1);
+    bool deleteRows(int first, int count = 1);
+    // First row >= fromRow whose column equals key exactly (bytes, case-sensitive); 0 when none.
+    int findFirst(int col, const QString &key, int fromRow = 1) const;
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const;
+
+    // Memory table only.
+    void resize(int rows, int cols);
+    bool insertRows(int before, int count = 1);
+    void clear();
+    SheetFormat &sheet() { return sheet_; }
+    const SheetFormat &sheet() const { return sheet_; }
+
+signals:
+    void modelReset();
+    void cellChanged(int row, int col);
+    void rowsInserted(int first, int count);
+    void rowsRemoved(int first, int count);
+
+private:
+    void connectTable();
+    // For a binding whose file could not be opened: one more try per user action.
+    bool retryOpen() const;
+    bool writable() const;
+    std::shared_ptr<SharedTable> table_;
+    QString missingPath_;            // native path of a binding whose file did not open
+    mutable quint64 triedGeneration_ = 0;
+    mutable quint64 reportedGeneration_ = 0;
+    QString fileName_;
+    QVector<QVector<QString>> mem_;
+    int memCols_ = 0;
+    SheetFormat sheet_;
+};
+
+} // namespace orv

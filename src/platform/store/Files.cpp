@@ -1,0 +1,193 @@
+#include "platform/store/Files.h"
+
+#include "platform/store/RecordStore.h"
+#include "platform/store/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStorageInfo>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace orv {
+
+QString NetworkRoot()
+{
+    const QString root = ReadIni(QStringLiteral("network"), QStringLiteral("root"));
+    return root.isEmpty() ? QStringLiteral("/net") : root;
+}
+
+QString NativePath(const QString &programPath)
+{
+    QString p = programPath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A network path starts with two like separators; the root folder followed by "\lib"
+    // ("/" + "\lib\x") is a local path.
+    if (!programPath.startsWith(QLatin1String("\\\\")) && !programPath.startsWith(QLatin1String("//"))) {
+        while (p.contains(QLatin1String("//"))) p.replace(QLatin1String("//"), QLatin1String("/"));
+        return p;
+    }
+    // "\\HOST\share\rest": HOST must be a host name or address, and the result must stay
+    // below <root>/HOST, so that no text typed into the settings record can reach elsewhere.
+    const QString rest = p.mid(2);
+    const QString host = rest.section(QLatin1Char('/'), 0, 0);
+    if (!IsValidHostName(host)) return QString();
+    const QString hostRoot = QDir::cleanPath(NetworkRoot() + QLatin1Char('/') + host);
+    const QString out = QDir::cleanPath(NetworkRoot() + QLatin1Char('/') + rest);
+    if (out != hostRoot && !out.startsWith(hostRoot + QLatin1Char('/'))) return QString();
+    return out + (rest.endsWith(QLatin1Char('/')) && out != QLatin1String("/") ? QStringLiteral("/") : QString());
+}
+
+QString CurrentFolder() { return QDir::currentPath(); }
+
+bool IsValidHostName(const QString &host)
+{
+    if (host.isEmpty() || host.size() > 253) return false;
+    static const QRegularExpression ipv4(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    if (const auto m = ipv4.match(host); m.hasMatch()) {
+        for (int i = 1; i <= 4; ++i)
+            if (m.captured(i).toInt() > 255) return false;
+        return true;
+    }
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:]+$"));
+    if (host.contains(QLatin1Char(':'))) return ipv6.match(host).hasMatch() && host.count(QLatin1Char(':')) >= 2;
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    return re.match(host).hasMatch();
+}
+
+QString IniPath() { return QDir::current().filePath(QStringLiteral("orlib.ini")); }
+
+QString ReadIni(const QString &section, const QString &key)
+{
+    if (!QFileInfo::exists(IniPath())) return QString();
+    QSettings s(IniPath(), QSettings::IniFormat);
+    return s.value(section + QLatin1Char('/') + key).toString();
+}
+
+bool WriteIni(const QString &section, const QString &key, const QString &value)
+{
+    QSettings s(IniPath(), QSettings::IniFormat);
+    s.setValue(section + QLatin1Char('/') + key, value);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+namespace {
+bool IsRecordFile(const QString &path) { return path.endsWith(QLatin1String(".edb"), Qt::CaseInsensitive); }
+
+// Copies one SQLite record file into another through the online backup, so that a reader of
+// the target (here or in another process) sees the new content as one committed change.
+bool BackupInto(const QString &from, const QString &to, bool create = false)
+{
+    sqlite3 *src = nullptr, *dst = nullptr;
+    const int dstFlags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    bool ok = sqlite3_open_v2(from.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+              && sqlite3_open_v2(to.toUtf8().constData(), &dst, dstFlags, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(dst, 5000);
+        sqlite3_busy_timeout(src, 5000);
+        sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+        ok = b != nullptr;
+        if (b) {
+            ok = sqlite3_backup_step(b, -1) == SQLITE_DONE;
+            ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
+        }
+    }
+    sqlite3_close(src);
+    sqlite3_close(dst);
+    return ok;
+}
+
+bool IsSqliteFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+} // namespace
+
+bool CopyFileOver(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isFile()) return false;
+    if (QDir::cleanPath(QFileInfo(from).absoluteFilePath()) == QDir::cleanPath(QFileInfo(to).absoluteFilePath()))
+        return true;
+    RecordStore::CommitAll();
+    if (IsRecordFile(to) && IsSqliteFile(from)) {
+        // Through the store's own copy, which reads one committed state of the source even
+        // while another process writes to it.
+        if (IsSqliteFile(to)) {
+            if (!BackupInto(from, to)) return false;
+        } else {
+            const QString fresh = to + QStringLiteral(".new");
+            QFile::remove(fresh);
+            if (!BackupInto(from, fresh, true)
+                || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
+                QFile::remove(fresh);
+                return false;
+            }
+            RecordStore::Release(to); // reopened on next use
+        }
+        RecordStore::NoteUserAction();
+        return true;
+    }
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFile::NoError) { out.cancelWriting(); return false; }
+        if (out.write(chunk) != chunk.size()) { out.cancelWriting(); return false; }
+    }
+    if (!out.commit()) return false;
+    if (IsRecordFile(to)) RecordStore::Release(to); // reopened on next use
+    RecordStore::NoteUserAction();
+    return true;
+}
+
+QStringList FindFiles(const QString &folder, const QString &pattern)
+{
+    QDir d(folder);
+    if (!d.exists()) return {};
+    QString pat = pattern;
+    if (pat == QLatin1String("*.*")) pat = QStringLiteral("*");
+    QStringList names = d.entryList({pat}, QDir::Files | QDir::Hidden, QDir::Name);
+    // The store's journal of a transaction in progress is no file of the program: a copy of it
+    // beside a copied record file would be played back into that copy.
+    names.removeIf([](const QString &n) {
+        return n.endsWith(QLatin1String("-journal")) || n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm"))
+               || n.endsWith(QLatin1String(".edb.new"));
+    });
+    return names;
+}
+
+bool MakeFolder(const QString &path)
+{
+    QDir d;
+    if (d.exists(path)) return QFileInfo(path).isDir();
+    return d.mkdir(path);
+}
+
+qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }
+
+qint64 DiskTotalKb(const QString &path) { return QStorageInfo(path).bytesTotal() / 1024; }
+qint64 DiskFreeKb(const QString &path) { return QStorageInfo(path).bytesAvailable() / 1024; }
+
+bool WriteGbkLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    for (const QString &l : lines) {
+        const QByteArray b = ToGbk(l) + "\r\n";
+        if (f.write(b) != b.size()) { f.cancelWriting(); return false; }
+    }
+    return f.commit();
+}
+
+} // namespace orv

@@ -1,0 +1,176 @@
+#include "platform/store/Text.h"
+
+#include <QRegularExpression>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <cctype>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iconv.h>
+
+namespace orv {
+
+namespace {
+QChar HalfWidth(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= 0xFF01 && u <= 0xFF5E) return QChar(u - 0xFEE0);
+    if (u == 0x3000) return QChar(' ');
+    return c;
+}
+} // namespace
+
+double ToNumber(const QString &text)
+{
+    QByteArray s;
+    s.reserve(text.size());
+    for (QChar c : text) {
+        c = HalfWidth(c);
+        s.append(c.unicode() < 128 ? char(c.unicode()) : '\x01');
+    }
+    int i = 0;
+    const int n = s.size();
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    // Longest prefix of the form [sign] digits [. digits] [e [sign] digits].
+    int j = i;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    int digits = 0;
+    while (j < n && std::isdigit(uchar(s[j]))) { ++j; ++digits; }
+    if (j < n && s[j] == '.') {
+        int k = j + 1, frac = 0;
+        while (k < n && std::isdigit(uchar(s[k]))) { ++k; ++frac; }
+        if (digits + frac > 0) { j = k; digits += frac; }
+    }
+    if (digits == 0) return 0.0;
+    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        int k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        int e = 0;
+        while (k < n && std::isdigit(uchar(s[k]))) { ++k; ++e; }
+        if (e > 0) j = k;
+    }
+    const QByteArray prefix = s.mid(i, j - i);
+    const double v = std::strtod(prefix.constData(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+QString Fixed2(double value)
+{
+    if (!std::isfinite(value)) value = 0.0; // never write "inf" or "nan" into a record
+    const double nudged = value < 0 ? value - 1e-12 : value + 1e-12;
+    // std::round: half away from zero; beyond 1e15 a double holds no hundredths to round.
+    double r = std::abs(value) < 1e15 ? std::round(nudged * 100.0) / 100.0 : value;
+    if (r == 0.0) r = 0.0; // no "-0.00"
+    char buf[400]; // the largest double has 309 digits before the point
+    std::snprintf(buf, sizeof buf, "%.2f", r);
+    return QString::fromLatin1(buf);
+}
+
+QString Plain(double value)
+{
+    if (!std::isfinite(value) || value == 0.0) value = 0.0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.13g", value);
+    return QString::fromLatin1(buf);
+}
+
+QDate EmptyDate() { return QDate(100, 1, 1); }
+
+QString DateText(const QDate &date)
+{
+    if (!date.isValid() || date == EmptyDate()) return QString();
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QDate ToDate(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,4})\\s*[年\\-/.]\\s*(\\d{1,2})\\s*[月\\-/.]\\s*(\\d{1,2})\\s*日?"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return EmptyDate();
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return d.isValid() ? d : EmptyDate();
+}
+
+namespace {
+// GBK width of the character at i and how many UTF-16 units it takes (characters outside
+// the basic plane count four bytes, as GB18030 writes them).
+int CharWidth(const QString &text, int i, int *units)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return 4;
+    }
+    *units = 1;
+    return c.unicode() < 128 ? 1 : 2;
+}
+} // namespace
+
+int GbkLength(const QString &text)
+{
+    int n = 0;
+    for (int i = 0, units = 1; i < text.size(); i += units) n += CharWidth(text, i, &units);
+    return n;
+}
+
+QString GbkLeft(const QString &text, int maxBytes)
+{
+    int n = 0;
+    for (int i = 0, units = 1; i < text.size(); i += units) {
+        const int w = CharWidth(text, i, &units);
+        if (n + w > maxBytes) return text.left(i);
+        n += w;
+    }
+    return text;
+}
+
+int GbkOffsetToIndex(const QString &text, int byteOffset)
+{
+    int n = 0;
+    for (int i = 0, units = 1; i < text.size(); i += units) {
+        if (n >= byteOffset) return i;
+        n += CharWidth(text, i, &units);
+    }
+    return int(text.size());
+}
+
+namespace {
+QByteArray Convert(const QByteArray &in, const char *to, const char *from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return in;
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char *src = const_cast<char *>(in.constData());
+    size_t srcLeft = size_t(in.size());
+    char *dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
+        if (errno == EILSEQ || errno == EINVAL) {
+            // Skip one unmappable UTF-8 character (or byte) and write '?'.
+            int skip = 1;
+            if (std::strcmp(from, "UTF-8") == 0) {
+                const uchar b = uchar(*src);
+                skip = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            }
+            skip = int(std::min<size_t>(size_t(skip), srcLeft));
+            src += skip; srcLeft -= size_t(skip);
+            if (dstLeft > 0) { *dst++ = '?'; --dstLeft; }
+            if (errno == EINVAL) break;
+        } else {
+            break;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(int(out.size() - qsizetype(dstLeft)));
+    return out;
+}
+} // namespace
+
+QByteArray ToGbk(const QString &text) { return Convert(text.toUtf8(), "GBK", "UTF-8"); }
+QString FromGbk(const QByteArray &bytes) { return QString::fromUtf8(Convert(bytes, "UTF-8", "GBK")); }
+
+} // namespace orv

@@ -1,0 +1,56 @@
+#pragma once
+// The message box, input box and the other platform seams of the windows (screen height,
+// modal runs, opening a document, the save dialog). Tests install a scripted UiService that answers from a queue.
+#include "platform/store/Services.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace orv {
+
+class UiService : public PromptService {
+public:
+    int messageBox(const QString &text, const QString &caption, Buttons buttons) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &initial) override;
+    virtual int screenHeight();
+    // Runs a window modally (application-modal, own loop) until it closes.
+    virtual void runModal(QWidget *window);
+    virtual bool openDocument(const QString &path);
+    // Save-file dialog; "" when cancelled.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
+};
+
+UiService &Ui();
+// Installs a service (tests), which also answers the prompts of the bookkeeping; pass nullptr
+// to restore the real one. Not owned. The program calls SetUi(nullptr) once at start.
+void SetUi(UiService *service);
+
+int ScreenHeight();
+void RunModal(QWidget *window);
+
+// Scripted double for tests: records every text shown, answers from queues.
+class ScriptedUi : public Scripted<UiService> {
+public:
+    int height = 768;
+    // Called inside a modal run with the window; the window is closed afterwards if still open.
+    std::function<void(QWidget *)> onModal;
+    QStringList openedDocuments;
+    QStringList saveNames;                       // save dialog answers; default cancel
+
+    int screenHeight() override { return height; }
+    void runModal(QWidget *window) override;
+    bool openDocument(const QString &path) override { openedDocuments << path; return true; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
+};
+
+// Installs a ScriptedUi for the lifetime of the guard.
+class ScopedScriptedUi {
+public:
+    ScopedScriptedUi() { SetUi(&ui); }
+    ~ScopedScriptedUi() { SetUi(nullptr); }
+    ScriptedUi ui;
+    ScriptedUi *operator->() { return &ui; }
+};
+
+} // namespace orv

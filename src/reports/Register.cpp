@@ -1,5 +1,0 @@
-#include "core/Modules.h"
-
-namespace orv {
-void RegisterReportModules() {}
-} // namespace orv

@@ -1,0 +1,5 @@
+#include "core/frame/Modules.h"
+
+namespace orv {
+void RegisterReportModules() {}
+} // namespace orv

@@ -1,0 +1,21 @@
+#include "support/books/BooksFixture.h"
+
+#include <QtTest>
+
+using namespace orv;
+
+class TstSmoke : public QObject {
+    Q_OBJECT
+private slots:
+    void bindsTwentySources()
+    {
+        test::Fixture fx;
+        QCOMPARE(G().stockPath, QStringLiteral("lib\\库存库.edb"));
+        QVERIFY(G().stockSource->isBound());
+        QCOMPARE(G().stockSource->columnCount(), 18);
+        QCOMPARE(G().settingsSource->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TstSmoke)
+#include "tst_smoke.moc"
