@@ -164,6 +164,13 @@ int DataSource::findFirst(int col, const QString &key, int fromRow) const
     return 0;
 }
 
+QVector<int> DataSource::rowsWhere(int col, const QString &key) const
+{
+    QVector<int> rows;
+    for (int r = findFirst(col, key); r > 0; r = findFirst(col, key, r + 1)) rows.push_back(r);
+    return rows;
+}
+
 QStringList DataSource::fieldNames() const
 {
     QStringList out;

@@ -71,6 +71,8 @@ public:
     bool deleteRows(int first, int count = 1);
     // First row >= fromRow whose column equals key exactly (bytes, case-sensitive); 0 when none.
     int findFirst(int col, const QString &key, int fromRow = 1) const;
+    // Every row whose column equals key exactly, in row order (through the key index).
+    QVector<int> rowsWhere(int col, const QString &key) const;
     QStringList fieldNames() const;
     int fieldIndex(const QString &name) const;
 
