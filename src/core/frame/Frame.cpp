@@ -1,10 +1,12 @@
 #include "core/frame/Frame.h"
 
 #include "core/state/Globals.h"
+#include "core/frame/Modules.h"
 #include "core/frame/TipsCanvas.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/store/Text.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
@@ -155,6 +157,17 @@ void ShowModuleTips(int module)
             DrawTipsPanel(QString::fromUtf8(t.lines[0]), QString::fromUtf8(t.lines[1]), QString::fromUtf8(t.lines[2]));
             return;
         }
+}
+
+void ShowModuleTips(ModuleId module)
+{
+    static const QHash<int, int> numbers = {
+        {int(ModuleId::Customer), 1},    {int(ModuleId::Item), 2},       {int(ModuleId::StockIn), 3},
+        {int(ModuleId::StockOut), 4},    {int(ModuleId::Workshop), 5},   {int(ModuleId::Stocktaking), 6},
+        {int(ModuleId::Inspection), 7},  {int(ModuleId::Settlement), 8}, {int(ModuleId::Query), 9},
+        {int(ModuleId::Statistics), 10}, {int(ModuleId::Summary), 11},   {int(ModuleId::Backup), 12},
+        {int(ModuleId::Settings), 13},   {int(ModuleId::Help), 14},      {int(ModuleId::Order), 16}};
+    if (numbers.contains(int(module))) ShowModuleTips(numbers.value(int(module)));
 }
 
 void DrawTipsPanel(const QString &line1, const QString &line2, const QString &line3)

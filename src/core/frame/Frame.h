@@ -13,6 +13,9 @@ class TipsCanvas;
 
 void PlaceChildWindow(QWidget *window);
 void ShowModuleTips(int module);
+enum class ModuleId;
+// The tips of a module window (its number in the tips table).
+void ShowModuleTips(ModuleId module);
 void DrawTipsPanel(const QString &line1, const QString &line2, const QString &line3);
 void ShowIfAmountsRight(QWidget *window, QWidget *unit);
 // Header click on column (0-based) of a list: sorts it and keeps the state in states[column + 1].

@@ -8,6 +8,7 @@
 #include "core/frame/ItemForms.h"
 #include "core/frame/ItemPicker.h"
 #include "platform/print/Printing.h"
+#include "core/books/PartnerAccounts.h"
 #include "core/books/SlipNumbers.h"
 #include "core/books/Stock.h"
 #include "platform/store/DataSource.h"
@@ -471,17 +472,9 @@ void StockInWindow::BookStockIn()
         note = QStringLiteral("其他原因出库（无结帐信息）。 品种共计 ") + kinds + QStringLiteral(" 种  入库单号：") + slip;
     if (mode != kPurchase && mode != kReturn && mode != kOther) return;
 
-    DataSource *partners = g.customerSource;
-    bool found = false;
-    for (int p = partners->findFirst(PartnerName, source); p > 0; p = partners->findFirst(PartnerName, source, p + 1)) {
-        found = true;
-        if (mode != kPurchase) continue;
-        const double count = ToNumber(partners->cell(p, PartnerSupplyCount));
-        if (amount < -kTolerance) partners->setCell(p, PartnerSupplyCount, Plain(count - 1));
-        else if (amount > kTolerance) partners->setCell(p, PartnerSupplyCount, Plain(count + 1));
-        partners->setCell(p, PartnerPayable, Plain(ToNumber(partners->cell(p, PartnerPayable)) + amount));
-        partners->setCell(p, PartnerSupplyAmount, Plain(ToNumber(partners->cell(p, PartnerSupplyAmount)) + amount));
-    }
+    const int countDelta = amount < -kTolerance ? -1 : amount > kTolerance ? 1 : 0;
+    const bool found = mode == kPurchase ? BookPartnerSlip(source, PartnerBusiness::Purchase, amount, countDelta)
+                                         : PartnerExists(source);
     // The note routine writes to every row of the name; once per slip.
     if (found && !note.isEmpty()) AppendPartnerNote(source, note);
 }
