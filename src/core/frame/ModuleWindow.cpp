@@ -3,6 +3,7 @@
 #include "core/frame/Frame.h"
 #include "core/frame/ModuleWindowFrame.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace orv {
