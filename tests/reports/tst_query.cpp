@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -111,6 +112,7 @@ private slots:
     void slipDetailPrinted();
     void itemDetailAndDoubleClick();
     void copiesSlipNumber();
+    void headerClickSortsList();
     void deletesFromListedFile_data();
     void deletesFromListedFile();
 };
@@ -275,6 +277,19 @@ void TstQuery::copiesSlipNumber()
     q.list()->setCurrentItem(nullptr);
     q.click(5);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void TstQuery::headerClickSortsList()
+{
+    test::Fixture fx;
+    Seed();
+    Window q;
+    q.query(0);
+    emit q.list()->header()->sectionClicked(2);
+    QCOMPARE(q.column(2), (QStringList{"宏达涂料", "华东化工", "华东化工", "联合化学"}));
+    QCOMPARE(G().querySortStates.value(3), 1);
+    emit q.list()->header()->sectionClicked(2);
+    QCOMPARE(q.column(2).first(), QStringLiteral("联合化学"));
 }
 
 void TstQuery::deletesFromListedFile_data()
