@@ -212,6 +212,7 @@ private slots:
     void withoutPriceRight();
     void totalsAndPackages();
     void reversalEndsWithNewLines();
+    void keyboardEntry();
     void demonstrationRequisition();
 };
 
@@ -453,10 +454,16 @@ void TstStockOut::saleReversedOnce()
     QCOMPARE(s.combo(3)->currentIndex(), -1);
     QCOMPARE(s.box(4)->text(), QString());
 
+    // Two workstations call up the same slip for reversal; the second to process is refused.
+    auto other = std::make_unique<Slip>();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    other->click(4);
+    QVERIFY(other->w.isReversal());
+
     s.mode(3); // whatever the box shows before
     fx.ui().inputs << QStringLiteral("C05031500004");
     s.click(4);
-    QCOMPARE(fx.ui().prompts, QStringList{"请输入欲冲红的出库单号：（注意大小写字母）"});
+    QCOMPARE(fx.ui().prompts.last(), QStringLiteral("请输入欲冲红的出库单号：（注意大小写字母）"));
     QVERIFY(s.w.isReversal());
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
     QCOMPARE(s.combo(3)->currentText(), QStringLiteral("成品销售出库"));
@@ -476,6 +483,12 @@ void TstStockOut::saleReversedOnce()
     QVERIFY(Partner(kCustomer, PartnerCol::trackingMemo).endsWith(QStringLiteral("冲红单据 1 种   出库单号：C05031500004\r\n")));
     QCOMPARE(Counter(), QStringLiteral("6"));
     QCOMPARE(s.label(9), QStringLiteral("C05031500006"));
+
+    const auto reversed = FileBytes(fx.path("lib"));
+    other->process();
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
+    QCOMPARE(FileBytes(fx.path("lib")), reversed);
+    other.reset();
 
     // Once reversed, never again: refused on loading.
     fx.ui().inputs << QStringLiteral("C05031500004");
@@ -735,6 +748,49 @@ void TstStockOut::reversalEndsWithNewLines()
     s.click(33);
     QVERIFY(!s.w.isReversal());
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+}
+
+// A slip typed from the keyboard: Enter walks voucher, item number, batch, price, quantity and
+// remark, takes the line from the remark box, and the number box is ready for the next item.
+void TstStockOut::keyboardEntry()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
+    s.header(1, kCustomer);
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+    s.box(9)->setFocus();
+    QTest::keyClick(s.box(9), Qt::Key_Return);
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    QTest::keyClicks(s.box(2), QStringLiteral("A1"));
+    QTest::keyClick(s.box(2), Qt::Key_Return);
+    QCOMPARE(focused(), QStringLiteral("组合框1"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉")); // looked up on leaving the number box
+    QTest::keyClick(s.combo(1), Qt::Key_Down);
+    QCOMPARE(s.box(11)->text(), QStringLiteral("80"));
+    QTest::keyClick(s.combo(1), Qt::Key_Return);
+    const struct {
+        const char *type, *next;
+    } walk[] = {{"4.5", "编辑框3"}, {"10", "编辑框15"}};
+    QCOMPARE(focused(), QStringLiteral("编辑框8"));
+    for (const auto &step : walk) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(step.type));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(focused(), QString::fromUtf8(step.next));
+    }
+    s.box(15)->insert(QStringLiteral("加急"));
+    QTest::keyClick(s.box(15), Qt::Key_Return);
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "10.00", "4.50", "1", "B2", "加急", ""}));
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    QVERIFY(s.box(2)->hasSelectedText());
+
+    // A focused button takes Enter; after processing the next slip starts with its mode.
+    QTest::keyClick(s.button("出库操作按钮"), Qt::Key_Return);
+    QCOMPARE(G().stockOutSource->rowCount(), 1);
+    QCOMPARE(focused(), QStringLiteral("组合框3"));
 }
 
 // The requisitions shipped with the demonstration data can be called up and issued.
