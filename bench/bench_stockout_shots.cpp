@@ -1,6 +1,7 @@
 // The stock-out window holding a slip of several lines, for screenshots (run by hand):
 //   bench_stockout_shots [SOURCE_DIR]          shows the window until it is closed
 //   bench_stockout_shots SOURCE_DIR OUTDIR     processes the slip and writes stockout-slip.pdf
+//   bench_stockout_shots SOURCE_DIR picker     a production issue with the requisition picker open
 // Uses the demonstration data of SOURCE_DIR/install/demo.
 #include "core/frame/Printout.h"
 #include "core/state/DataFiles.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -86,6 +88,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 
     if (out.isEmpty()) return app.exec();
+    if (out == u"picker") {
+        mode->setCurrentIndex(0);
+        emit mode->activated(0);
+        tree->setCurrentItem(tree->findItems(QStringLiteral("一车间"), Qt::MatchExactly | Qt::MatchRecursive).first());
+        QTimer::singleShot(300, &w, [&w] { Unit<QPushButton>(&w, QStringLiteral("按钮1"))->click(); });
+        return app.exec();
+    }
 
     ScopedScriptedUi ui;
     ui->date = QDate::currentDate();

@@ -325,22 +325,26 @@ void TstStockOut::refusedEntries_data()
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("message"); // "" when the line is listed
     QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("price"); // typed over the batch's; "" keeps it
 
     const QString incomplete = QStringLiteral("记录填写不完整！");
-    QTest::newRow("no item") << "" << "5" << incomplete << "";
-    QTest::newRow("unknown item") << "X9" << "0.00" << incomplete << "";
-    QTest::newRow("no quantity") << "A1" << "" << incomplete << "";
-    QTest::newRow("0") << "A1" << "0" << incomplete << "";
-    QTest::newRow("0.0") << "A1" << "0.0" << incomplete << "";
-    QTest::newRow("exponent") << "A1" << "1e400" << incomplete << "";
-    QTest::newRow("nan") << "A1" << "nan" << incomplete << "";
-    QTest::newRow("letters") << "A1" << "5kg" << incomplete << "";
-    QTest::newRow("negative") << "A1" << "-5" << incomplete << "";
-    QTest::newRow("0.00 passes") << "A1" << "0.00" << "" << "0.00";
-    QTest::newRow("00 passes") << "A1" << "00" << "" << "0.00";
-    QTest::newRow("full-width digits") << "A1" << "１２．５" << "" << "12.50";
-    QTest::newRow("batch exactly") << "A1" << "60" << "" << "60.00";
-    QTest::newRow("beyond the batch") << "A1" << "60.01" << "该批号数量不足！" << "";
+    QTest::newRow("no item") << "" << "5" << incomplete << "" << "";
+    QTest::newRow("unknown item") << "X9" << "0.00" << incomplete << "" << "";
+    QTest::newRow("no quantity") << "A1" << "" << incomplete << "" << "";
+    QTest::newRow("0") << "A1" << "0" << incomplete << "" << "";
+    QTest::newRow("0.0") << "A1" << "0.0" << incomplete << "" << "";
+    QTest::newRow("exponent") << "A1" << "1e400" << incomplete << "" << "";
+    QTest::newRow("nan") << "A1" << "nan" << incomplete << "" << "";
+    QTest::newRow("letters") << "A1" << "5kg" << incomplete << "" << "";
+    QTest::newRow("negative") << "A1" << "-5" << incomplete << "" << "";
+    QTest::newRow("0.00 passes") << "A1" << "0.00" << "" << "0.00" << "";
+    QTest::newRow("00 passes") << "A1" << "00" << "" << "0.00" << "";
+    QTest::newRow("full-width digits") << "A1" << "１２．５" << "" << "12.50" << "";
+    QTest::newRow("batch exactly") << "A1" << "60" << "" << "60.00" << "";
+    QTest::newRow("price with letters") << "A1" << "5" << incomplete << "" << "2元";
+    QTest::newRow("price emptied") << "A1" << "5" << incomplete << "" << " ";
+    QTest::newRow("full-width price") << "A1" << "5" << "" << "5.00" << "３．２";
+    QTest::newRow("beyond the batch") << "A1" << "60.01" << "该批号数量不足！" << "" << "";
 }
 
 void TstStockOut::refusedEntries()
@@ -349,13 +353,15 @@ void TstStockOut::refusedEntries()
     QFETCH(QString, quantity);
     QFETCH(QString, message);
     QFETCH(QString, listed);
+    QFETCH(QString, price);
     test::Fixture fx;
     Seed();
     Slip s;
-    s.line(item, quantity);
+    s.line(item, quantity, {}, price);
     QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(s.lines()->topLevelItemCount(), listed.isEmpty() ? 0 : 1);
     if (!listed.isEmpty()) QCOMPARE(s.row(0).at(2), listed);
+    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(3), price.isEmpty() ? QStringLiteral("2.00") : QStringLiteral("3.20"));
 }
 
 void TstStockOut::fifoSplit_data()
