@@ -5,7 +5,8 @@
 // its user action to its commit (durable), as the window's handler runs it: the whole-slip
 // check, the slip number, the records, the batches and items, the partner account. The
 // window's own processing (the list read, the slip filled for printing, the form emptied) is
-// timed for the 100-line slip as well.
+// timed for the 100-line slip as well. Medians; the commit (fsync of every file written) is shown
+// apart, as it depends on the disk and on what else writes to it.
 #include "core/books/SlipNumbers.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
@@ -106,20 +107,26 @@ StockOutSlip SaleOf(int n, int items, int round)
     return s;
 }
 
-// Milliseconds of one processing, from the action's opening to its commit.
-double ProcessOnce(StockOutSlip slip)
+struct Timing {
+    double total = -1; // action opened to committed (ms)
+    double commit = 0; // of which the commit
+};
+
+// One processing, from the action's opening to its commit.
+Timing ProcessOnce(StockOutSlip slip)
 {
     Globals &g = G();
     QElapsedTimer t;
     t.start();
     UserAction action({g.stockOutSource, g.stockSource, g.batchSource, g.customerSource, g.workshopStoreSource,
                        g.requisitionSource, g.settingsSource});
-    if (!action.ok() || !CheckStockOutSlip(slip).isEmpty()) return -1;
+    if (!action.ok() || !CheckStockOutSlip(slip).isEmpty()) return {};
     slip.slipNumber = TakeSlipNumber(QStringLiteral("出库"));
     ConsumeRequisition(g.pickedRequisition, g.requisitionMark);
     WriteStockOutSlip(slip);
-    if (!action.commit()) return -1;
-    return t.nsecsElapsed() / 1e6;
+    const qint64 before = t.nsecsElapsed();
+    if (!action.commit()) return {};
+    return {t.nsecsElapsed() / 1e6, (t.nsecsElapsed() - before) / 1e6};
 }
 
 double Median(std::vector<double> v)
@@ -131,6 +138,7 @@ double Median(std::vector<double> v)
 struct Figures {
     double load = 0;
     double ms[3] = {0, 0, 0};
+    double commit[3] = {0, 0, 0};
     double window = 0;
 };
 
@@ -155,9 +163,14 @@ Figures Run(int items, int batchRows, int outRows)
     const int sizes[] = {10, 100, 1000};
     int round = 1;
     for (int k = 0; k < 3; ++k) {
-        std::vector<double> runs;
-        for (int i = 0; i < (sizes[k] == 1000 ? 3 : 7); ++i) runs.push_back(ProcessOnce(SaleOf(sizes[k], items, round++)));
-        f.ms[k] = Median(runs);
+        std::vector<double> totals, commits;
+        for (int i = 0; i < (sizes[k] == 1000 ? 5 : 15); ++i) {
+            const Timing t = ProcessOnce(SaleOf(sizes[k], items, round++));
+            totals.push_back(t.total);
+            commits.push_back(t.commit);
+        }
+        f.ms[k] = Median(totals);
+        f.commit[k] = Median(commits);
     }
 
     // The window's handler on a listed slip of 100 lines (print fill included, preview not shown).
@@ -201,8 +214,10 @@ int main(int argc, char **argv)
     std::printf("  items / batch rows / stock-out rows     2000/10000/10000 %d/%d/%d\n", items, batchRows, outRows);
     std::printf("  bind and first slip (ms)                %10.1f %16.1f\n", small.load, large.load);
     const int sizes[] = {10, 100, 1000};
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         std::printf("  %4d-line slip, action to commit (ms)  %10.1f %16.1f\n", sizes[k], small.ms[k], large.ms[k]);
+        std::printf("        of which the commit (ms)         %10.1f %16.1f\n", small.commit[k], large.commit[k]);
+    }
     std::printf("  100-line slip through the window (ms)   %10.1f %16.1f\n", small.window, large.window);
     return 0;
 }
