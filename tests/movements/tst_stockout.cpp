@@ -737,6 +737,7 @@ void TstStockOut::reversalEndsWithNewLines()
     Seed();
     test::Fixture::addRow(G().stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "车间非生产领料", "B2", "4.00", "10.00",
                                                "默认批号", "V-2"});
+    test::Fixture::addRow(G().workshopStoreSource, {"B2", "4", kWorkshop});
     Slip s;
     fx.ui().inputs << QStringLiteral("c05031500002") << QStringLiteral("C05031500002") << QStringLiteral("C05031500002");
     s.click(4);
@@ -754,6 +755,16 @@ void TstStockOut::reversalEndsWithNewLines()
     s.click(33);
     QVERIFY(!s.w.isReversal());
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+
+    // Processed, the reversal takes the material back from the workshop under the slip's number.
+    fx.ui().inputs << QStringLiteral("C05031500002");
+    s.click(4);
+    QCOMPARE(s.box(4)->text(), kWorkshop);
+    s.process();
+    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"B2|0|一车间"});
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|104"));
+    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500002"));
+    QCOMPARE(Counter(), QStringLiteral("5"));
 }
 
 // A slip typed from the keyboard: Enter walks voucher, item number, batch, price, quantity and
