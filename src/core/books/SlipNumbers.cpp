@@ -5,6 +5,7 @@
 #include "platform/store/Services.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 
 namespace orv {
 
@@ -56,6 +57,12 @@ QString TakeSlipNumber(const QString &kind)
 {
     DataSource *settings = G().settingsSource;
     if (!FindKind(kind) || !settings) return NextSlipNumber(kind);
+    if (UserAction::Active()) {
+        // The caller's action holds the lock of 设置文件 and commits the counter with its writes.
+        const QString number = NextSlipNumber(kind);
+        AdvanceSlipCounter(kind);
+        return number;
+    }
     RecordStore::NoteUserAction();
     if (SharedTable *t = settings->table()) {
         RecordStore::CommitAll();

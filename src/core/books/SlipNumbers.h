@@ -11,6 +11,7 @@ void AppendPartnerNote(const QString &partnerShortName, const QString &note);
 
 // At processing time, in one transaction on 设置文件: reads the counter as the file holds it
 // now, builds the slip number from it and advances the counter. "null" for an unknown kind.
+// Inside a UserAction (which must name settingsSource) it joins that action instead.
 QString TakeSlipNumber(const QString &kind);
 
 } // namespace orv

@@ -1,0 +1,264 @@
+#include "movements/books/StockOut.h"
+
+#include "core/books/PartnerAccounts.h"
+#include "core/books/SlipNumbers.h"
+#include "core/books/Stock.h"
+#include "core/state/Columns.h"
+#include "core/state/Globals.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Services.h"
+#include "platform/store/Text.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
+
+// The item's batches as processing will find them, changed line by line without writing.
+struct BatchModel {
+    struct Row {
+        QString name;
+        double quantity;
+    };
+    QHash<QString, QVector<Row>> items;
+
+    QVector<Row> &rowsOf(const QString &item)
+    {
+        auto it = items.find(item);
+        if (it != items.end()) return *it;
+        QVector<Row> rows;
+        DataSource *b = G().batchSource;
+        for (int r : b->rowsWhere(BatchCol::itemNumber, item))
+            rows.push_back({b->cell(r, BatchCol::batchNumber), ToNumber(b->cell(r, BatchCol::quantity))});
+        return *items.insert(item, rows);
+    }
+    static int find(const QVector<Row> &rows, const QString &name)
+    {
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].name == name) return i;
+        return -1;
+    }
+    // A receipt into a batch: the first row of the name, or a new row.
+    static void put(QVector<Row> &rows, const QString &name, double q)
+    {
+        const int i = find(rows, name);
+        if (i < 0) rows.push_back({name, q});
+        else rows[i].quantity = ToNumber(Fixed2(rows[i].quantity + q));
+    }
+    // AutoBatchIssue of a positive quantity; false on a shortage.
+    static bool takeAuto(QVector<Row> &rows, double q)
+    {
+        double total = 0;
+        for (const Row &r : rows) total += r.quantity;
+        if (ToNumber(Fixed2(total)) - q < -kTolerance) return false;
+        for (int i = 0; i < rows.size();) {
+            const double have = rows[i].quantity;
+            if (have - q >= -kTolerance) {
+                const double left = ToNumber(Fixed2(have - q));
+                if (IsZero(left)) rows.remove(i);
+                else rows[i].quantity = left;
+                return true;
+            }
+            if (std::fabs(have) > kTolerance) {
+                rows.remove(i);
+                q = ToNumber(Fixed2(q - have));
+                continue;
+            }
+            ++i;
+        }
+        return true;
+    }
+};
+
+void WriteRecord(DataSource *records, int row, const StockOutSlip &slip, const StockOutLine &line)
+{
+    const QString cells[] = {slip.slipNumber, slip.target,  DateText(slip.date), slip.modeText, line.itemNumber,
+                             line.quantity,   line.unitPrice, line.batch,        slip.voucher,  line.remark};
+    for (int c = StockOutCol::slipNumber; c <= StockOutCol::remark; ++c) records->setCell(row, c, cells[c - 1]);
+}
+
+void BookPartnerEffects(const StockOutSlip &slip)
+{
+    const double amount = ToNumber(SlipAmountTotal(slip.lines));
+    const QString kinds = QString::number(slip.lines.size());
+    const QString number = QStringLiteral("   出库单号：") + slip.slipNumber;
+    const bool reversal = amount < -kTolerance;
+    if (slip.mode == kIssueSale) {
+        if (!BookPartnerSlip(slip.target, PartnerBusiness::Sales, amount, reversal ? -1 : 1)) return;
+        AppendPartnerNote(slip.target, reversal ? QStringLiteral("冲红单据 ") + kinds + QStringLiteral(" 种") + number
+                                                : QStringLiteral("发生成品销售业务!销售品种共计 ") + kinds + QStringLiteral(" 种"));
+    } else if (slip.mode == kIssuePurchaseReturn) {
+        if (!reversal)
+            AppendPartnerNote(slip.target, QStringLiteral("发生原料退货业务!退货品种共计 ") + kinds + QStringLiteral(" 种") + number);
+    } else if (slip.mode == kIssueOther) {
+        AppendPartnerNote(slip.target, reversal ? QStringLiteral("冲红单据") + kinds + QStringLiteral(" 种") + number
+                                                : QStringLiteral("其他原因出库（无结帐信息）。 品种共计 ") + kinds
+                                                      + QStringLiteral(" 种") + number);
+    }
+}
+
+} // namespace
+
+qint64 PackageCount(double quantity, const QString &packageSize)
+{
+    const double size = ToNumber(packageSize);
+    if (IsZero(size)) return 0;
+    const qint64 whole = qint64(std::floor(quantity / size));
+    return std::fmod(quantity, size) > kTolerance ? whole + 1 : whole;
+}
+
+QString SlipQuantityTotal(const QVector<StockOutLine> &lines)
+{
+    double total = 0;
+    for (const StockOutLine &l : lines) total += ToNumber(l.quantity);
+    return Fixed2(total);
+}
+
+QString SlipAmountTotal(const QVector<StockOutLine> &lines)
+{
+    double total = 0;
+    for (const StockOutLine &l : lines) total += ToNumber(l.quantity) * ToNumber(l.unitPrice);
+    return Fixed2(total);
+}
+
+QString CheckStockOutSlip(const StockOutSlip &slip)
+{
+    BatchModel model;
+    for (const StockOutLine &line : slip.lines) {
+        const double q = ToNumber(line.quantity);
+        QVector<BatchModel::Row> &rows = model.rowsOf(line.itemNumber);
+        bool covered = true;
+        if (line.batch == kAutoBatch) {
+            if (q < -kTolerance) BatchModel::put(rows, GetDefaultBatch(line.itemNumber), -q);
+            else if (q > kTolerance) covered = BatchModel::takeAuto(rows, q);
+        } else if (!IsZero(q)) {
+            const QString name = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
+            const int i = BatchModel::find(rows, name);
+            if (q < -kTolerance) {
+                // Back into the batch, or into the default batch when the batch row is gone.
+                BatchModel::put(rows, i < 0 ? GetDefaultBatch(line.itemNumber) : name, -q);
+            } else if (i < 0 || rows[i].quantity - q < -kTolerance) {
+                covered = false;
+            } else {
+                rows[i].quantity = ToNumber(Plain(rows[i].quantity - q));
+                if (IsZero(rows[i].quantity)) rows.remove(i);
+            }
+        }
+        if (!covered)
+            return kStockShortage + QStringLiteral("\n编号：%1  名称：%2  批号：%3").arg(line.itemNumber, line.itemName, line.batch);
+    }
+    return QString();
+}
+
+void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices, const std::function<void(int)> &progress)
+{
+    DataSource *records = G().stockOutSource;
+    const int n = int(slip.lines.size());
+    const int first = n > 0 ? records->appendRows(n) : 0;
+    for (int i = 0; i < n; ++i) {
+        const StockOutLine &line = slip.lines[i];
+        if (first > 0) WriteRecord(records, first + i, slip, line);
+        const double q = ToNumber(line.quantity);
+        // What a requisition line issues beyond its request stays in the workshop.
+        if (slip.fromRequisition && slip.mode == kIssueProduction)
+            AddToWorkshopStock(line.itemNumber, q - ToNumber(line.requested), slip.target);
+        if (slip.mode == kIssueWorkshopOther) AddToWorkshopStock(line.itemNumber, q, slip.target);
+
+        if (line.batch == kAutoBatch) {
+            AutoBatchIssue(line.itemNumber, line.quantity);
+        } else if (q < -kTolerance
+                   && !BatchExists(line.itemNumber, line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch)) {
+            AddToBatch(line.itemNumber, QString(), Plain(-q), line.unitPrice);
+            if (notices)
+                *notices << QStringLiteral("编号 %1 的批号 %2 已无库存记录，冲红数量 %3 已计入默认批号 %4。")
+                                .arg(line.itemNumber, line.batch, Plain(-q), GetDefaultBatch(line.itemNumber));
+        } else {
+            TakeFromBatch(line.itemNumber, line.batch, line.quantity);
+        }
+        RecalcItemStock(line.itemNumber);
+        if (progress) progress(i + 1);
+    }
+    BookPartnerEffects(slip);
+}
+
+void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop)
+{
+    DataSource *store = G().workshopStoreSource;
+    for (int r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber)) {
+        if (store->cell(r, WorkshopStoreCol::workshopName) != workshop) continue;
+        store->setCell(r, WorkshopStoreCol::quantity, Plain(ToNumber(store->cell(r, WorkshopStoreCol::quantity)) + quantity));
+        return;
+    }
+    const int r = store->appendRows(1);
+    store->setCell(r, WorkshopStoreCol::itemNumber, itemNumber);
+    store->setCell(r, WorkshopStoreCol::quantity, Plain(quantity));
+    store->setCell(r, WorkshopStoreCol::workshopName, workshop);
+}
+
+int AutoBatchIssue(const QString &itemNumber, const QString &quantity)
+{
+    double q = ToNumber(quantity);
+    if (ToNumber(ItemBatchTotal(itemNumber)) - q < -kTolerance) {
+        MessageBox(kStockShortage);
+        return 0;
+    }
+    if (q < -kTolerance) {
+        LoadCurrentItem(itemNumber);
+        AddToBatch(itemNumber, QString(), Plain(-q), G().currentItem.unitPrice);
+        return 1;
+    }
+    if (q <= kTolerance) return 1;
+    DataSource *b = G().batchSource;
+    for (int r = b->findFirst(BatchCol::itemNumber, itemNumber); r > 0;) {
+        const double have = ToNumber(b->cell(r, BatchCol::quantity));
+        if (have - q >= -kTolerance) {
+            const QString left = Fixed2(have - q);
+            if (IsZero(ToNumber(left))) b->deleteRows(r, 1);
+            else b->setCell(r, BatchCol::quantity, left);
+            return 1;
+        }
+        if (std::fabs(have) > kTolerance) {
+            // Taken whole; the next row of the item moves up into its place.
+            b->deleteRows(r, 1);
+            q = ToNumber(Fixed2(q - have));
+            r = b->findFirst(BatchCol::itemNumber, itemNumber, r);
+        } else {
+            r = b->findFirst(BatchCol::itemNumber, itemNumber, r + 1);
+        }
+    }
+    return 1;
+}
+
+void ConsumeRequisition(const QString &pickedRequisition, const QString &requisitionMark)
+{
+    if (pickedRequisition.isEmpty() || requisitionMark != kRequisitionMark) return;
+    DataSource *requisitions = G().requisitionSource;
+    const QVector<int> rows = requisitions->rowsWhere(RequisitionCol::productionBatch, pickedRequisition);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) requisitions->deleteRows(*it, 1);
+}
+
+bool StockOutSlipExists(const QString &slipNumber)
+{
+    return G().stockOutSource->findFirst(StockOutCol::slipNumber, slipNumber) > 0;
+}
+
+bool StockOutSlipReversed(const QString &slipNumber)
+{
+    DataSource *records = G().stockOutSource;
+    for (int r : records->rowsWhere(StockOutCol::slipNumber, slipNumber))
+        if (records->cell(r, StockOutCol::quantity).trimmed().startsWith(u'-')) return true;
+    return false;
+}
+
+QString NegatedQuantity(const QString &stored)
+{
+    const QString t = stored.trimmed();
+    return t.startsWith(u'-') ? t.mid(1) : QStringLiteral("-") + t;
+}
+
+} // namespace orv

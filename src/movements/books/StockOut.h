@@ -1,0 +1,77 @@
+#pragma once
+// Stock-out bookkeeping on 出库记录, 库存库, 批号库, 车间仓库, 领料申请 and the partner accounts.
+// No widgets: the stock-out window reads its form into a StockOutSlip and calls these inside its
+// one UserAction (naming every source written, the settings file included, before reading).
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace orv {
+
+// Batch texts of a line besides the batch names of 批号库.
+inline const QString kAutoBatch = QStringLiteral("< 自动批号 >");
+inline const QString kFifoBatch = QStringLiteral("< 先进先出 >");
+// Modes of a slip (the entries of the mode box, in order).
+inline const QString kIssueProduction = QStringLiteral("生产领料出库");
+inline const QString kIssueSale = QStringLiteral("成品销售出库");
+inline const QString kIssuePurchaseReturn = QStringLiteral("采购退货出库");
+inline const QString kIssueWorkshopOther = QStringLiteral("车间非生产领料");
+inline const QString kIssueOther = QStringLiteral("其他出库");
+inline const QString kRequisitionMark = QStringLiteral("领料单");
+inline const QString kStockShortage = QStringLiteral("此批号库存数量不足！操作失败！");
+
+// One line of a slip, as listed.
+struct StockOutLine {
+    QString itemNumber, itemName, quantity, unitPrice, packages, batch, remark, requested;
+};
+
+struct StockOutSlip {
+    QString slipNumber;
+    QString target;    // workshop or partner short name
+    QDate date;
+    QString modeText;  // stored in the records
+    QString mode;      // the chosen mode, whose workshop and partner effects apply
+    QString voucher;
+    bool fromRequisition = false; // listed by a requisition call-up (requisitionMark set)
+    QVector<StockOutLine> lines;
+};
+
+// Packages in a quantity for a quantity per package: whole packages, one more for a remainder
+// above the tolerance; 0 for an item without a quantity per package.
+qint64 PackageCount(double quantity, const QString &packageSize);
+
+// Exact sums of a slip's lines: the quantity and the amount (an empty price counts 0), two decimals.
+QString SlipQuantityTotal(const QVector<StockOutLine> &lines);
+QString SlipAmountTotal(const QVector<StockOutLine> &lines);
+
+// Checks that the batches cover every line, taken in list order as processing takes them
+// (named batches from their first row, "< 自动批号 >" from the item's batches in record order,
+// reversal lines putting back). Returns "" or the refusal naming the item and batch.
+QString CheckStockOutSlip(const StockOutSlip &slip);
+
+// Writes one 出库记录 row per line with its batch, stock and workshop effects, then the partner
+// effects of the slip. Lines whose batch row is gone on a reversal go into the item's default
+// batch; notices lists what the user is told of that, after the commit. progress(i) follows line i.
+void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices = nullptr,
+                       const std::function<void(int)> &progress = {});
+
+// Adds q to the item's holding in the workshop (a row is appended when there is none).
+void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop);
+
+// Takes a quantity from the item's batches in record order, whole batches until one covers the
+// rest; a row emptied to zero is deleted. A negative quantity (a reversal) goes back into the
+// default batch at the item's unit price. 0 on a shortage (reported, nothing taken), else 1.
+int AutoBatchIssue(const QString &itemNumber, const QString &quantity);
+
+// Deletes the rows of a picked requisition once it is issued (mark "领料单").
+void ConsumeRequisition(const QString &pickedRequisition, const QString &requisitionMark);
+
+bool StockOutSlipExists(const QString &slipNumber);
+// True when the slip was reversed: some row of the number has a negative quantity.
+bool StockOutSlipReversed(const QString &slipNumber);
+// A processed quantity negated for its reversal line ("100.00" -> "-100.00").
+QString NegatedQuantity(const QString &stored);
+
+} // namespace orv

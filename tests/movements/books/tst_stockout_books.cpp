@@ -1,0 +1,318 @@
+// Stock-out bookkeeping without a window: automatic batches, the whole-slip check, the records,
+// workshop and partner effects of a slip, requisitions and the reversal helpers.
+#include "movements/books/StockOut.h"
+#include "support/books/BooksFixture.h"
+
+#include "core/state/Columns.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
+
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+
+// "item|batch|quantity|price" per 批号库 row.
+void AddBatches(const QStringList &rows)
+{
+    for (const QString &r : rows) test::Fixture::addRow(G().batchSource, r.split('|'));
+}
+
+QStringList Rows(DataSource *s, int columns)
+{
+    QStringList out;
+    for (int r = 1; r <= s->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= columns; ++c) cells << s->cell(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+QStringList Batches() { return Rows(G().batchSource, 4); }
+
+// Items A (default batch 默认批号, unit price 2.00) and Z, a customer, a supplier and a workshop.
+void Seed()
+{
+    Globals &g = G();
+    test::Fixture::addRow(g.stockSource, {"A", "原料", "0", "钛白粉", "2.00", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.stockSource, {"Z", "原料", "0", "二甲苯", "1.00", "", "默认批号"});
+    test::Fixture::addRow(g.customerSource, {"宏达涂料", "直接客户"});
+    test::Fixture::addRow(g.customerSource, {"华东化工", "供应商"});
+    test::Fixture::addRow(g.workshopSource, {"一车间"});
+}
+
+// "item|quantity|price|batch|requested" per line.
+StockOutSlip Slip(const QString &mode, const QString &target, const QStringList &lines)
+{
+    StockOutSlip s;
+    s.slipNumber = QStringLiteral("C05031500004");
+    s.target = target;
+    s.date = QDate(2005, 3, 15);
+    s.mode = s.modeText = mode;
+    s.voucher = QStringLiteral("V-1");
+    for (const QString &l : lines) {
+        const QStringList c = l.split('|');
+        s.lines.push_back({c[0], QString(), c[1], c[2], QString(), c[3], QString(), c.value(4)});
+    }
+    return s;
+}
+
+QString Partner(const QString &name, int col)
+{
+    return G().customerSource->cell(G().customerSource->findFirst(PartnerCol::shortName, name), col);
+}
+
+} // namespace
+
+class TstStockOutBooks : public QObject {
+    Q_OBJECT
+private slots:
+    void autoBatchIssue_data();
+    void autoBatchIssue();
+    void wholeSlipCheck_data();
+    void wholeSlipCheck();
+    void slipEffects_data();
+    void slipEffects();
+    void reversalIntoGoneBatch();
+    void workshopStock();
+    void consumeRequisition_data();
+    void consumeRequisition();
+    void packagesTotalsAndNegation();
+};
+
+void TstStockOutBooks::autoBatchIssue_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("after");
+
+    const QString z = QStringLiteral("Z|默认批号|9|1");
+    QTest::newRow("first whole, second left 40") << QStringList{"A|B1|60|2", z, "A|B2|80|3"} << "100" << 1
+                                                 << QStringList{z, "A|B2|40.00|3"};
+    QTest::newRow("remnant 0.50 of a batch stays") << QStringList{"A|B1|60|2", "A|B2|40.5|3"} << "100" << 1
+                                                   << QStringList{"A|B2|0.50|3"};
+    QTest::newRow("remnant of the default batch stays") << QStringList{"A|B1|60|2", "A|默认批号|40.5|3"} << "100" << 1
+                                                        << QStringList{"A|默认批号|0.50|3"};
+    QTest::newRow("emptied to zero goes") << QStringList{"A|B1|60|2", "A|B2|80|3"} << "140" << 1 << QStringList{};
+    QTest::newRow("zero batch passed over") << QStringList{"A|B0|0|1", "A|B1|60|2"} << "30" << 1
+                                            << QStringList{"A|B0|0|1", "A|B1|30.00|2"};
+    QTest::newRow("shortage takes nothing") << QStringList{"A|B1|60|2", "A|B2|80|3"} << "140.01" << 0
+                                            << QStringList{"A|B1|60|2", "A|B2|80|3"};
+    QTest::newRow("reversal into the default batch") << QStringList{"A|B1|60|2"} << "-25" << 1
+                                                     << QStringList{"A|B1|60|2", "A|默认批号|25.00|2.00"};
+    QTest::newRow("zero takes nothing") << QStringList{"A|B1|60|2"} << "0.00" << 1 << QStringList{"A|B1|60|2"};
+}
+
+void TstStockOutBooks::autoBatchIssue()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, quantity);
+    QFETCH(int, result);
+    QFETCH(QStringList, after);
+    test::Fixture fx;
+    Seed();
+    AddBatches(before);
+    UserAction action({G().batchSource});
+    QCOMPARE(AutoBatchIssue("A", quantity), result);
+    QCOMPARE(Batches(), after);
+    QCOMPARE(fx.ui().messages, result ? QStringList() : QStringList{kStockShortage});
+}
+
+void TstStockOutBooks::wholeSlipCheck_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("refused"); // batch named in the refusal, "" when covered
+
+    const QString automatic = kAutoBatch;
+    QTest::newRow("named batch exactly") << QStringList{"A|60|2|B1"} << "";
+    QTest::newRow("lines of one batch add up") << QStringList{"A|30|2|B1", "A|30.01|2|B1"} << "B1";
+    QTest::newRow("named then automatic") << QStringList{"A|60|2|B1", "A|80|2|" + automatic} << "";
+    QTest::newRow("automatic beyond the rest") << QStringList{"A|60|2|B1", "A|80.01|2|" + automatic} << automatic;
+    QTest::newRow("automatic before named") << QStringList{"A|100|2|" + automatic, "A|40|2|B2"} << "";
+    QTest::newRow("automatic took the named batch") << QStringList{"A|100|2|" + automatic, "A|1|2|B1"} << "B1";
+    QTest::newRow("batch gone") << QStringList{"A|1|2|B9"} << "B9";
+    QTest::newRow("other item short") << QStringList{"A|1|2|B1", "Z|1|1|默认批号"} << "默认批号";
+    QTest::newRow("reversal puts back first") << QStringList{"A|-10|2|B1", "A|70|2|B1"} << "";
+    QTest::newRow("reversal of a gone batch") << QStringList{"A|-5|2|B9"} << "";
+    QTest::newRow("item without batches, 0.00") << QStringList{"Z|0.00|1|" + kFifoBatch} << "";
+    QTest::newRow("item without batches, 5") << QStringList{"Z|5|1|" + kFifoBatch} << kFifoBatch;
+}
+
+void TstStockOutBooks::wholeSlipCheck()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refused);
+    test::Fixture fx;
+    Seed();
+    AddBatches({"A|B1|60|2", "A|B2|80|3"});
+    const QStringList before = Batches();
+    const QString answer = CheckStockOutSlip(Slip(kIssueOther, "一车间", lines));
+    QCOMPARE(Batches(), before);
+    if (refused.isEmpty()) {
+        QCOMPARE(answer, QString());
+    } else {
+        QVERIFY2(answer.startsWith(kStockShortage), qPrintable(answer));
+        QVERIFY2(answer.endsWith(QStringLiteral("批号：") + refused), qPrintable(answer));
+    }
+}
+
+void TstStockOutBooks::slipEffects_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("fromRequisition");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("note");        // the note appended, "" for none
+    QTest::addColumn<QStringList>("accounts"); // receivable, salesCount, salesAmount
+    QTest::addColumn<QStringList>("workshop"); // 车间仓库 rows after
+
+    const QString none;
+    const QStringList untouched{"", "", ""};
+    QTest::newRow("sale") << kIssueSale << "宏达涂料" << false << QStringList{"A|40|3.0125|B1"}
+                          << "发生成品销售业务!销售品种共计 1 种" << QStringList{"120.5", "1", "120.5"} << QStringList{};
+    QTest::newRow("sale reversed") << kIssueSale << "宏达涂料" << false << QStringList{"A|-40|3.0125|B1", "A|-0.00|1|B1"}
+                                   << "冲红单据 2 种   出库单号：C05031500004" << QStringList{"-120.5", "-1", "-120.5"}
+                                   << QStringList{};
+    QTest::newRow("purchase return") << kIssuePurchaseReturn << "华东化工" << false << QStringList{"A|10|2|B1"}
+                                     << "发生原料退货业务!退货品种共计 1 种   出库单号：C05031500004" << untouched
+                                     << QStringList{};
+    QTest::newRow("other") << kIssueOther << "华东化工" << false << QStringList{"A|10|2|B1"}
+                           << "其他原因出库（无结帐信息）。 品种共计 1 种   出库单号：C05031500004" << untouched
+                           << QStringList{};
+    QTest::newRow("other reversed") << kIssueOther << "华东化工" << false << QStringList{"A|-10|2|B1"}
+                                    << "冲红单据1 种   出库单号：C05031500004" << untouched << QStringList{};
+    QTest::newRow("production") << kIssueProduction << "一车间" << false << QStringList{"A|10|2|B1"} << none
+                                << untouched << QStringList{};
+    QTest::newRow("production by requisition") << kIssueProduction << "一车间" << true
+                                               << QStringList{"A|60|2|B1", "A|50|3|B2|100"} << none << untouched
+                                               << QStringList{"A|10|一车间"};
+    QTest::newRow("workshop, not production") << kIssueWorkshopOther << "一车间" << true
+                                              << QStringList{"A|60|2|B1", "A|5|3|B2|4"} << none << untouched
+                                              << QStringList{"A|65|一车间"};
+}
+
+void TstStockOutBooks::slipEffects()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, target);
+    QFETCH(bool, fromRequisition);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, note);
+    QFETCH(QStringList, accounts);
+    QFETCH(QStringList, workshop);
+    test::Fixture fx;
+    Seed();
+    AddBatches({"A|B1|60|2", "A|B2|80|3"});
+    StockOutSlip slip = Slip(mode, target, lines);
+    slip.fromRequisition = fromRequisition;
+    {
+        UserAction action({G().stockOutSource, G().stockSource, G().batchSource, G().customerSource,
+                           G().workshopStoreSource});
+        QCOMPARE(CheckStockOutSlip(slip), QString());
+        WriteStockOutSlip(slip);
+        QVERIFY(action.commit());
+    }
+    // One record per line, in list order.
+    DataSource *records = G().stockOutSource;
+    QCOMPARE(records->rowCount(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList c = lines[i].split('|');
+        QCOMPARE(Rows(records, 10).at(i), QStringList({"C05031500004", target, "2005年3月15日", mode, c[0], c[1], c[2],
+                                                       c[3], "V-1", ""}).join('|'));
+    }
+    // The batches and the item follow the lines.
+    double left = 140;
+    for (const QString &l : lines) left -= ToNumber(l.split('|')[1]);
+    QCOMPARE(G().stockSource->cell(1, StockCol::quantity), Plain(left));
+
+    const QString memo = Partner(target, PartnerCol::trackingMemo);
+    QCOMPARE(memo, note.isEmpty() ? QString() : "\r\n--------------------\r\n●2005年3月15日\r\n" + note + "\r\n");
+    if (G().customerSource->findFirst(PartnerCol::shortName, target) > 0)
+        QCOMPARE((QStringList{Partner(target, PartnerCol::receivable), Partner(target, PartnerCol::salesCount),
+                              Partner(target, PartnerCol::salesAmount)}),
+                 accounts);
+    QCOMPARE(Rows(G().workshopStoreSource, 3), workshop);
+}
+
+// A reversal line whose batch row was emptied and deleted since goes into the default batch at
+// the line's price, and the user is told.
+void TstStockOutBooks::reversalIntoGoneBatch()
+{
+    test::Fixture fx;
+    Seed();
+    AddBatches({"A|B1|60|2", "A|默认批号|10|4"});
+    QStringList notices;
+    {
+        UserAction action({G().stockOutSource, G().stockSource, G().batchSource, G().customerSource});
+        const StockOutSlip slip = Slip(kIssueSale, "宏达涂料", {"A|-30|2.5|B7", "A|-20|2|B1", "A|-5|9|" + kAutoBatch});
+        QCOMPARE(CheckStockOutSlip(slip), QString());
+        WriteStockOutSlip(slip, &notices);
+        QVERIFY(action.commit());
+    }
+    // 默认批号 10 at 4 + 30 at 2.5 = 40 at 2.875; then 5 at the item's price.
+    QCOMPARE(Batches().at(0), QStringLiteral("A|B1|80|2"));
+    QVERIFY2(Batches().at(1).startsWith(QStringLiteral("A|默认批号|45.00|")), qPrintable(Batches().join(' ')));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices[0].contains(QStringLiteral("B7")) && notices[0].contains(QStringLiteral("默认批号")));
+    QCOMPARE(G().stockSource->cell(1, StockCol::quantity), QStringLiteral("125"));
+}
+
+void TstStockOutBooks::workshopStock()
+{
+    test::Fixture fx;
+    test::Fixture::addRow(G().workshopStoreSource, {"A", "10", "一车间"});
+    test::Fixture::addRow(G().workshopStoreSource, {"A", "3", "二车间"});
+    UserAction action({G().workshopStoreSource});
+    AddToWorkshopStock("A", 2.5, "二车间");
+    AddToWorkshopStock("A", -12, "一车间");
+    AddToWorkshopStock("B", 0, "一车间");
+    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList({"A|-2|一车间", "A|5.5|二车间", "B|0|一车间"}));
+}
+
+void TstStockOutBooks::consumeRequisition_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("picked, called up") << "SC1" << kRequisitionMark << QStringList{"SC2"};
+    QTest::newRow("not called up") << "SC1" << "" << QStringList{"SC1", "SC2", "SC1", "SC1"};
+    QTest::newRow("nothing picked") << "" << kRequisitionMark << QStringList{"SC1", "SC2", "SC1", "SC1"};
+}
+
+void TstStockOutBooks::consumeRequisition()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, mark);
+    QFETCH(QStringList, left);
+    test::Fixture fx;
+    for (const char *batch : {"SC1", "SC2", "SC1", "SC1"})
+        test::Fixture::addRow(G().requisitionSource, {QString::fromUtf8(batch), "A", "5"});
+    UserAction action({G().requisitionSource});
+    ConsumeRequisition(picked, mark);
+    QCOMPARE(test::Column(G().requisitionSource, RequisitionCol::productionBatch), left);
+}
+
+void TstStockOutBooks::packagesTotalsAndNegation()
+{
+    const struct {
+        double quantity;
+        const char *size;
+        qint64 packages;
+    } packages[] = {{50, "25", 2}, {51, "25", 3}, {0.5, "25", 1}, {50.00000005, "25", 2}, {60, "", 0}, {60, "0", 0}};
+    for (const auto &p : packages) QCOMPARE(PackageCount(p.quantity, QString::fromUtf8(p.size)), p.packages);
+
+    const StockOutSlip slip = Slip(kIssueOther, "x", {"A|1.5|3.3|B1", "A|1.5|3.3|B1", "A|0.5||B1"});
+    QCOMPARE(SlipQuantityTotal(slip.lines), QStringLiteral("3.50"));
+    QCOMPARE(SlipAmountTotal(slip.lines), QStringLiteral("9.90"));
+
+    QCOMPARE(NegatedQuantity("100.00"), QStringLiteral("-100.00"));
+    QCOMPARE(NegatedQuantity("40"), QStringLiteral("-40"));
+    QCOMPARE(NegatedQuantity("-5.00"), QStringLiteral("5.00"));
+}
+
+QTEST_GUILESS_MAIN(TstStockOutBooks)
+#include "tst_stockout_books.moc"

@@ -1,0 +1,836 @@
+// The stock-out window and the requisition picker driven through their controls.
+#include "support/Fixture.h"
+
+#include "core/books/Stock.h"
+#include "core/frame/Modules.h"
+#include "core/frame/Printout.h"
+#include "core/state/Columns.h"
+#include "core/state/Installation.h"
+#include "movements/windows/PickerWindow.h"
+#include "movements/windows/StockOutWindow.h"
+#include "platform/print/Printing.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
+#include "platform/store/Text.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("宏达涂料");
+const QString kSupplier = QStringLiteral("华东化工");
+const QString kWorkshop = QStringLiteral("一车间");
+const QString kCompany = QStringLiteral("东方精细化工厂");
+const QString kAuto = QStringLiteral("< 自动批号 >");
+const QString kFifo = QStringLiteral("< 先进先出 >");
+const QString kIncomplete = QStringLiteral("记录未填写完全!");
+const QString kConfirm = QStringLiteral("是否确认全部出库并保存记录?");
+
+// Items A1 (25 per drum, price 2.57), B2 (no package size, one batch of 100 at 10) and C3 (no
+// batches); a customer, a supplier, a partner of both kinds, two workshops; the counter at 4.
+// A1's batches are the test's own ("item|batch|quantity|price").
+void Seed(const QStringList &batches = {"A1|B1|60|2", "A1|B2|80|3"})
+{
+    Globals &g = G();
+    test::Fixture::addRow(g.stockSource, {"A1", "原料", "140", "钛白粉", "2.57", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.stockSource, {"B2", "成品", "100", "白色面漆", "10.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.stockSource, {"C3", "原料", "0", "消泡剂", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.batchSource, {"B2", "默认批号", "100", "10"});
+    for (const QString &b : batches) test::Fixture::addRow(g.batchSource, b.split('|'));
+    test::Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
+    test::Fixture::addRow(g.customerSource, {"联合化学", "客户/供应"});
+    test::Fixture::addRow(g.workshopSource, {kWorkshop});
+    test::Fixture::addRow(g.workshopSource, {"二车间"});
+    g.settingsSource->setCell(1, SettingsCol::companyName, kCompany);
+    g.settingsSource->setCell(1, SettingsCol::stockOutCounter, "4");
+    RecordStore::CommitAll();
+    SetupPrinting();
+}
+
+// The window and its controls, by their names.
+struct Slip {
+    StockOutWindow w;
+    Slip() { w.show(); }
+    template <class T> T *get(const QString &name) const
+    {
+        T *c = w.findChild<T *>(name);
+        if (!c) qFatal("no control %s", qPrintable(name));
+        return c;
+    }
+    QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
+    QString label(int n) const { return get<QLabel>(QStringLiteral("标签%1").arg(n))->text(); }
+    QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }
+    QTreeWidget *tree() const { return get<QTreeWidget>(QStringLiteral("树")); }
+    QComboBox *combo(int n) const { return get<QComboBox>(QStringLiteral("组合框%1").arg(n)); }
+    QPushButton *button(const QString &name) const { return get<QPushButton>(name); }
+    void click(int n) const { button(QStringLiteral("按钮%1").arg(n))->click(); }
+    void process() const { button(QStringLiteral("出库操作按钮"))->click(); }
+
+    void mode(int index) const
+    {
+        combo(3)->setCurrentIndex(index);
+        emit combo(3)->activated(index);
+    }
+    void target(const QString &name) const
+    {
+        const auto hits = tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY2(!hits.isEmpty(), qPrintable(name));
+        tree()->setCurrentItem(hits.first());
+    }
+    void header(int modeIndex, const QString &to, const QString &voucher = QStringLiteral("V-1")) const
+    {
+        mode(modeIndex);
+        target(to);
+        box(9)->setText(voucher);
+    }
+    // Types an item number and leaves the box, as the user does.
+    void number(const QString &itemNumber) const
+    {
+        box(2)->setText(itemNumber);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box(2), &out);
+    }
+    void batch(const QString &text) const
+    {
+        const int i = combo(1)->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        combo(1)->setCurrentIndex(i);
+        emit combo(1)->activated(i);
+    }
+    // A line: item, quantity, batch choice (entry 0 when empty), price typed (kept when empty).
+    void line(const QString &item, const QString &quantity, const QString &batchText = {}, const QString &price = {}) const
+    {
+        number(item);
+        if (!batchText.isEmpty()) batch(batchText);
+        if (!price.isEmpty()) box(8)->setText(price);
+        box(3)->setText(quantity);
+        click(44);
+    }
+    QStringList row(int i) const
+    {
+        QStringList out;
+        if (const QTreeWidgetItem *l = lines()->topLevelItem(i))
+            for (int c = 0; c < 8; ++c) out << l->text(c);
+        return out;
+    }
+    // "quantity|packages|batch" of every line.
+    QStringList brief() const
+    {
+        QStringList out;
+        for (int i = 0; i < lines()->topLevelItemCount(); ++i) {
+            const QStringList r = row(i);
+            out << QStringList{r[2], r[4], r[5]}.join('|');
+        }
+        return out;
+    }
+};
+
+QStringList Rows(DataSource *s, int columns)
+{
+    QStringList out;
+    for (int r = 1; r <= s->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= columns; ++c) cells << s->cell(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+QStringList Batches() { return Rows(G().batchSource, 3); }
+QString Stock(const QString &item, int col) { return G().stockSource->cell(G().stockSource->findFirst(1, item), col); }
+QString Partner(const QString &name, int col) { return G().customerSource->cell(G().customerSource->findFirst(1, name), col); }
+QString Counter() { return G().settingsSource->cell(1, SettingsCol::stockOutCounter); }
+
+// Every record file's bytes, by name.
+QMap<QString, QByteArray> FileBytes(const QString &lib)
+{
+    RecordStore::CommitAll();
+    QMap<QString, QByteArray> out;
+    for (const QString &f : QDir(lib).entryList({"*.edb"}, QDir::Files)) {
+        QFile file(QDir(lib).filePath(f));
+        file.open(QIODevice::ReadOnly);
+        out.insert(f, file.readAll());
+    }
+    return out;
+}
+
+// Texts of the printout as pdftotext reads them.
+QString PrintedText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// Picks the line of a production batch in the modal requisition picker.
+std::function<void(QWidget *)> PickRequisition(const QString &batch)
+{
+    return [batch](QWidget *w) {
+        auto *list = w->findChild<QTreeWidget *>(QStringLiteral("框"));
+        const auto hits = list->findItems(batch, Qt::MatchExactly);
+        QVERIFY2(!hits.isEmpty(), qPrintable(batch));
+        list->setCurrentItem(hits.first());
+        w->findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    };
+}
+
+} // namespace
+
+class TstStockOut : public QObject {
+    Q_OBJECT
+private slots:
+    void opensFromModuleMenu();
+    void modes_data();
+    void modes();
+    void lookUpAndBatchChoice();
+    void refusedEntries_data();
+    void refusedEntries();
+    void fifoSplit_data();
+    void fifoSplit();
+    void automaticBatches_data();
+    void automaticBatches();
+    void saleReversedOnce();
+    void productionByRequisition();
+    void looseIssueAndCancelledPick();
+    void picker();
+    void shortageBooksNothing();
+    void processingRefused_data();
+    void processingRefused();
+    void numbersNeverShared();
+    void withoutPriceRight();
+    void totalsAndPackages();
+    void reversalEndsWithNewLines();
+    void keyboardEntry();
+    void demonstrationRequisition();
+};
+
+void TstStockOut::opensFromModuleMenu()
+{
+    test::Fixture fx;
+    Seed();
+    RegisterMovementModules();
+    QPointer<QWidget> w = Modules::Open(ModuleId::StockOut, nullptr, false);
+    QVERIFY(qobject_cast<StockOutWindow *>(w.data()));
+    QCOMPARE(w->size(), QSize(800, 570));
+    QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("标签9"))->text(), QStringLiteral("C05031500004"));
+    QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框3"))->currentIndex(), -1);
+    QVERIFY(w->findChild<QPushButton *>(QStringLiteral("按钮1"))->isVisible());
+    w->findChild<QToolButton *>(QStringLiteral("图形按钮2"))->click();
+    QTRY_VERIFY(w.isNull());
+}
+
+void TstStockOut::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QStringList>("targets");
+
+    QTest::newRow("production") << 0 << "车间列表" << QStringList{kWorkshop, "二车间"};
+    QTest::newRow("sale") << 1 << "客户列表" << QStringList{kCustomer, "联合化学"};
+    QTest::newRow("purchase return") << 2 << "供应商列表" << QStringList{kSupplier, "联合化学"};
+    QTest::newRow("workshop, not production") << 3 << "车间列表" << QStringList{kWorkshop, "二车间"};
+    QTest::newRow("other") << 4 << "全部客户列表" << QStringList{kCustomer, kSupplier, "联合化学"};
+}
+
+void TstStockOut::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, root);
+    QFETCH(QStringList, targets);
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.mode(mode);
+    QCOMPARE(s.box(14)->text(), s.combo(3)->itemText(mode));
+    QCOMPARE(s.button("按钮1")->isVisible(), mode == 0);
+    QCOMPARE(s.tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem *top = s.tree()->topLevelItem(0);
+    QCOMPARE(top->text(0), root);
+    QVERIFY(top->isExpanded());
+    QStringList children;
+    for (int i = 0; i < top->childCount(); ++i) children << top->child(i)->text(0);
+    QCOMPARE(children, targets);
+    s.target(targets.last());
+    QCOMPARE(s.box(4)->text(), targets.last());
+    s.tree()->setCurrentItem(top); // the root too is a target
+    QCOMPARE(s.box(4)->text(), root);
+}
+
+// The boxes of a look-up, the batch entries and what each choice shows; the line keeps the item
+// it looked up when another window changes the program-wide current item.
+void TstStockOut::lookUpAndBatchChoice()
+{
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().workshopStoreSource, {"A1", "7.5", kWorkshop});
+    test::Fixture::addRow(G().workshopStoreSource, {"A1", "2", "二车间"});
+    Slip s;
+    s.header(0, kWorkshop);
+    s.number("A1");
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉"));
+    QCOMPARE(s.box(5)->text(), QStringLiteral("140"));
+    for (int n : {7, 6, 12, 13}) QCOMPARE(s.box(n)->text(), QStringLiteral("公斤"));
+    QCOMPARE(s.box(10)->text(), QStringLiteral("7.50"));
+    QStringList entries;
+    for (int i = 0; i < s.combo(1)->count(); ++i) entries << s.combo(1)->itemText(i);
+    QCOMPARE(entries, QStringList({"B1", "B2", kAuto, kFifo}));
+    QCOMPARE(s.box(11)->text(), QStringLiteral("60"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("2.00"));
+    s.batch("B2");
+    QCOMPARE(s.box(11)->text(), QStringLiteral("80"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("3.00"));
+    s.batch(kAuto);
+    QCOMPARE(s.box(11)->text(), QStringLiteral("140.00"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("2.57"));
+
+    s.number("X9");
+    QCOMPARE(s.box(1)->text(), QString());
+    QCOMPARE(s.box(8)->text(), QStringLiteral("0.00"));
+    QCOMPARE(s.combo(1)->count(), 2);
+
+    // The picker hands back whatever currentItem holds when it closes.
+    fx.ui().onModal = [](QWidget *) { LoadCurrentItem(QStringLiteral("A1")); };
+    s.click(11);
+    QCOMPARE(s.box(2)->text(), QStringLiteral("A1"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉"));
+    LoadCurrentItem(QStringLiteral("B2")); // another window looks up another item
+    s.box(3)->setText("5");
+    s.click(44);
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "5.00", "2.00", "1", "B1", "", ""}));
+
+    // A double click on a line shows that line's item.
+    QString shown;
+    fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    emit s.lines()->itemDoubleClicked(s.lines()->topLevelItem(0), 0);
+    QCOMPARE(shown, QStringLiteral("钛白粉"));
+}
+
+void TstStockOut::refusedEntries_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("message"); // "" when the line is listed
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("price"); // typed over the batch's; "" keeps it
+
+    const QString incomplete = QStringLiteral("记录填写不完整！");
+    QTest::newRow("no item") << "" << "5" << incomplete << "" << "";
+    QTest::newRow("unknown item") << "X9" << "0.00" << incomplete << "" << "";
+    QTest::newRow("no quantity") << "A1" << "" << incomplete << "" << "";
+    QTest::newRow("0") << "A1" << "0" << incomplete << "" << "";
+    QTest::newRow("0.0") << "A1" << "0.0" << incomplete << "" << "";
+    QTest::newRow("exponent") << "A1" << "1e400" << incomplete << "" << "";
+    QTest::newRow("nan") << "A1" << "nan" << incomplete << "" << "";
+    QTest::newRow("letters") << "A1" << "5kg" << incomplete << "" << "";
+    QTest::newRow("negative") << "A1" << "-5" << incomplete << "" << "";
+    QTest::newRow("0.00 passes") << "A1" << "0.00" << "" << "0.00" << "";
+    QTest::newRow("00 passes") << "A1" << "00" << "" << "0.00" << "";
+    QTest::newRow("full-width digits") << "A1" << "１２．５" << "" << "12.50" << "";
+    QTest::newRow("batch exactly") << "A1" << "60" << "" << "60.00" << "";
+    QTest::newRow("price with letters") << "A1" << "5" << incomplete << "" << "2元";
+    QTest::newRow("price emptied") << "A1" << "5" << incomplete << "" << " ";
+    QTest::newRow("full-width price") << "A1" << "5" << "" << "5.00" << "３．２";
+    QTest::newRow("beyond the batch") << "A1" << "60.01" << "该批号数量不足！" << "" << "";
+}
+
+void TstStockOut::refusedEntries()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    QFETCH(QString, listed);
+    QFETCH(QString, price);
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.line(item, quantity, {}, price);
+    QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(s.lines()->topLevelItemCount(), listed.isEmpty() ? 0 : 1);
+    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(2), listed);
+    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(3), price.isEmpty() ? QStringLiteral("2.00") : QStringLiteral("3.20"));
+}
+
+void TstStockOut::fifoSplit_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QStringList>("lines"); // quantity|packages|batch
+
+    QTest::newRow("60: first batch") << "60" << QStringList{"60|3|B1"};
+    QTest::newRow("100: whole first, 40 of second") << "100" << QStringList{"60|3|B1", "40|2|B2"};
+    QTest::newRow("140: both whole") << "140" << QStringList{"60|3|B1", "80|4|B2"};
+    QTest::newRow("12.5 of the first") << "12.5" << QStringList{"12.5|1|B1"};
+}
+
+void TstStockOut::fifoSplit()
+{
+    QFETCH(QString, request);
+    QFETCH(QStringList, lines);
+    test::Fixture fx;
+    Seed({"A1|B0|0|1", "A1|B1|60|2", "A1|B2|80|3"}); // an empty batch first, passed over
+    Slip s;
+    s.box(15)->setText("配料");
+    s.line("A1", request, kFifo);
+    QCOMPARE(s.brief(), lines);
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(s.row(i).at(1), QStringLiteral("钛白粉"));
+        QCOMPARE(s.row(i).at(3), QStringLiteral("2.57")); // the item's price
+        QCOMPARE(s.row(i).at(6), QStringLiteral("配料"));
+    }
+    QCOMPARE(s.label(23), QString::number(lines.size()));
+    QCOMPARE(s.label(15), Fixed2(ToNumber(request)));
+}
+
+void TstStockOut::automaticBatches_data()
+{
+    QTest::addColumn<QStringList>("batches");
+    QTest::addColumn<QStringList>("after"); // A1's batch rows after issuing 100
+
+    QTest::newRow("60 and 80") << QStringList{"A1|B1|60|2", "A1|B2|80|3"} << QStringList{"A1|B2|40.00"};
+    QTest::newRow("60 and 40.5") << QStringList{"A1|B1|60|2", "A1|B2|40.5|3"} << QStringList{"A1|B2|0.50"};
+    QTest::newRow("60 and 40.5 default") << QStringList{"A1|B1|60|2", "A1|默认批号|40.5|3"}
+                                         << QStringList{"A1|默认批号|0.50"};
+}
+
+void TstStockOut::automaticBatches()
+{
+    QFETCH(QStringList, batches);
+    QFETCH(QStringList, after);
+    test::Fixture fx;
+    Seed(batches);
+    Slip s;
+    s.header(3, kWorkshop);
+    s.line("A1", "100", kAuto);
+    QCOMPARE(s.row(0).at(5), kAuto);
+    s.process();
+    QCOMPARE(G().stockOutSource->cell(1, StockOutCol::batchNumber), kAuto);
+    QCOMPARE(Batches().mid(1), after);
+    QCOMPARE(Stock("A1", StockCol::quantity), Plain(ToNumber(after.first().split('|').last())));
+    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"A1|100|一车间"});
+}
+
+// A sale with its note and receivable, its printout, its reversal (the mode and target follow
+// the reversed slip) and a refused second reversal.
+void TstStockOut::saleReversedOnce()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    s.line("B2", "12.05", {}, "10");
+    QCOMPARE(s.label(25), QStringLiteral("120.50"));
+    s.process();
+    QCOMPARE(fx.ui().messages, QStringList{kConfirm});
+    QCOMPARE(Rows(G().stockOutSource, 10), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|B2|12.05|10.00|"
+                                                       "默认批号|XS-1|"});
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|87.95"));
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("87.95"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::trackingMemo),
+             QStringLiteral("\r\n--------------------\r\n●2005年3月15日\r\n发生成品销售业务!销售品种共计 1 种\r\n"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("120.5"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("1"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::salesAmount), QStringLiteral("120.5"));
+    QCOMPARE(Counter(), QStringLiteral("5"));
+
+    const QString pdf = fx.path("slip.pdf");
+    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    const QString printed = PrintedText(pdf);
+    for (const QString &t : {kCompany, QStringLiteral("出库单"), QStringLiteral("C05031500004"),
+                             QStringLiteral("2005年3月15日"), QStringLiteral("成品销售出库"), kCustomer,
+                             QStringLiteral("白色面漆"), QStringLiteral("12.05"), QStringLiteral("120.50"),
+                             QStringLiteral("默认批号"), QStringLiteral("admin")})
+        QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
+
+    // The form is ready for the next slip.
+    QCOMPARE(s.label(9), QStringLiteral("C05031500005"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.combo(3)->currentIndex(), -1);
+    QCOMPARE(s.box(4)->text(), QString());
+
+    // Two workstations call up the same slip for reversal; the second to process is refused.
+    auto other = std::make_unique<Slip>();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    other->click(4);
+    QVERIFY(other->w.isReversal());
+
+    s.mode(3); // whatever the box shows before
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(fx.ui().prompts.last(), QStringLiteral("请输入欲冲红的出库单号：（注意大小写字母）"));
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+    QCOMPARE(s.combo(3)->currentText(), QStringLiteral("成品销售出库"));
+    QCOMPARE(s.box(14)->text(), QStringLiteral("成品销售出库"));
+    QCOMPARE(s.box(4)->text(), kCustomer);
+    QCOMPARE(s.box(9)->text(), QStringLiteral("XS-1"));
+    QCOMPARE(s.row(0), QStringList({"B2", "白色面漆", "-12.05", "10.00", "0", "默认批号", "", ""}));
+    QCOMPARE(s.label(25), QStringLiteral("-120.50"));
+    s.process();
+    QCOMPARE(G().stockOutSource->rowCount(), 2);
+    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500004"));
+    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::quantity), QStringLiteral("-12.05"));
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|100"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("0"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::salesAmount), QStringLiteral("0"));
+    QVERIFY(Partner(kCustomer, PartnerCol::trackingMemo).endsWith(QStringLiteral("冲红单据 1 种   出库单号：C05031500004\r\n")));
+    QCOMPARE(Counter(), QStringLiteral("6"));
+    QCOMPARE(s.label(9), QStringLiteral("C05031500006"));
+
+    const auto reversed = FileBytes(fx.path("lib"));
+    other->process();
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
+    QCOMPARE(FileBytes(fx.path("lib")), reversed);
+    other.reset();
+
+    // Once reversed, never again: refused on loading.
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QVERIFY(!s.w.isReversal());
+}
+
+// A requisition of two rows, one processed: the call-up lists the other split first-in-first-out,
+// whole packages raise what the batch allows, and what is issued beyond the request stays in
+// the workshop; processing consumes both rows of the requisition.
+void TstStockOut::productionByRequisition()
+{
+    test::Fixture fx;
+    Seed();
+    for (const QStringList &r : {QStringList{"SC1", "A1", "100", "P9", "未处理", "刘班长", "2005年3月1日"},
+                                 QStringList{"SC1", "B2", "5", "P9", "已处理", "刘班长", "2005年3月1日"},
+                                 QStringList{"SC2", "B2", "3", "P8", "未处理", "周主任", "2005年3月2日"}})
+        test::Fixture::addRow(G().requisitionSource, r);
+    Slip s;
+    s.header(0, kWorkshop, "");
+    fx.ui().onModal = PickRequisition("SC1");
+    s.click(1);
+    QCOMPARE(G().pickedRequisition, QStringLiteral("SC1"));
+    QCOMPARE(G().requisitionMark, QStringLiteral("领料单"));
+    QCOMPARE(s.box(9)->text(), QStringLiteral("SC1"));
+    QCOMPARE(s.brief(), QStringList({"60|3|B1", "40|2|B2"}));
+    QCOMPARE(s.row(0).at(7), QString());
+    QCOMPARE(s.row(1).at(7), QStringLiteral("100"));
+
+    s.click(2); // 75 would exceed B1's 60; 50 fits in B2
+    QCOMPARE(s.brief(), QStringList({"60|3|B1", "50.00|2|B2"}));
+    QCOMPARE(s.label(15), QStringLiteral("110.00"));
+    s.process();
+    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"A1|10|一车间"});
+    QCOMPARE(test::Column(G().requisitionSource, RequisitionCol::productionBatch), QStringList{"SC2"});
+    QCOMPARE(Batches().mid(1), QStringList{"A1|B2|30"});
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
+    QCOMPARE(G().requisitionMark, QString());
+    QCOMPARE(G().pickedRequisition, QStringLiteral("SC1"));
+
+    // The workshop's holding shows beside the next look-up.
+    s.header(0, kWorkshop);
+    s.number("A1");
+    QCOMPARE(s.box(10)->text(), QStringLiteral("10.00"));
+}
+
+void TstStockOut::looseIssueAndCancelledPick()
+{
+    test::Fixture fx;
+    Seed();
+    for (const QStringList &r : {QStringList{"SC1", "A1", "10", "P9", "未处理"}, QStringList{"SC1", "C3", "0.00", "P9", "已处理"},
+                                 QStringList{"SC1", "B2", "3", "P9", "已处理"}})
+        test::Fixture::addRow(G().requisitionSource, r);
+    Slip s;
+    s.click(3); // nothing picked yet
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+
+    s.mode(0);
+    s.line("B2", "1");
+    fx.ui().onModal = {}; // closed without a choice: nothing changes
+    s.click(1);
+    QCOMPARE(s.brief(), QStringList{"1.00|0|默认批号"});
+    QCOMPARE(G().requisitionMark, QString());
+
+    G().pickedRequisition = QStringLiteral("SC1");
+    s.click(3);
+    // Every row whatever its state, each with the batch the look-up selected.
+    QCOMPARE(s.brief(), QStringList({"10.00|1|B1", "0.00|0|< 先进先出 >", "3.00|0|默认批号"}));
+    QCOMPARE(s.row(0).at(7), QString());
+    QCOMPARE(G().requisitionMark, QString());
+
+    // Whole packages leave a line whose item has no quantity per package.
+    s.click(2);
+    QCOMPARE(s.brief(), QStringList({"25.00|1|B1", "0.00|0|< 先进先出 >", "3.00|0|默认批号"}));
+}
+
+void TstStockOut::picker()
+{
+    test::Fixture fx;
+    for (const char *batch : {"", "A", "A", "B", "", "A"})
+        test::Fixture::addRow(G().requisitionSource, {QString::fromUtf8(batch), "M1", "1", "P-" + QString::fromUtf8(batch),
+                                                       "未处理", "刘", "2005年3月1日"});
+    G().pickedRequisition = QStringLiteral("OLD");
+    PickerWindow w;
+    w.show();
+    QCOMPARE(w.size(), QSize(580, 382));
+    QCOMPARE(w.pos(), QPoint(50, 50));
+    auto *list = w.findChild<QTreeWidget *>(QStringLiteral("框"));
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *l = list->topLevelItem(i);
+        shown << QStringList{l->text(0), l->text(1), l->text(2), l->text(3), l->text(4)}.join('|');
+    }
+    QCOMPARE(shown, QStringList({"A|P-A|未处理|刘|2005年3月1日", "B|P-B|未处理|刘|2005年3月1日", "|P-|未处理|刘|2005年3月1日",
+                                 "A|P-A|未处理|刘|2005年3月1日"}));
+
+    auto *ok = w.findChild<QPushButton *>(QStringLiteral("按钮1"));
+    ok->click(); // nothing selected
+    QVERIFY(w.isVisible());
+    QCOMPARE(G().pickedRequisition, QStringLiteral("OLD"));
+    list->setCurrentItem(list->topLevelItem(1));
+    emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+    QCOMPARE(G().pickedRequisition, QStringLiteral("B"));
+    QVERIFY(w.picked());
+    QVERIFY(!w.isVisible());
+}
+
+// A slip whose automatic line takes the batch a later line names is refused whole: no record
+// file changes by a byte, the counter stays, the form keeps the slip.
+void TstStockOut::shortageBooksNothing()
+{
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().requisitionSource, {"SC1", "B2", "5"});
+    Slip s;
+    s.header(0, kWorkshop);
+    G().pickedRequisition = QStringLiteral("SC1");
+    G().requisitionMark = QStringLiteral("领料单");
+    s.line("B2", "5");
+    s.line("A1", "100", kAuto);
+    s.line("A1", "60", "B1");
+    QCOMPARE(s.lines()->topLevelItemCount(), 3);
+    const auto before = FileBytes(fx.path("lib"));
+    s.process();
+    QCOMPARE(fx.ui().messages.size(), 2);
+    QVERIFY(fx.ui().messages.last().startsWith(QStringLiteral("此批号库存数量不足！操作失败！")));
+    QVERIFY(fx.ui().messages.last().contains(QStringLiteral("A1")) && fx.ui().messages.last().contains(QStringLiteral("B1")));
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(s.lines()->topLevelItemCount(), 3);
+    QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+    QCOMPARE(G().printSource->rowCount(), 0); // nothing printed
+}
+
+void TstStockOut::processingRefused_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("target") << "target";
+    QTest::newRow("voucher") << "voucher";
+    QTest::newRow("mode") << "mode";
+    QTest::newRow("lines") << "lines";
+    QTest::newRow("cancelled") << "";
+}
+
+void TstStockOut::processingRefused()
+{
+    QFETCH(QString, missing);
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    if (missing != "mode") s.mode(1);
+    else s.box(14)->setText("成品销售出库");
+    if (missing != "target") s.box(4)->setText(kCustomer);
+    if (missing != "voucher") s.box(9)->setText("XS-1");
+    if (missing != "lines") s.line("B2", "1");
+    fx.ui().answers << 1;
+    const auto before = FileBytes(fx.path("lib"));
+    s.process();
+    QCOMPARE(fx.ui().messages.last(), missing.isEmpty() ? kConfirm : kIncomplete);
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(s.lines()->topLevelItemCount(), missing == "lines" ? 0 : 1);
+}
+
+// Two windows show the same next number; each processing takes its own.
+void TstStockOut::numbersNeverShared()
+{
+    test::Fixture fx;
+    Seed();
+    Slip first, second;
+    for (Slip *s : {&first, &second}) {
+        QCOMPARE(s->label(9), QStringLiteral("C05031500004"));
+        s->header(1, kCustomer);
+        s->line("B2", "1");
+    }
+    first.process();
+    second.process();
+    QCOMPARE(test::Column(G().stockOutSource, StockOutCol::slipNumber), QStringList({"C05031500004", "C05031500005"}));
+    QCOMPARE(G().printSource->cell(3, 4), QStringLiteral("C05031500005"));
+    QCOMPARE(Counter(), QStringLiteral("6"));
+    QCOMPARE(second.label(9), QStringLiteral("C05031500006"));
+
+    // Without its layout the slip is still booked, and the missing printout is reported.
+    QVERIFY(QFile::remove(fx.path("lib/出库表.grd")));
+    first.header(1, kCustomer);
+    first.line("B2", "1");
+    first.process();
+    QCOMPARE(G().stockOutSource->cell(3, StockOutCol::slipNumber), QStringLiteral("C05031500006"));
+    QVERIFY(fx.ui().messages.last().contains(QStringLiteral("出库单未能打印")));
+}
+
+// Without the amounts right no price is seen or typed, yet the lines carry the batch's (or the
+// item's) price, so the sale is booked at its value.
+void TstStockOut::withoutPriceRight()
+{
+    test::Fixture fx;
+    Seed();
+    G().currentUser.priceRight = 0;
+    Slip s;
+    QVERIFY(s.box(8)->isHidden());
+    QVERIFY(s.get<QLabel>("标签25")->isHidden());
+    QVERIFY(s.lines()->isColumnHidden(3));
+    s.header(1, kCustomer);
+    s.line("A1", "10", "B2", "99");
+    s.line("A1", "10", kAuto);
+    QCOMPARE(s.row(0).at(3), QStringLiteral("3.00"));
+    QCOMPARE(s.row(1).at(3), QStringLiteral("2.57"));
+    s.process();
+    QCOMPARE(test::Column(G().stockOutSource, StockOutCol::unitPrice), QStringList({"3.00", "2.57"}));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("55.7"));
+    QCOMPARE(G().printSource->cell(6, 4), QString());
+    QCOMPARE(G().printSource->cell(4, 6), QString());
+    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
+}
+
+void TstStockOut::totalsAndPackages()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.line("A1", "1.5", "B1", "3.3");
+    s.line("A1", "1.5", "B1", "3.3");
+    QCOMPARE(s.label(23), QStringLiteral("2"));
+    QCOMPARE(s.label(15), QStringLiteral("3.00"));
+    QCOMPARE(s.label(25), QStringLiteral("9.90"));
+    s.line("A1", "50", "B2");
+    s.line("A1", "51", kAuto);
+    s.line("C3", "0.00", kAuto); // no batches: listed first-in-first-out
+    QCOMPARE(s.brief().mid(2), QStringList({"50.00|2|B2", "51.00|3|< 自动批号 >", "0.00|0|< 先进先出 >"}));
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(33);
+    QCOMPARE(s.label(23), QStringLiteral("4"));
+    QCOMPARE(s.label(15), QStringLiteral("102.50"));
+}
+
+// Lines added to a loaded reversal, or its list emptied, make a new slip under a new number.
+void TstStockOut::reversalEndsWithNewLines()
+{
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "车间非生产领料", "B2", "4.00", "10.00",
+                                               "默认批号", "V-2"});
+    test::Fixture::addRow(G().workshopStoreSource, {"B2", "4", kWorkshop});
+    Slip s;
+    fx.ui().inputs << QStringLiteral("c05031500002") << QStringLiteral("C05031500002") << QStringLiteral("C05031500002");
+    s.click(4);
+    QCOMPARE(fx.ui().messages, QStringList{"所调出库单号输入错误！"});
+    s.click(4);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.combo(3)->currentText(), QStringLiteral("车间非生产领料"));
+    s.line("B2", "1");
+    QVERIFY(!s.w.isReversal());
+    QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+
+    s.click(4);
+    QVERIFY(s.w.isReversal());
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(33);
+    QVERIFY(!s.w.isReversal());
+    QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+
+    // Processed, the reversal takes the material back from the workshop under the slip's number.
+    fx.ui().inputs << QStringLiteral("C05031500002");
+    s.click(4);
+    QCOMPARE(s.box(4)->text(), kWorkshop);
+    s.process();
+    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"B2|0|一车间"});
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|104"));
+    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500002"));
+    QCOMPARE(Counter(), QStringLiteral("5"));
+}
+
+// A slip typed from the keyboard: Enter walks voucher, item number, batch, price, quantity and
+// remark, takes the line from the remark box, and the number box is ready for the next item.
+void TstStockOut::keyboardEntry()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
+    s.header(1, kCustomer);
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+    s.box(9)->setFocus();
+    QTest::keyClick(s.box(9), Qt::Key_Return);
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    QTest::keyClicks(s.box(2), QStringLiteral("A1"));
+    QTest::keyClick(s.box(2), Qt::Key_Return);
+    QCOMPARE(focused(), QStringLiteral("组合框1"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉")); // looked up on leaving the number box
+    QTest::keyClick(s.combo(1), Qt::Key_Down);
+    QCOMPARE(s.box(11)->text(), QStringLiteral("80"));
+    QTest::keyClick(s.combo(1), Qt::Key_Return);
+    const struct {
+        const char *type, *next;
+    } walk[] = {{"4.5", "编辑框3"}, {"10", "编辑框15"}};
+    QCOMPARE(focused(), QStringLiteral("编辑框8"));
+    for (const auto &step : walk) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(step.type));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(focused(), QString::fromUtf8(step.next));
+    }
+    s.box(15)->insert(QStringLiteral("加急"));
+    QTest::keyClick(s.box(15), Qt::Key_Return);
+    QCOMPARE(s.row(0), QStringList({"A1", "钛白粉", "10.00", "4.50", "1", "B2", "加急", ""}));
+    QCOMPARE(focused(), QStringLiteral("编辑框2"));
+    QVERIFY(s.box(2)->hasSelectedText());
+
+    // A focused button takes Enter; after processing the next slip starts with its mode.
+    QTest::keyClick(s.button("出库操作按钮"), Qt::Key_Return);
+    QCOMPARE(G().stockOutSource->rowCount(), 1);
+    QCOMPARE(focused(), QStringLiteral("组合框3"));
+}
+
+// The requisitions shipped with the demonstration data can be called up and issued.
+void TstStockOut::demonstrationRequisition()
+{
+    test::Fixture fx;
+    const QString demo = test::InstallSourceDir() + QStringLiteral("/demo/");
+    for (const char *name : {"库存库", "批号库", "车间库", "领料申请"}) {
+        const QString file = QString::fromUtf8(name);
+        QVERIFY(LoadRecordText(demo + file + ".tsv", fx.path("lib/" + file + ".edb")));
+    }
+    SetupPrinting();
+    Slip s;
+    s.header(0, kWorkshop, "");
+    fx.ui().onModal = PickRequisition("SC2026120101");
+    s.click(1);
+    QCOMPARE(s.lines()->topLevelItemCount(), 4); // A001 over two batches, A002, A003
+    QCOMPARE(fx.ui().messages, QStringList());
+    s.process();
+    QCOMPARE(G().stockOutSource->rowCount(), 4);
+    QVERIFY(G().requisitionSource->findFirst(RequisitionCol::productionBatch, "SC2026120101") == 0);
+    QVERIFY(G().requisitionSource->rowCount() > 0);
+}
+
+QTEST_MAIN(TstStockOut)
+#include "tst_stockout.moc"
