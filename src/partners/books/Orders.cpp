@@ -35,8 +35,9 @@ QStringList OrderNumbersInState(const QString &state)
     QString previous;
     for (int r = 1, n = orders->rowCount(); r <= n; ++r) {
         const QString number = orders->cell(r, OrderCol::orderNumber);
-        if (orders->cell(r, OrderCol::orderState) == state && number != previous) out << number;
-        previous = number;
+        const bool inState = orders->cell(r, OrderCol::orderState) == state;
+        if (inState && number != previous) out << number;
+        previous = inState ? number : QString();
     }
     return out;
 }

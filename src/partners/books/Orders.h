@@ -21,7 +21,7 @@ struct Order {
     QVector<OrderLine> lines;
 };
 
-// The order numbers of a state for the tree: one per run of consecutive rows of a number.
+// The order numbers of a state for the tree: one per run of consecutive rows of a number in the state.
 QStringList OrderNumbersInState(const QString &state);
 // Every row of the number in record order; the header from the last of them. Empty lines
 // when no row carries the number.
