@@ -325,10 +325,15 @@ void OrderWindow::SaveOrDeleteOrder()
         if (AskOkCancel(QStringLiteral("是否确认删除该订单?")) != 0) return;
         if (DeleteOrder(number) < 0) return;
         MessageBox(QStringLiteral("已经删除该订单！"));
-        // The deleted order leaves the form and the tree.
+        // The deleted order leaves the tree and the form; no other order is loaded in its place.
+        {
+            const QSignalBlocker block(ui->树);
+            for (QTreeWidgetItem *item : ui->树->findItems(number, Qt::MatchExactly)) delete item;
+            ui->树->clearSelection();
+            ui->树->setCurrentItem(nullptr);
+        }
         ClearOrderEntry();
         ui->编辑框14->clear();
-        for (QTreeWidgetItem *item : ui->树->findItems(number, Qt::MatchExactly)) delete item;
         if (ui->组合框1->currentIndex() <= 0) ui->编辑框11->setText(NextSlipNumber(kKind));
         ui->组合框2->setCurrentIndex(0);
         return;
