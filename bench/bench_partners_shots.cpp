@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         auto *c = new CustomerWindow;
         w.reset(c);
         auto *tree = Unit<QTreeWidget>(c, QStringLiteral("树型框1"));
-        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        // Customers in the list; the panel shows the first supplier with its memo.
+        tree->setCurrentItem(tree->topLevelItem(which == "panel" ? 1 : 0)->child(0));
         if (which == "panel") {
             auto *list = Unit<QTreeWidget>(c, QStringLiteral("框"));
             list->setCurrentItem(list->topLevelItem(0));
