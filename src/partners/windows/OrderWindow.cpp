@@ -224,6 +224,9 @@ void OrderWindow::ShowItemFields()
 void OrderWindow::LookUpItem()
 {
     const QString number = ui->编辑框2->text();
+    // Passing through the box without changing the number keeps the price typed since.
+    if (lookedUp_ && number == *lookedUp_) return;
+    lookedUp_ = number;
     G().currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
@@ -233,6 +236,7 @@ void OrderWindow::PickItem()
 {
     OpenItemPicker();
     ui->编辑框2->setText(G().currentItem.itemNumber);
+    lookedUp_ = G().currentItem.itemNumber;
     ShowItemFields();
     ui->编辑框3->setFocus(Qt::TabFocusReason);
 }
@@ -257,6 +261,9 @@ void OrderWindow::AddOrderLine()
     for (int c : {LineQuantity, LinePrice}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ui->框->scrollToItem(line);
     UpdateOrderTotals();
+    // Ready for the next item.
+    ui->编辑框2->setFocus(Qt::TabFocusReason);
+    ui->编辑框2->selectAll();
 }
 
 void OrderWindow::DeleteLine()
@@ -301,6 +308,7 @@ void OrderWindow::ClearOrderEntry()
                            ui->编辑框8, ui->编辑框9, ui->编辑框10, ui->编辑框11})
         box->clear();
     loadedNumber_.clear();
+    lookedUp_.reset();
     UpdateOrderTotals();
 }
 

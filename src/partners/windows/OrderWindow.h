@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class OrderWindow;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<Ui::OrderWindow> ui;
     UnitHooks *hooks_ = nullptr;
     QString loadedNumber_;
+    std::optional<QString> lookedUp_; // item number of the last look-up
 };
 
 } // namespace orv
