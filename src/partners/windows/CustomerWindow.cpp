@@ -46,7 +46,7 @@ const TreeNode kTree[] = {
     {2, "未知信用"},  {0, "其他"},       {1, "亲朋好友"},   {1, "职能部门"},   {1, "其他人员"},
 };
 
-int CountLines(const QString &text, int upTo, QChar c)
+int CountOf(const QString &text, int upTo, QChar c)
 {
     int n = 0;
     for (int i = 0; i < upTo && i < text.size(); ++i)
@@ -71,7 +71,7 @@ int MemoCaretBytes(const QPlainTextEdit *box)
     const int p = box->textCursor().selectionStart();
     // Each line end of the plain text is two characters (CR LF) in the memo.
     const QString memo = CrLf(plain);
-    return GbkLength(memo.left(p + CountLines(plain, p, QLatin1Char('\n'))));
+    return GbkLength(memo.left(p + CountOf(plain, p, QLatin1Char('\n'))));
 }
 
 void SetMemoCaretBytes(QPlainTextEdit *box, int bytes)
@@ -79,7 +79,7 @@ void SetMemoCaretBytes(QPlainTextEdit *box, int bytes)
     const QString memo = MemoText(box);
     const int index = GbkOffsetToIndex(memo, bytes);
     QTextCursor cursor = box->textCursor();
-    cursor.setPosition(index - CountLines(memo, index, QLatin1Char('\r')));
+    cursor.setPosition(index - CountOf(memo, index, QLatin1Char('\r')));
     box->setTextCursor(cursor);
 }
 
