@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -149,6 +150,14 @@ void TstCustomer::treeAndSearch()
     QCOMPARE(f.names(), QStringList{kSupplier});
     QCOMPARE(f.list()->topLevelItem(0)->text(4), QStringLiteral("2500.5"));
     QCOMPARE(f.list()->topLevelItem(0)->text(7), QStringLiteral("2.00"));
+
+    // The header sorts the list and keeps its state in the customer sort states.
+    f.search(QString());
+    f.list()->header()->sectionClicked(0);
+    QCOMPARE(G().customerSortStates[1], 1);
+    f.list()->header()->sectionClicked(0);
+    QCOMPARE(G().customerSortStates[1], 2);
+    QCOMPARE(f.names().size(), 4);
 
     f.click(5); // 资料切换
     QVERIFY(f.panel()->isVisible() && !f.list()->isVisible());

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -290,7 +291,10 @@ void TstOrder::totalsAndPriceRight()
         QCOMPARE(f.label("标签23"), QStringLiteral("3"));
         QCOMPARE(f.label("标签15"), QStringLiteral("3.10"));
         QCOMPARE(f.label("标签"), QStringLiteral("6.10"));
-        f.lines()->setCurrentItem(f.lines()->topLevelItem(0));
+        f.lines()->header()->sectionClicked(2);
+        QCOMPARE(G().orderSortStates[3], 1);
+        QCOMPARE(f.row(0).at(2), QStringLiteral("0.10"));
+        f.lines()->setCurrentItem(f.lines()->topLevelItem(2));
         f.click(3);
         QCOMPARE(f.label("标签15"), QStringLiteral("1.60"));
     }
