@@ -78,6 +78,7 @@ private slots:
     void paymentOfThePurchaseSlip();
     void typeMovesItsBalance_data();
     void typeMovesItsBalance();
+    void partnerOfTwoRows();
     void refused_data();
     void refused();
     void amounts_data();
@@ -184,6 +185,22 @@ void TstSettlementBooks::typeMovesItsBalance()
     QCOMPARE(p->cell(row, lowered), Plain(before - 30.5));
     QCOMPARE(p->cell(row, kept), untouched);
     QVERIFY(p->cell(row, PartnerCol::trackingMemo).endsWith(note + QStringLiteral("\r\n")));
+}
+
+// A short name on two rows: each row is lowered once and gets the note once.
+void TstSettlementBooks::partnerOfTwoRows()
+{
+    test::Fixture fx;
+    Seed();
+    const int second = test::Fixture::addRow(G().customerSource, {kSupplier, "供应商"});
+    G().customerSource->setCell(second, PartnerCol::payable, "40");
+    QCOMPARE(int(ConfirmSettlement(Entry(SettlementType::PurchasePayment, "R05031000001", kSupplier, "10")).refusal),
+             int(SettlementRefusal::None));
+    DataSource *p = G().customerSource;
+    QCOMPARE(p->cell(1, PartnerCol::payable), QStringLiteral("90"));
+    QCOMPARE(p->cell(second, PartnerCol::payable), QStringLiteral("30"));
+    for (int r : {1, second})
+        QCOMPARE(p->cell(r, PartnerCol::trackingMemo).count(QStringLiteral("付款金额:10")), 1);
 }
 
 void TstSettlementBooks::refused_data()
