@@ -7,6 +7,8 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
 
+#include <QHash>
+
 namespace orv {
 
 namespace {
@@ -63,17 +65,27 @@ QVector<StocktakingLine> ListStockByBatch(const StockFilter &filter, bool prices
     const DataSource *stock = G().stockSource;
     const DataSource *b = G().batchSource;
     const int n = stock->rowCount();
+    // The passing items, then their batch rows in one pass over 批号库 (file order kept).
+    QVector<int> passing;
+    QHash<QString, QVector<int>> batchRows;
     for (int r = 1; r <= n; ++r) {
-        if (Passes(stock, r, filter)) {
-            const StocktakingLine item = ItemLine(stock, r, prices);
-            for (int k = b->findFirst(BatchCol::itemNumber, item.itemNumber); k > 0;
-                 k = b->findFirst(BatchCol::itemNumber, item.itemNumber, k + 1)) {
-                StocktakingLine l = item;
-                l.batch = b->cell(k, BatchCol::batchNumber);
-                l.key = BatchKey(l.itemNumber, l.batch);
-                l.book = b->cell(k, BatchCol::quantity);
-                out.push_back(std::move(l));
-            }
+        if (!Passes(stock, r, filter)) continue;
+        passing << r;
+        batchRows.insert(stock->cell(r, StockCol::itemNumber), {});
+    }
+    for (int k = 1, m = b->rowCount(); k <= m; ++k) {
+        const auto it = batchRows.find(b->cell(k, BatchCol::itemNumber));
+        if (it != batchRows.end()) it->push_back(k);
+    }
+    out.reserve(b->rowCount());
+    for (int r : passing) {
+        const StocktakingLine item = ItemLine(stock, r, prices);
+        for (int k : batchRows.value(item.itemNumber)) {
+            StocktakingLine l = item;
+            l.batch = b->cell(k, BatchCol::batchNumber);
+            l.key = BatchKey(l.itemNumber, l.batch);
+            l.book = b->cell(k, BatchCol::quantity);
+            out.push_back(std::move(l));
         }
         if (progress) progress(r * 100 / n);
     }

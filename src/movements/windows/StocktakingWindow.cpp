@@ -19,6 +19,7 @@
 #include "platform/store/UserAction.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 namespace orv {
 
@@ -35,6 +36,19 @@ enum { LineKey, LineName, LineCategory, LineSeries, LineBook, LineCounted, LineR
 constexpr int kItemRole = Qt::UserRole;
 constexpr int kBatchRole = Qt::UserRole + 1;
 
+// Numbers are right-aligned by column, which keeps a list of many lines cheap to build.
+class RightAligned : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
+
 } // namespace
 
 StocktakingWindow::StocktakingWindow(QWidget *parent)
@@ -45,7 +59,11 @@ StocktakingWindow::StocktakingWindow(QWidget *parent)
     ApplyMovementLook(this);
     const int widths[] = {140, 140, 60, 80, 80, 80, 80, 60, 120, 0};
     for (int c = 0; c < LineColumns; ++c) ui->框->setColumnWidth(c, widths[c]);
-    for (int c : {LineBook, LineCounted, LineResult, LinePrice}) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
+    auto *numbers = new RightAligned(ui->框);
+    for (int c : {LineBook, LineCounted, LineResult, LinePrice}) {
+        ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
+        ui->框->setItemDelegateForColumn(c, numbers);
+    }
     ConnectColumnSort(ui->框, &Globals::stocktakingSortStates);
     ui->日期框1->setDate(Today());
 
@@ -99,37 +117,36 @@ void StocktakingWindow::ShowLines(const QVector<StocktakingLine> &lines)
                                                      l.difference, l.unitPrice, l.remark});
         line->setData(LineKey, kItemRole, l.itemNumber);
         line->setData(LineKey, kBatchRole, l.batch);
-        for (int c : {LineBook, LineCounted, LineResult, LinePrice}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         items << line;
     }
     ui->框->addTopLevelItems(items);
     setProgress(0);
 }
 
-void StocktakingWindow::ListStockByItem()
+QVector<StocktakingLine> StocktakingWindow::ListStockByItem()
 {
-    ShowLines(orv::ListStockByItem(FilterOf(ui->组合框1, ui->组合框2), G().currentUser.priceRight == 1,
-                                   [this](int p) { setProgress(p); }));
+    const QVector<StocktakingLine> lines = orv::ListStockByItem(FilterOf(ui->组合框1, ui->组合框2),
+                                                                G().currentUser.priceRight == 1,
+                                                                [this](int p) { setProgress(p); });
+    ShowLines(lines);
+    return lines;
 }
 
-void StocktakingWindow::ListStockByBatch()
+QVector<StocktakingLine> StocktakingWindow::ListStockByBatch()
 {
-    ShowLines(orv::ListStockByBatch(FilterOf(ui->组合框1, ui->组合框2), G().currentUser.priceRight == 1,
-                                    [this](int p) { setProgress(p); }));
-}
-
-void StocktakingWindow::SumStocktakingList()
-{
-    const StocktakingTotals totals = orv::SumStocktakingList(Lines());
-    ui->编辑框10->setText(totals.quantity);
-    ui->编辑框9->setText(totals.amount);
+    const QVector<StocktakingLine> lines = orv::ListStockByBatch(FilterOf(ui->组合框1, ui->组合框2),
+                                                                 G().currentUser.priceRight == 1,
+                                                                 [this](int p) { setProgress(p); });
+    ShowLines(lines);
+    return lines;
 }
 
 void StocktakingWindow::ListStock()
 {
-    if (byBatch()) ListStockByBatch();
-    else ListStockByItem();
-    SumStocktakingList();
+    // The totals of the list just built, summed from the lines it was built from.
+    const StocktakingTotals totals = orv::SumStocktakingList(byBatch() ? ListStockByBatch() : ListStockByItem());
+    ui->编辑框10->setText(totals.quantity);
+    ui->编辑框9->setText(totals.amount);
 }
 
 StocktakingLine StocktakingWindow::LineOf(const QTreeWidgetItem *line) const

@@ -23,9 +23,9 @@ public:
     ~StocktakingWindow() override;
 
     // Window routines.
-    void ListStockByItem();
-    void ListStockByBatch();
-    void SumStocktakingList();
+    // Rebuild the list; the lines are handed back for the totals.
+    QVector<StocktakingLine> ListStockByItem();
+    QVector<StocktakingLine> ListStockByBatch();
     void ConfirmCount();            // 按钮3
     void DirectlyUpdateQuantity();  // 按钮2
     void ProcessStocktaking();      // 按钮6
@@ -34,7 +34,7 @@ public:
     // Handlers.
     void ChooseCategory();          // 组合框1 choice
     void ChooseMode();              // 组合框3 choice
-    void ListStock();               // 按钮1
+    void ListStock();               // 按钮1: the list and its totals
     void ShowCurrentLine();         // 框 row selected
     void ShowLineDetail();          // 框 double-click
 
