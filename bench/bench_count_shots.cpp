@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     SharedSources units;
     BindDataFiles(units);
     ScriptedUi scripted;
-    if (!stay) SetUi(&scripted);
+    SetUi(&scripted); // answers the questions while the window is filled
     scripted.date = QDate::currentDate();
     UserRecord &u = G().currentUser;
     u.userName = QStringLiteral("张保管");
@@ -145,7 +145,10 @@ int main(int argc, char **argv)
         Click(w.get(), QStringLiteral("按钮1"));
     }
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (stay) return app.exec();
+    if (stay) {
+        SetUi(nullptr);
+        return app.exec();
+    }
     w->grab().save(out + QStringLiteral("/") + which + QStringLiteral(".png"));
     std::printf("%s\n", qPrintable(out + QStringLiteral("/") + which + QStringLiteral(".png")));
     if (!process.isEmpty()) {

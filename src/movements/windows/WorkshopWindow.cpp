@@ -37,7 +37,7 @@ WorkshopWindow::WorkshopWindow(QWidget *parent)
 {
     ui->setupUi(this);
     ApplyMovementLook(this);
-    const int widths[] = {100, 80, 140, 70, 70, 70, 60};
+    const int widths[] = {90, 70, 130, 70, 70, 70, 66};
     for (int c = 0; c < LineColumns; ++c) ui->框->setColumnWidth(c, widths[c]);
     for (int c = LineBook; c < LineColumns; ++c) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
     ConnectColumnSort(ui->框, &Globals::workshopSortStates);
