@@ -198,6 +198,11 @@ void TstStocktaking::countByItem()
     s.count("AB-7", "12");
     QCOMPARE(fx.ui().messages, QStringList{kMultiBatch});
     QCOMPARE(s.row("AB-7").at(5), QString());
+    // An empty box takes a counted line back to uncounted; "0" counts zero.
+    s.count("A1", "5");
+    QCOMPARE(s.row("A1").mid(5, 2), QStringList({"5.00", "-25.00"}));
+    s.count("A1", "");
+    QCOMPARE(s.row("A1").mid(5, 2), QStringList({"", ""}));
     s.count("A1", "0", "受潮报废");
     QCOMPARE(s.row("A1").mid(4), QStringList({"30", "0.00", "-30.00", "2.00", "受潮报废"}));
     s.count("C1", "4");

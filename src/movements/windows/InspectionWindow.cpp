@@ -144,15 +144,16 @@ void InspectionWindow::ProcessInspectionList()
         lines.push_back({l->text(LineItem), l->text(LineName), l->text(LineBatch), l->text(LineQuantity),
                          l->text(LineCategory), l->text(LineTarget), l->text(LineRemark)});
     }
+    QString refusal;
     {
         UserAction action({G().batchSource, G().stockSource});
         if (!action.ok()) return;
-        const QString refusal = BookInspection(lines);
-        if (!refusal.isEmpty()) {
-            MessageBox(refusal);
-            return;
-        }
-        if (!action.commit()) return;
+        refusal = BookInspection(lines);
+        if (refusal.isEmpty() && !action.commit()) return;
+    }
+    if (!refusal.isEmpty()) { // shown once the files are free again
+        MessageBox(refusal);
+        return;
     }
     ui->框->clear();
     for (QLineEdit *box : {ui->编辑框2, ui->编辑框3, ui->编辑框4, ui->编辑框5, ui->编辑框6, ui->编辑框7}) box->clear();

@@ -258,18 +258,21 @@ void StocktakingWindow::ProcessStocktaking()
     const QVector<StocktakingLine> lines = Lines();
     const bool batches = byBatch();
     const Globals &g = G();
-    QString slip;
+    QString slip, refusal;
     {
         UserAction action({g.stocktakeSource, g.batchSource, g.stockSource, g.settingsSource});
         if (!action.ok()) return;
-        const QString refusal = CheckStocktaking(batches, lines);
-        if (!refusal.isEmpty()) {
-            MessageBox(refusal);
-            return;
+        // Every line is checked before the number is taken, so a refused count uses none.
+        refusal = CheckStocktaking(batches, lines);
+        if (refusal.isEmpty()) {
+            slip = TakeSlipNumber(kSlipKind);
+            BookStocktaking(batches, slip, ui->日期框1->date(), lines, [this](int p) { setProgress(p); });
+            if (!action.commit()) return;
         }
-        slip = TakeSlipNumber(kSlipKind);
-        BookStocktaking(batches, slip, ui->日期框1->date(), lines, [this](int p) { setProgress(p); });
-        if (!action.commit()) return;
+    }
+    if (!refusal.isEmpty()) { // shown once the files are free again
+        MessageBox(refusal);
+        return;
     }
     setProgress(0);
     if (g.printSource && LoadLayout(g.printSource, kLayout)) {

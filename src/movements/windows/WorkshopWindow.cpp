@@ -145,13 +145,17 @@ void WorkshopWindow::DeleteHolding()
     QTreeWidgetItem *line = ui->框->currentItem();
     if (!line) return;
     const int record = line->data(LineItem, kRecordRole).toInt();
-    UserAction action({G().workshopStoreSource});
-    if (!action.ok()) return;
-    if (!DeleteWorkshopHolding(record, ui->编辑框8->text(), line->text(LineItem))) {
+    bool deleted = false;
+    {
+        UserAction action({G().workshopStoreSource});
+        if (!action.ok()) return;
+        deleted = DeleteWorkshopHolding(record, ui->编辑框8->text(), line->text(LineItem));
+        if (deleted && !action.commit()) return;
+    }
+    if (!deleted) {
         MessageBox(QStringLiteral("该车间库存记录已变动，请重新选择车间后再删除！"));
         return;
     }
-    if (!action.commit()) return;
     delete line;
     // The records behind the deleted one moved up by one.
     for (int i = 0, n = ui->框->topLevelItemCount(); i < n; ++i) {
@@ -171,16 +175,16 @@ void WorkshopWindow::ProcessCount()
                          l->text(LineCounted), l->text(LineReturned), l->text(LineLoss)});
     }
     const Globals &g = G();
+    QString refusal;
     {
         UserAction action({g.workshopStoreSource, g.workshopLossSource, g.batchSource, g.stockSource});
         if (!action.ok()) return;
-        const QString refusal = BookWorkshopCount(ui->编辑框8->text(), ui->日期框1->date(), lines,
-                                                  [this](int p) { setProgress(p); });
-        if (!refusal.isEmpty()) {
-            MessageBox(refusal);
-            return;
-        }
-        if (!action.commit()) return;
+        refusal = BookWorkshopCount(ui->编辑框8->text(), ui->日期框1->date(), lines, [this](int p) { setProgress(p); });
+        if (refusal.isEmpty() && !action.commit()) return;
+    }
+    if (!refusal.isEmpty()) { // shown once the files are free again
+        MessageBox(refusal);
+        return;
     }
 
     if (g.printSource && LoadLayout(g.printSource, kLayout)) {
