@@ -11,4 +11,7 @@ QString ItemNumberOfKey(const QString &key);
 // there is no such item.
 QString BatchOfKey(const QString &key);
 
+// The key of a by-batch line.
+QString BatchKey(const QString &itemNumber, const QString &batch);
+
 } // namespace orv

@@ -1,0 +1,215 @@
+#include "movements/books/Stocktaking.h"
+
+#include "core/books/Stock.h"
+#include "core/state/Columns.h"
+#include "core/state/Globals.h"
+#include "movements/books/StocktakingKeys.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Text.h"
+
+#include <QHash>
+
+namespace orv {
+
+namespace {
+
+bool Passes(const DataSource *stock, int row, const StockFilter &f)
+{
+    if (f.category.isEmpty()) return true;
+    if (stock->cell(row, StockCol::category) != f.category) return false;
+    return f.series.isEmpty() || stock->cell(row, StockCol::series) == f.series;
+}
+
+StocktakingLine ItemLine(const DataSource *stock, int row, bool prices)
+{
+    StocktakingLine l;
+    l.itemNumber = stock->cell(row, StockCol::itemNumber);
+    l.key = l.itemNumber;
+    l.itemName = stock->cell(row, StockCol::itemName);
+    l.category = stock->cell(row, StockCol::category);
+    l.series = stock->cell(row, StockCol::series);
+    l.book = stock->cell(row, StockCol::quantity);
+    if (prices) l.unitPrice = Fixed2(ToNumber(stock->cell(row, StockCol::unitPrice)));
+    return l;
+}
+
+// First 批号库 row of the item and batch; 0 when none.
+int BatchRow(const QString &itemNumber, const QString &batch)
+{
+    const DataSource *b = G().batchSource;
+    for (int r = b->findFirst(BatchCol::itemNumber, itemNumber); r > 0;
+         r = b->findFirst(BatchCol::itemNumber, itemNumber, r + 1))
+        if (b->cell(r, BatchCol::batchNumber) == batch) return r;
+    return 0;
+}
+
+bool ItemExists(const QString &itemNumber) { return G().stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
+
+} // namespace
+
+QVector<StocktakingLine> ListStockByItem(const StockFilter &filter, bool prices, const Progress &progress)
+{
+    QVector<StocktakingLine> out;
+    const DataSource *stock = G().stockSource;
+    const int n = stock->rowCount();
+    for (int r = 1; r <= n; ++r) {
+        if (Passes(stock, r, filter)) out.push_back(ItemLine(stock, r, prices));
+        if (progress) progress(r * 100 / n);
+    }
+    return out;
+}
+
+QVector<StocktakingLine> ListStockByBatch(const StockFilter &filter, bool prices, const Progress &progress)
+{
+    QVector<StocktakingLine> out;
+    const DataSource *stock = G().stockSource;
+    const DataSource *b = G().batchSource;
+    const int n = stock->rowCount();
+    // The passing items, then their batch rows in one pass over 批号库 (file order kept).
+    QVector<int> passing;
+    QHash<QString, QVector<int>> batchRows;
+    for (int r = 1; r <= n; ++r) {
+        if (!Passes(stock, r, filter)) continue;
+        passing << r;
+        batchRows.insert(stock->cell(r, StockCol::itemNumber), {});
+    }
+    for (int k = 1, m = b->rowCount(); k <= m; ++k) {
+        const auto it = batchRows.find(b->cell(k, BatchCol::itemNumber));
+        if (it != batchRows.end()) it->push_back(k);
+    }
+    out.reserve(b->rowCount());
+    for (int r : passing) {
+        const StocktakingLine item = ItemLine(stock, r, prices);
+        for (int k : batchRows.value(item.itemNumber)) {
+            StocktakingLine l = item;
+            l.batch = b->cell(k, BatchCol::batchNumber);
+            l.key = BatchKey(l.itemNumber, l.batch);
+            l.book = b->cell(k, BatchCol::quantity);
+            out.push_back(std::move(l));
+        }
+        if (progress) progress(r * 100 / n);
+    }
+    return out;
+}
+
+QString GroupedFixed2(double value)
+{
+    QString text = Fixed2(value);
+    const int point = text.indexOf(u'.');
+    const int first = text.startsWith(u'-') ? 1 : 0;
+    for (int i = point - 3; i > first; i -= 3) text.insert(i, u',');
+    return text;
+}
+
+StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines)
+{
+    double q = 0, a = 0;
+    for (const StocktakingLine &l : lines) {
+        const double book = ToNumber(l.book);
+        q += book;
+        a += book * ToNumber(l.unitPrice);
+    }
+    return {GroupedFixed2(q), GroupedFixed2(a)};
+}
+
+int BatchRowCount(const QString &itemNumber) { return G().batchSource->rowsWhere(BatchCol::itemNumber, itemNumber).size(); }
+
+int SetBatchCount(const QString &itemNumber, const QString &batch, const QString &countedQuantity,
+                  const QString &unitPrice)
+{
+    DataSource *b = G().batchSource;
+    const QString quantity = Fixed2(ToNumber(countedQuantity));
+    if (FindFirstBatchRow(itemNumber) < 0) {
+        const int s = G().stockSource->findFirst(StockCol::itemNumber, itemNumber);
+        const QString price = unitPrice.isEmpty() && s > 0 ? G().stockSource->cell(s, StockCol::unitPrice) : unitPrice;
+        const int r = b->appendRows(1);
+        b->setCell(r, BatchCol::itemNumber, itemNumber);
+        b->setCell(r, BatchCol::batchNumber, batch);
+        b->setCell(r, BatchCol::quantity, quantity);
+        b->setCell(r, BatchCol::unitPrice, Fixed2(ToNumber(price)));
+        return 1;
+    }
+    const int r = BatchRow(itemNumber, batch);
+    if (!r) return 0;
+    b->setCell(r, BatchCol::quantity, quantity);
+    if (!unitPrice.isEmpty()) b->setCell(r, BatchCol::unitPrice, Fixed2(ToNumber(unitPrice)));
+    return 1;
+}
+
+QString CheckStocktaking(bool byBatch, const QVector<StocktakingLine> &lines)
+{
+    for (const StocktakingLine &l : lines) {
+        if (l.counted.isEmpty()) continue;
+        const QString name = QStringLiteral("盘点编号 %1：").arg(l.key);
+        if (!ItemExists(l.itemNumber)) return name + QStringLiteral("库存库中已没有该编号，盘点未处理！");
+        if (byBatch) {
+            if (!BatchRow(l.itemNumber, l.batch)) return name + QStringLiteral("该批号记录已不存在，盘点未处理！");
+        } else if (BatchRowCount(l.itemNumber) > 1) {
+            return name + kMultiBatch;
+        }
+    }
+    return QString();
+}
+
+QString BookStocktaking(bool byBatch, const QString &slip, const QDate &date, const QVector<StocktakingLine> &lines,
+                        const Progress &progress)
+{
+    const QString refusal = CheckStocktaking(byBatch, lines);
+    if (!refusal.isEmpty()) return refusal;
+
+    DataSource *records = G().stocktakeSource;
+    DataSource *b = G().batchSource;
+    const QString day = DateText(date);
+    const int n = int(lines.size());
+    for (int i = 0; i < n; ++i) {
+        const StocktakingLine &l = lines[i];
+        if (l.counted.isEmpty()) continue;
+        const int r = records->appendRows(1);
+        const QString cells[] = {slip, day, l.key, l.counted, l.difference, l.remark};
+        for (int c = StocktakeCol::slipNumber; c <= StocktakeCol::remark; ++c) records->setCell(r, c, cells[c - 1]);
+        if (byBatch) {
+            SetBatchCount(l.itemNumber, l.batch, l.counted, l.unitPrice);
+        } else if (FindFirstBatchRow(l.itemNumber) < 0) {
+            SetBatchCount(l.itemNumber, GetDefaultBatch(l.itemNumber), l.counted, QString());
+        } else {
+            for (int k : b->rowsWhere(BatchCol::itemNumber, l.itemNumber))
+                b->setCell(k, BatchCol::quantity, Fixed2(ToNumber(l.counted)));
+        }
+        RecalcItemStock(l.itemNumber);
+        if (progress) progress((i + 1) * (byBatch ? 100 : 50) / n);
+    }
+    if (!byBatch) {
+        // By item number every item is brought back in line with its batches.
+        const DataSource *stock = G().stockSource;
+        const int items = stock->rowCount();
+        for (int r = 1; r <= items; ++r) {
+            RecalcItemStock(stock->cell(r, StockCol::itemNumber));
+            if (progress) progress(50 + r * 50 / items);
+        }
+    }
+    return QString();
+}
+
+QString DirectlyUpdateQuantity(bool byBatch, const StocktakingLine &line, const QString &quantity, bool *ok)
+{
+    *ok = false;
+    if (!IsPlainDecimal(quantity)) return QStringLiteral("记录填写不完全!");
+    if (!ItemExists(line.itemNumber)) return QStringLiteral("库存库中已没有该编号，库存数量未修改！");
+    DataSource *b = G().batchSource;
+    const QString q = Fixed2(ToNumber(quantity));
+    if (byBatch) {
+        const int r = BatchRow(line.itemNumber, line.batch);
+        if (!r) return QStringLiteral("该批号记录已不存在，库存数量未修改！");
+        b->setCell(r, BatchCol::quantity, q);
+    } else {
+        const QVector<int> rows = b->rowsWhere(BatchCol::itemNumber, line.itemNumber);
+        if (rows.size() > 1) return kMultiBatch;
+        if (rows.isEmpty()) SetBatchCount(line.itemNumber, GetDefaultBatch(line.itemNumber), q, QString());
+        else b->setCell(rows.first(), BatchCol::quantity, q);
+    }
+    RecalcItemStock(line.itemNumber);
+    *ok = true;
+    return byBatch ? QStringLiteral("该批号库存数量已经刷新！") : QStringLiteral("该编号库存数量已经刷新！");
+}
+
+} // namespace orv

@@ -1,0 +1,371 @@
+// The stocktaking window driven through its controls: the lists by item number and by batch,
+// counts confirmed and processed under a P number, the direct modification, the sheets.
+#include "support/Fixture.h"
+#include "support/books/Snapshot.h"
+
+#include "core/frame/Modules.h"
+#include "core/frame/Printout.h"
+#include "core/state/Columns.h"
+#include "movements/windows/StocktakingWindow.h"
+#include "platform/print/Printing.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace orv;
+
+namespace {
+
+const QString kMultiBatch = QStringLiteral("该编号有多批号记录，无法直接修改！");
+const QString kAskProcess = QStringLiteral("确定全部盘点并保存结果吗?");
+const QString kAskDirect = QStringLiteral("直接修改数据将会直接修改库存数量! 此操作为不可逆,确定此操作吗?");
+
+// A1 (原料/颜料, one batch), AB-7 (原料/溶剂, batches 2026-11 and 0501 priced apart from the
+// item), C1 (成品, no batch row); the stocktaking counter at 3.
+void Seed()
+{
+    Globals &g = G();
+    for (const char *c : {"原料", "成品"}) test::Fixture::addRow(g.categorySource, {QString::fromUtf8(c)});
+    test::Fixture::addRow(g.seriesSource, {"原料", "颜料"});
+    test::Fixture::addRow(g.seriesSource, {"成品", "面漆"});
+    test::Fixture::addRow(g.seriesSource, {"原料", "溶剂"});
+    test::Fixture::addRow(g.stockSource, {"A1", "原料", "30", "钛白粉", "2.00", "", "默认批号", "", "", "", "", "公斤", "颜料"});
+    test::Fixture::addRow(g.stockSource, {"AB-7", "原料", "15", "甲苯", "3.00", "", "默认批号", "", "", "", "", "升", "溶剂"});
+    test::Fixture::addRow(g.stockSource, {"C1", "成品", "0", "白面漆", "5.00", "", "默认批号", "", "", "", "", "桶", "面漆"});
+    test::Fixture::addRow(g.batchSource, {"A1", "默认批号", "30.00", "2.00"});
+    test::Fixture::addRow(g.batchSource, {"AB-7", "2026-11", "10.00", "2.80"});
+    test::Fixture::addRow(g.batchSource, {"AB-7", "0501", "5.00", "3.40"});
+    g.settingsSource->setCell(1, SettingsCol::stocktakeCounter, "3");
+    SetupPrinting();
+}
+
+struct Window {
+    StocktakingWindow w;
+    Window() { w.show(); }
+    template <class T> T *get(const QString &name) const
+    {
+        T *c = w.findChild<T *>(name);
+        if (!c) qFatal("no control %s", qPrintable(name));
+        return c;
+    }
+    QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
+    QComboBox *combo(int n) const { return get<QComboBox>(QStringLiteral("组合框%1").arg(n)); }
+    QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }
+    void click(int n) const { get<QPushButton>(QStringLiteral("按钮%1").arg(n))->click(); }
+    void pick(int n, const QString &text) const
+    {
+        const int i = combo(n)->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        combo(n)->setCurrentIndex(i);
+        emit combo(n)->activated(i);
+    }
+    void list(const QString &mode) const
+    {
+        pick(3, mode);
+        click(1);
+    }
+    void select(const QString &key) const
+    {
+        const auto hits = lines()->findItems(key, Qt::MatchExactly);
+        QVERIFY2(!hits.isEmpty(), qPrintable(key));
+        lines()->setCurrentItem(hits.first());
+    }
+    void count(const QString &key, const QString &quantity, const QString &remark = {}) const
+    {
+        select(key);
+        box(2)->setText(quantity);
+        box(8)->setText(remark);
+        click(3);
+    }
+    QStringList row(const QString &key) const
+    {
+        QStringList out;
+        const auto hits = lines()->findItems(key, Qt::MatchExactly);
+        if (!hits.isEmpty())
+            for (int c = 0; c < 9; ++c) out << hits.first()->text(c);
+        return out;
+    }
+    QStringList keys() const
+    {
+        QStringList out;
+        for (int i = 0; i < lines()->topLevelItemCount(); ++i) out << lines()->topLevelItem(i)->text(0);
+        return out;
+    }
+};
+
+QStringList Rows(const DataSource *s)
+{
+    QStringList out;
+    for (int r = 1; r <= s->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= s->columnCount(); ++c) row << s->cell(r, c);
+        out << row.join('|');
+    }
+    return out;
+}
+
+QString Stock(const QString &item, int col) { return G().stockSource->cell(G().stockSource->findFirst(1, item), col); }
+
+QString PrintedText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+class TstStocktaking : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAndFilters();
+    void countByItem();
+    void countByBatch_data();
+    void countByBatch();
+    void refusedProcessingWritesNothing();
+    void directModification_data();
+    void directModification();
+    void printList();
+};
+
+void TstStocktaking::opensAndFilters()
+{
+    test::Fixture fx;
+    Seed();
+    RegisterMovementModules();
+    QPointer<QWidget> opened = Modules::Open(ModuleId::Stocktaking, nullptr, false);
+    auto *w = qobject_cast<StocktakingWindow *>(opened.data());
+    QVERIFY(w);
+    QCOMPARE(w->size(), QSize(800, 570));
+    auto *mode = w->findChild<QComboBox *>(QStringLiteral("组合框3"));
+    QCOMPARE(mode->currentText(), QStringLiteral("按编号盘点"));
+    QCOMPARE(w->findChild<QTreeWidget *>(QStringLiteral("框"))->topLevelItemCount(), 3); // listed at creation
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("编辑框10"))->text(), QString()); // no totals yet
+    opened->close();
+    QTRY_VERIFY(opened.isNull());
+
+    Window s;
+    QStringList categories;
+    for (int i = 0; i < s.combo(1)->count(); ++i) categories << s.combo(1)->itemText(i);
+    QCOMPARE(categories, QStringList({"全部类别", "原料", "成品"}));
+    s.pick(1, "原料");
+    QStringList series;
+    for (int i = 0; i < s.combo(2)->count(); ++i) series << s.combo(2)->itemText(i);
+    QCOMPARE(series, QStringList({"全部系列", "颜料", "溶剂"}));
+    QCOMPARE(s.keys(), QStringList({"A1", "AB-7", "C1"})); // the list waits for 清单列表
+    s.pick(2, "溶剂");
+    s.click(1);
+    QCOMPARE(s.keys(), QStringList{"AB-7"});
+    QCOMPARE(s.row("AB-7"), QStringList({"AB-7", "甲苯", "原料", "溶剂", "15", "", "", "3.00", ""}));
+    QCOMPARE(s.box(10)->text(), QStringLiteral("15.00"));
+    QCOMPARE(s.box(9)->text(), QStringLiteral("45.00"));
+    s.select("AB-7");
+    QCOMPARE(s.box(1)->text(), QStringLiteral("AB-7"));
+    QCOMPARE(s.box(3)->text(), QStringLiteral("甲苯"));
+    QCOMPARE(s.box(2)->text(), QStringLiteral("15"));
+    QCOMPARE(s.box(4)->text(), QStringLiteral("升"));
+
+    // A mode pick empties the list and the boxes and resets both filters.
+    s.pick(3, "按批号盘点");
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.combo(1)->currentText(), QStringLiteral("全部类别"));
+    QCOMPARE(s.combo(2)->currentText(), QStringLiteral("全部系列"));
+    QCOMPARE(s.box(1)->text(), QString());
+    s.click(1);
+    QCOMPARE(s.keys(), QStringList({"A1-默认批号", "AB-7-2026-11", "AB-7-0501"}));
+    QCOMPARE(s.row("AB-7-0501").at(4), QStringLiteral("5.00"));
+    s.select("AB-7-0501");
+    QCOMPARE(s.box(1)->text(), QStringLiteral("AB-7"));
+}
+
+// By item number: a zero count sets the one batch to 0.00; a multi-batch item is refused; an
+// item without batch row gets its default batch; an empty box leaves a line uncounted.
+void TstStocktaking::countByItem()
+{
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.list("按编号盘点");
+    s.count("AB-7", "12");
+    QCOMPARE(fx.ui().messages, QStringList{kMultiBatch});
+    QCOMPARE(s.row("AB-7").at(5), QString());
+    // An empty box takes a counted line back to uncounted; "0" counts zero.
+    s.count("A1", "5");
+    QCOMPARE(s.row("A1").mid(5, 2), QStringList({"5.00", "-25.00"}));
+    s.count("A1", "");
+    QCOMPARE(s.row("A1").mid(5, 2), QStringList({"", ""}));
+    s.count("A1", "0", "受潮报废");
+    QCOMPARE(s.row("A1").mid(4), QStringList({"30", "0.00", "-30.00", "2.00", "受潮报废"}));
+    s.count("C1", "4");
+    QCOMPARE(s.row("C1").mid(5, 2), QStringList({"4.00", "4.00"}));
+    s.count("C1", "x4");
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("记录填写不完全!"));
+    QCOMPARE(s.row("C1").at(5), QStringLiteral("4.00"));
+
+    s.click(6);
+    QCOMPARE(fx.ui().messages.last(), kAskProcess);
+    QCOMPARE(Rows(G().stocktakeSource), QStringList({"P05031500003|2005年3月15日|A1|0.00|-30.00|受潮报废",
+                                                     "P05031500003|2005年3月15日|C1|4.00|4.00|"}));
+    QCOMPARE(Rows(G().batchSource), QStringList({"A1|默认批号|0.00|2.00", "AB-7|2026-11|10.00|2.80",
+                                                 "AB-7|0501|5.00|3.40", "C1|默认批号|4.00|5.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("0"));
+    QCOMPARE(Stock("C1", StockCol::quantity), QStringLiteral("4"));
+    QCOMPARE(Stock("C1", StockCol::unitPrice), QStringLiteral("5.00"));
+    QCOMPARE(G().settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("4"));
+    QCOMPARE(s.lines()->topLevelItemCount(), 0);
+    QCOMPARE(s.get<QProgressBar>("进度条1")->value(), 0);
+
+    // The sheet of the run carries its number and the counted lines only.
+    const QString pdf = fx.path("count.pdf");
+    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    const QString printed = PrintedText(pdf);
+    for (const QString &t : {QStringLiteral("P05031500003"), QStringLiteral("2005年3月15日"), QStringLiteral("受潮报废"),
+                             QStringLiteral("白面漆"), QStringLiteral("-30.00"), QStringLiteral("-60")})
+        QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
+    QVERIFY(!printed.contains(QStringLiteral("甲苯")));
+    QCOMPARE(G().printSource->cell(6, 1), QStringLiteral("盘点人："));
+
+    // A second run the same day gets the next number.
+    s.list("按编号盘点");
+    s.count("A1", "1");
+    s.click(6);
+    QCOMPARE(G().stocktakeSource->cell(3, StocktakeCol::slipNumber), QStringLiteral("P05031500004"));
+}
+
+// By batch, item and batch numbers holding "-" are counted under their own batch; the batch is
+// revalued at the item's price only with the price right.
+void TstStocktaking::countByBatch_data()
+{
+    QTest::addColumn<int>("priceRight");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("batch"); // the counted row after processing
+    QTest::newRow("price right") << 1 << "8" << "AB-7|2026-11|8.00|3.00";
+    QTest::newRow("no price right") << 0 << "8" << "AB-7|2026-11|8.00|2.80";
+    QTest::newRow("zero count") << 1 << "0" << "AB-7|2026-11|0.00|3.00";
+}
+
+void TstStocktaking::countByBatch()
+{
+    QFETCH(int, priceRight);
+    QFETCH(QString, count);
+    test::Fixture fx;
+    Seed();
+    G().currentUser.priceRight = priceRight;
+    Window s;
+    s.list("按批号盘点");
+    QCOMPARE(s.lines()->isColumnHidden(7), priceRight != 1);
+    s.count("AB-7-2026-11", count);
+    s.click(6);
+    QCOMPARE(G().stocktakeSource->rowCount(), 1);
+    QCOMPARE(G().stocktakeSource->cell(1, StocktakeCol::countKey), QStringLiteral("AB-7-2026-11"));
+    QTEST(Rows(G().batchSource).at(1), "batch");
+    QCOMPARE(Rows(G().batchSource).at(2), QStringLiteral("AB-7|0501|5.00|3.40"));
+    QCOMPARE(Stock("AB-7", StockCol::quantity), Plain(ToNumber(count) + 5));
+}
+
+// A batch removed since listing refuses the whole count: no record, no batch, no number.
+void TstStocktaking::refusedProcessingWritesNothing()
+{
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.list("按批号盘点");
+    s.count("A1-默认批号", "29");
+    s.count("AB-7-0501", "4");
+    G().batchSource->deleteRows(3, 1);
+    const QStringList before = test::RecordFilesSnapshot();
+    s.click(6);
+    QCOMPARE(fx.ui().messages, QStringList({kAskProcess, "盘点编号 AB-7-0501：该批号记录已不存在，盘点未处理！"}));
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+    QCOMPARE(s.lines()->topLevelItemCount(), 3);
+
+    // Cancel on the question changes nothing either.
+    fx.ui().answers << 1;
+    s.click(6);
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+}
+
+void TstStocktaking::directModification_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message"); // after the question; "" for none
+    QTest::addColumn<QStringList>("batches");
+    QTest::addColumn<QString>("book"); // the line's book quantity after
+
+    const QStringList seeded{"A1|默认批号|30.00|2.00", "AB-7|2026-11|10.00|2.80", "AB-7|0501|5.00|3.40"};
+    QTest::newRow("by item") << "按编号盘点" << "A1" << "27.5" << 0 << "该编号库存数量已经刷新！"
+                             << QStringList{"A1|默认批号|27.50|2.00", seeded[1], seeded[2]} << "27.50";
+    QTest::newRow("by item, zero") << "按编号盘点" << "A1" << "0" << 0 << "该编号库存数量已经刷新！"
+                                   << QStringList{"A1|默认批号|0.00|2.00", seeded[1], seeded[2]} << "0.00";
+    QTest::newRow("by item, no batch row") << "按编号盘点" << "C1" << "2" << 0 << "该编号库存数量已经刷新！"
+                                           << seeded + QStringList{"C1|默认批号|2.00|5.00"} << "2.00";
+    QTest::newRow("by item, multi-batch") << "按编号盘点" << "AB-7" << "2" << 0 << kMultiBatch << seeded << "15";
+    QTest::newRow("by batch") << "按批号盘点" << "AB-7-0501" << "6" << 0 << "该批号库存数量已经刷新！"
+                              << QStringList{seeded[0], seeded[1], "AB-7|0501|6.00|3.40"} << "6.00";
+    QTest::newRow("cancelled") << "按批号盘点" << "AB-7-0501" << "6" << 1 << "" << seeded << "5.00";
+    QTest::newRow("not a number") << "按批号盘点" << "AB-7-0501" << "-6" << 0 << "记录填写不完全!" << seeded << "5.00";
+}
+
+void TstStocktaking::directModification()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, key);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.list(mode);
+    s.select(key);
+    QFETCH(QString, quantity);
+    s.box(2)->setText(quantity);
+    fx.ui().answers << answer;
+    s.click(2);
+    const QStringList shown = message.isEmpty() ? QStringList{kAskDirect} : QStringList{kAskDirect, message};
+    QCOMPARE(fx.ui().messages, shown);
+    QTEST(Rows(G().batchSource), "batches");
+    QTEST(s.row(key).at(4), "book");
+    QCOMPARE(G().stocktakeSource->rowCount(), 0);
+    QCOMPARE(G().settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("3"));
+}
+
+// The list printout: every line, uncounted ones with 0.00, under the number the next run gets.
+void TstStocktaking::printList()
+{
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.list("按批号盘点");
+    s.count("AB-7-0501", "4.5", "少一桶");
+    s.click(4);
+    const QString pdf = fx.path("list.pdf");
+    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    const QString printed = PrintedText(pdf);
+    for (const QString &t : {QStringLiteral("P05031500003"), QStringLiteral("全部类别"), QStringLiteral("A1-默认批号"),
+                             QStringLiteral("AB-7-2026-11"), QStringLiteral("少一桶"), QStringLiteral("-1.5")})
+        QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
+    const DataSource *sheet = G().printSource;
+    QCOMPARE(QStringList({sheet->cell(4, 3), sheet->cell(4, 4), sheet->cell(4, 5), sheet->cell(4, 6)}),
+             QStringList({"30.00", "0.00", "0.00", "0"}));
+    QCOMPARE(sheet->cell(6, 5), QStringLiteral("-0.50"));
+    QCOMPARE(sheet->cell(6, 6), QStringLiteral("-1.5")); // -0.50 x 3.00
+    QCOMPARE(sheet->sheet().mergeAt(6, 8), QRect(7, 6, 2, 1));
+    QCOMPARE(sheet->cell(7, 1), QStringLiteral("盘点人："));
+    QCOMPARE(G().settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("3"));
+    QCOMPARE(G().stocktakeSource->rowCount(), 0);
+}
+
+QTEST_MAIN(TstStocktaking)
+#include "tst_stocktaking.moc"
