@@ -1,5 +1,11 @@
 #include "core/frame/Modules.h"
+#include "reports/windows/StatisticsWindow.h"
+#include "reports/windows/SummaryWindow.h"
 
 namespace orv {
-void RegisterReportModules() {}
+void RegisterReportModules()
+{
+    Modules::SetFactory(ModuleId::Summary, [](QWidget *parent) { return new SummaryWindow(parent); });
+    Modules::SetFactory(ModuleId::Statistics, [](QWidget *parent) { return new StatisticsWindow(parent); });
+}
 } // namespace orv
