@@ -45,16 +45,18 @@ private:
     int last_ = -1;
 };
 
-// One slip line as the passes read it.
+// One slip line as the passes read it: the batch and the mode only when asked for.
 struct Line {
     QString item, batch, mode;
     double quantity = 0, price = 0;
 };
+enum LineFields { WithBatch = 1, WithMode = 2 };
 
-// Stock-in or stock-out lines dated in the period, in file order. The columns of both files
-// are in the same places.
-template <typename Fn>
-void ForEachSlipLine(const DataSource *s, const Period &period, DateReader &dates, Meter &meter, Fn &&fn)
+// Stock-in or stock-out lines dated in the period whose item take() accepts (a non-null
+// answer, handed on to fn), in file order. Both files have their columns in the same places.
+template <typename Take, typename Fn>
+void ForEachSlipLine(const DataSource *s, const Period &period, DateReader &dates, Meter &meter, int fields, Take &&take,
+                     Fn &&fn)
 {
     static_assert(int(StockInCol::date) == int(StockOutCol::date) && int(StockInCol::itemNumber) == int(StockOutCol::itemNumber)
                   && int(StockInCol::batchNumber) == int(StockOutCol::batchNumber) && int(StockInCol::mode) == int(StockOutCol::mode));
@@ -63,11 +65,13 @@ void ForEachSlipLine(const DataSource *s, const Period &period, DateReader &date
     for (int r = 1; r <= n; ++r, meter.advance()) {
         if (!period.contains(dates(s->cell(r, StockInCol::date)))) continue;
         line.item = s->cell(r, StockInCol::itemNumber);
-        line.batch = s->cell(r, StockInCol::batchNumber);
-        line.mode = s->cell(r, StockInCol::mode);
+        const auto taken = take(line.item);
+        if (!taken) continue;
+        if (fields & WithBatch) line.batch = s->cell(r, StockInCol::batchNumber);
+        if (fields & WithMode) line.mode = s->cell(r, StockInCol::mode);
         line.quantity = ToNumber(s->cell(r, StockInCol::quantity));
         line.price = ToNumber(s->cell(r, StockInCol::unitPrice));
-        fn(line);
+        fn(line, taken);
     }
 }
 
@@ -150,6 +154,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     DateReader dates;
     Meter none({}, 1);
     auto passes = [&](const QString &number) { return rx.depth == 0 || rx.passes(number, items.find(number)); };
+    const int fields = WithMode | (rx.depth == 4 ? WithBatch : 0);
     auto amount = [&](Acc a, double value) {
         if (withAmounts) f[a].add(value);
     };
@@ -167,8 +172,8 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     }
     if (progress) progress(20);
 
-    ForEachSlipLine(g.stockInSource, period, dates, none, [&](const Line &l) {
-        if (!passes(l.item) || (rx.depth == 4 && l.batch != rx.batch)) return;
+    ForEachSlipLine(g.stockInSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
+        if (rx.depth == 4 && l.batch != rx.batch) return;
         const double value = l.quantity * l.price;
         f[Acc::inQuantity].add(l.quantity);
         amount(Acc::inAmount, value);
@@ -184,8 +189,8 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     });
     if (progress) progress(40);
 
-    ForEachSlipLine(g.stockOutSource, period, dates, none, [&](const Line &l) {
-        if (!passes(l.item) || (rx.depth == 4 && l.batch != rx.batch)) return;
+    ForEachSlipLine(g.stockOutSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
+        if (rx.depth == 4 && l.batch != rx.batch) return;
         const double value = l.quantity * l.price;
         f[Acc::outQuantity].add(l.quantity);
         amount(Acc::outAmount, value);
@@ -234,29 +239,59 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     return f;
 }
 
+void ItemBatches::add(const QString &batch)
+{
+    if (find(batch)) return;
+    names_.push_back(batch);
+    figures_.emplace_back();
+    if (names_.size() > 16) {
+        if (index_.isEmpty())
+            for (int i = 0; i < int(names_.size()); ++i) index_.insert(names_[size_t(i)], i);
+        else
+            index_.insert(batch, int(names_.size()) - 1);
+    }
+}
+
+Figures *ItemBatches::find(const QString &batch)
+{
+    if (!index_.isEmpty()) {
+        const auto it = index_.constFind(batch);
+        return it == index_.cend() ? nullptr : &figures_[size_t(*it)];
+    }
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == batch) return &figures_[i];
+    return nullptr;
+}
+
 PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool byBatch, const Progress &progress)
 {
     const Globals &g = G();
     PeriodTotals t;
     t.byItem.resize(size_t(items.count()));
-    if (byBatch) t.byBatch.resize(size_t(items.count()));
     DateReader dates;
     Meter meter(progress, qint64(Rows(g.stockInSource)) + Rows(g.stockOutSource) + Rows(g.stocktakeSource)
                               + Rows(g.workshopStoreSource) + Rows(g.workshopLossSource));
     meter.set(0);
+    if (byBatch) {
+        t.byBatch.resize(size_t(items.count()));
+        const DataSource *b = g.batchSource;
+        const int n = Rows(b);
+        for (int r = 1; r <= n; ++r)
+            if (const ItemInfo *info = items.find(b->cell(r, BatchCol::itemNumber)))
+                t.byBatch[size_t(info->index)].add(b->cell(r, BatchCol::batchNumber));
+    }
+    auto find = [&](const QString &item) { return items.find(item); };
 
     auto slips = [&](const DataSource *s, Acc quantity, Acc amount) {
-        ForEachSlipLine(s, period, dates, meter, [&](const Line &l) {
-            const ItemInfo *info = items.find(l.item);
-            if (!info) return;
+        ForEachSlipLine(s, period, dates, meter, byBatch ? WithBatch : 0, find, [&](const Line &l, const ItemInfo *info) {
             const double value = l.quantity * l.price;
             Figures &f = t.byItem[size_t(info->index)];
             f[quantity].add(l.quantity);
             f[amount].add(value);
-            if (byBatch) {
-                Figures &b = t.byBatch[size_t(info->index)][l.batch];
-                b[quantity].add(l.quantity);
-                b[amount].add(value);
+            if (!byBatch) return;
+            if (Figures *b = t.byBatch[size_t(info->index)].find(l.batch)) {
+                (*b)[quantity].add(l.quantity);
+                (*b)[amount].add(value);
             }
         });
     };
@@ -274,10 +309,10 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             Figures &f = t.byItem[size_t(info->index)];
             f[Acc::countQuantity].add(q);
             f[Acc::countAmount].add(q * info->unitPrice);
-            if (byBatch) {
-                Figures &b = t.byBatch[size_t(info->index)][BatchOfKey(key)];
-                b[Acc::countQuantity].add(q);
-                b[Acc::countAmount].add(q * info->unitPrice);
+            if (!byBatch) continue;
+            if (Figures *b = t.byBatch[size_t(info->index)].find(BatchOfKey(key))) {
+                (*b)[Acc::countQuantity].add(q);
+                (*b)[Acc::countAmount].add(q * info->unitPrice);
             }
         }
     }

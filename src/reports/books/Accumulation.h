@@ -91,13 +91,27 @@ private:
 Figures SumStatistics(const Restriction &restriction, const Period &period, bool withAmounts,
                       const Progress &progress = {});
 
-// The summaries' figures of a period, per item and per item and batch (stock-in, stock-out and
-// stocktaking; workshop figures are per item only), amounts always added; records of items not
-// in the stock file are left out. One pass over each file; progress runs from 0 to 100 over
-// the files' rows.
+// The figures of the batches of one item, one entry per distinct batch number of the batch
+// file, in the order of its rows.
+class ItemBatches {
+public:
+    void add(const QString &batch);
+    Figures *find(const QString &batch);
+    const Figures *find(const QString &batch) const { return const_cast<ItemBatches *>(this)->find(batch); }
+
+private:
+    std::vector<QString> names_;
+    std::vector<Figures> figures_;
+    QHash<QString, int> index_; // for items with many batches
+};
+
+// The summaries' figures of a period, per item and per batch of the batch file (stock-in,
+// stock-out and stocktaking; workshop figures are per item only), amounts always added;
+// records of items not in the stock file are left out. One pass over each file; progress runs
+// from 0 to 100 over the files' rows.
 struct PeriodTotals {
-    std::vector<Figures> byItem;                   // by ItemInfo::index
-    std::vector<QHash<QString, Figures>> byBatch;  // by ItemInfo::index, then batch number
+    std::vector<Figures> byItem;         // by ItemInfo::index
+    std::vector<ItemBatches> byBatch;    // by ItemInfo::index (when asked for)
 };
 PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool byBatch,
                              const Progress &progress = {});

@@ -9,6 +9,7 @@
 #include "platform/store/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -24,6 +25,24 @@ QString LibFile(const QString &file)
 }
 
 int Rows(const DataSource *s) { return s ? s->rowCount() : 0; }
+
+// Fixed2 for the many number cells of a report, without the printf machinery: the same
+// rounding, written from the whole number of cents.
+QString Cents(double value)
+{
+    if (!std::isfinite(value) || std::abs(value) >= 1e13) return Fixed2(value);
+    const qint64 c = qint64(std::round((value < 0 ? value - 1e-12 : value + 1e-12) * 100.0));
+    quint64 a = quint64(c < 0 ? -c : c);
+    char buf[24];
+    char *p = buf + sizeof buf;
+    *--p = char('0' + a % 10);
+    *--p = char('0' + a / 10 % 10);
+    *--p = '.';
+    a /= 100;
+    do *--p = char('0' + a % 10); while (a /= 10);
+    if (c < 0) *--p = '-';
+    return QString::fromLatin1(p, buf + sizeof buf - p);
+}
 
 // Texts sort by their GBK bytes, as the program's texts compare.
 QByteArray SortKey(const QString &text)
@@ -127,8 +146,8 @@ ScratchTable ProductionLines(const DataSource *records, const QString &mode, con
 void AppendFigures(QStringList &row, const Figures &f, const Figures &workshop)
 {
     for (Acc a : {Acc::inQuantity, Acc::inAmount, Acc::outQuantity, Acc::outAmount, Acc::countQuantity, Acc::countAmount})
-        row << Fixed2(f[a]);
-    row << Fixed2(workshop[Acc::workshopQuantity]) << Fixed2(workshop[Acc::workshopLossQuantity]);
+        row << Cents(f[a]);
+    row << Cents(workshop[Acc::workshopQuantity]) << Cents(workshop[Acc::workshopLossQuantity]);
 }
 
 // Scales a part of the work into a range of the progress bar.
@@ -174,7 +193,8 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
         const int r = info->row;
         const double quantity = ToNumber(stock->cell(r, StockCol::quantity));
         QStringList row{info->category, info->series, last + QStringLiteral("（全部批号）"), info->name,
-                        Fixed2(info->unitPrice), Fixed2(quantity), Fixed2(quantity * info->unitPrice)};
+                        Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
+        row.reserve(SummaryCol::count);
         const Figures &f = totals.byItem[size_t(info->index)];
         AppendFigures(row, f, f);
         t.rows.push_back(row);
@@ -193,21 +213,24 @@ ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progres
     const ItemIndex items;
     const PeriodTotals totals = SumPeriodByItem(items, period, true, Part(progress, 0, 80));
     const Progress rows = Part(progress, 80, 100);
-    const Figures none;
+    // The batch rows of each item, in batch-file order.
+    std::vector<QVector<int>> batchRows(size_t(items.count()));
+    for (int b = 1, nb = Rows(batches); b <= nb; ++b)
+        if (const ItemInfo *info = items.find(batches->cell(b, BatchCol::itemNumber))) batchRows[size_t(info->index)] << b;
     const int n = Rows(stock);
     QString last;
     for (int i = 1; i <= n; ++i) {
         last = stock->cell(i, StockCol::itemNumber);
         const ItemInfo *info = items.find(last);
         const Figures &item = totals.byItem[size_t(info->index)];
-        const QHash<QString, Figures> &byBatch = totals.byBatch[size_t(info->index)];
-        for (int b : batches ? batches->rowsWhere(BatchCol::itemNumber, last) : QVector<int>()) {
+        const ItemBatches &byBatch = totals.byBatch[size_t(info->index)];
+        for (int b : batchRows[size_t(info->index)]) {
             const QString batch = batches->cell(b, BatchCol::batchNumber);
             const double quantity = ToNumber(batches->cell(b, BatchCol::quantity));
             QStringList row{info->category, info->series, last + QLatin1Char('-') + batch, info->name,
-                            Fixed2(info->unitPrice), Fixed2(quantity), Fixed2(quantity * info->unitPrice)};
-            const auto it = byBatch.constFind(batch);
-            AppendFigures(row, it == byBatch.cend() ? none : *it, item);
+                            Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
+        row.reserve(SummaryCol::count);
+            AppendFigures(row, *byBatch.find(batch), item);
             t.rows.push_back(row);
         }
         if (rows && (i & 255) == 0) rows(100 * i / n);
