@@ -80,6 +80,7 @@ void SummaryWindow::RunSummary()
     QString error;
     const bool built = BuildSummaryReport(SummaryReport(number), period, [this](int p) { showProgress(p); }, &error);
     table_->bind(G().tempDbPath);
+    ui->表格1->resizeColumnsToContents(); // measured over the first rows only
     ui->表格1->scrollToTop();
     showProgress(0);
     setBusy(false);
