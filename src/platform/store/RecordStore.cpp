@@ -756,12 +756,14 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
         insert += ')';
         Stmt st(db, insert);
         ok = bool(st);
+        std::vector<QByteArray> cells(static_cast<size_t>(fields.size()));
         for (const QStringList &row : rows) {
             if (!ok) break;
             sqlite3_reset(st.s);
             for (int i = 0; i < fields.size(); ++i) {
-                const QByteArray v = i < row.size() ? row[i].toUtf8() : QByteArray();
-                sqlite3_bind_text(st.s, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+                QByteArray &v = cells[size_t(i)];
+                v = i < row.size() ? row[i].toUtf8() : QByteArray("");
+                sqlite3_bind_text(st.s, i + 1, v.constData(), int(v.size()), SQLITE_STATIC);
             }
             ok = sqlite3_step(st.s) == SQLITE_DONE;
         }

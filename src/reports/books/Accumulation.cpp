@@ -111,11 +111,13 @@ ItemIndex::ItemIndex()
 {
     const DataSource *s = G().stockSource;
     const int n = Rows(s);
-    items_.reserve(n);
+    index_.reserve(n);
+    items_.reserve(size_t(n));
     for (int r = 1; r <= n; ++r) {
         const QString number = s->cell(r, StockCol::itemNumber);
-        if (items_.contains(number)) continue;
-        ItemInfo &i = items_[number];
+        if (index_.contains(number)) continue;
+        index_.insert(number, int(items_.size()));
+        ItemInfo &i = items_.emplace_back();
         i.index = int(items_.size()) - 1;
         i.row = r;
         i.category = s->cell(r, StockCol::category);
@@ -128,8 +130,8 @@ ItemIndex::ItemIndex()
 
 const ItemInfo *ItemIndex::find(const QString &itemNumber) const
 {
-    const auto it = items_.constFind(itemNumber);
-    return it == items_.cend() ? nullptr : &*it;
+    const auto it = index_.constFind(itemNumber);
+    return it == index_.cend() ? nullptr : &items_[size_t(*it)];
 }
 
 bool Restriction::passes(const QString &itemNumber, const ItemInfo *info) const

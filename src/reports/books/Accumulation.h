@@ -66,7 +66,8 @@ public:
     int count() const { return int(items_.size()); }
 
 private:
-    QHash<QString, ItemInfo> items_;
+    QHash<QString, int> index_; // small entries: the look-up of every record stays in cache
+    std::vector<ItemInfo> items_;
 };
 
 // Which records count: none, a category, and a series, and an item, and a batch.
