@@ -28,6 +28,11 @@ QString Amount(double v) { return QStringLiteral("￥") + GroupedFixed2(v); }
 
 } // namespace
 
+QStringList CategoryNames()
+{
+    return Collect(G().categorySource, CategoryCol::categoryName, [](int) { return true; });
+}
+
 QStringList SeriesOfCategory(const QString &category)
 {
     const DataSource *s = G().seriesSource;

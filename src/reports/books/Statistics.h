@@ -20,6 +20,7 @@ struct StatisticsFilters {
 };
 
 // The filter lists, in record order, duplicates kept (without their all entries).
+QStringList CategoryNames();
 QStringList SeriesOfCategory(const QString &category);                       // every series for kAllCategories
 QStringList ItemsOfSeries(const QString &category, const QString &series);   // every item for kAllSeries
 QStringList BatchesOfItem(const QString &item);                              // every batch row for kAllItems

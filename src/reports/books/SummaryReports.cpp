@@ -200,7 +200,12 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
         t.rows.push_back(row);
         if (rows && (i & 255) == 0) rows(100 * i / n);
     }
-    if (!last.isEmpty()) LoadCurrentItem(last);
+    // The accumulators and the current item are left on the last item, as a look-up per row would.
+    ResetSummaryAccumulators();
+    if (!last.isEmpty()) {
+        AddToAccumulators(totals.byItem[size_t(items.find(last)->index)]);
+        LoadCurrentItem(last);
+    }
     if (progress) progress(100);
     return t;
 }
@@ -219,22 +224,28 @@ ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progres
         if (const ItemInfo *info = items.find(batches->cell(b, BatchCol::itemNumber))) batchRows[size_t(info->index)] << b;
     const int n = Rows(stock);
     QString last;
+    Figures lastBatch; // the figures the accumulators are left with
     for (int i = 1; i <= n; ++i) {
         last = stock->cell(i, StockCol::itemNumber);
         const ItemInfo *info = items.find(last);
         const Figures &item = totals.byItem[size_t(info->index)];
         const ItemBatches &byBatch = totals.byBatch[size_t(info->index)];
+        lastBatch = Figures();
         for (int b : batchRows[size_t(info->index)]) {
             const QString batch = batches->cell(b, BatchCol::batchNumber);
             const double quantity = ToNumber(batches->cell(b, BatchCol::quantity));
             QStringList row{info->category, info->series, last + QLatin1Char('-') + batch, info->name,
                             Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
-        row.reserve(SummaryCol::count);
-            AppendFigures(row, *byBatch.find(batch), item);
+            row.reserve(SummaryCol::count);
+            lastBatch = *byBatch.find(batch);
+            for (Acc a : {Acc::workshopQuantity, Acc::workshopLossQuantity}) lastBatch.sums[size_t(a)] = item.sums[size_t(a)];
+            AppendFigures(row, lastBatch, lastBatch);
             t.rows.push_back(row);
         }
         if (rows && (i & 255) == 0) rows(100 * i / n);
     }
+    ResetSummaryAccumulators();
+    AddToAccumulators(lastBatch);
     if (!last.isEmpty()) LoadCurrentItem(last);
     if (progress) progress(100);
     return t;

@@ -3,8 +3,6 @@
 #include "ui_StatisticsWindow.h"
 
 #include "core/frame/Printout.h"
-#include "core/state/Columns.h"
-#include "core/state/Globals.h"
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
@@ -58,10 +56,7 @@ StatisticsWindow::~StatisticsWindow() = default;
 
 void StatisticsWindow::FillStatisticsFilters()
 {
-    QStringList categories;
-    if (const DataSource *s = G().categorySource)
-        for (int r = 1; r <= s->rowCount(); ++r) categories << s->cell(r, CategoryCol::categoryName);
-    ResetFilter(ui->分类框, kAllCategories, categories);
+    ResetFilter(ui->分类框, kAllCategories, CategoryNames());
     ResetFilter(ui->系列框, kAllSeries);
     ResetFilter(ui->品种框, kAllItems);
     ResetFilter(ui->批号框, kAllBatches);

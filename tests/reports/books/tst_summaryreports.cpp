@@ -128,6 +128,10 @@ private slots:
             QVERIFY(!progress.isEmpty());
             QCOMPARE(progress.last(), 100);
             QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+            // Left on the last item (B1) and its last batch.
+            QCOMPARE(G().currentItem.itemNumber, QStringLiteral("B1"));
+            QCOMPARE(Fixed2(G().inAmount), QStringLiteral("54.00"));
+            QCOMPARE(Fixed2(G().workshopLossQuantity), QStringLiteral("0.25"));
         }
     }
 
