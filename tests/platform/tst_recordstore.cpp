@@ -131,6 +131,22 @@ private slots:
         QVERIFY(!RecordStore::Open(file("missing.edb")));
     }
 
+    // A file created with its rows replaces the old one whole; a source bound to it shows the new rows.
+    void createWithRows()
+    {
+        const QString path = file("rows.edb");
+        QVERIFY(RecordStore::Create(path, Fields(3), {{"a", "b", "c"}}));
+        DataSource s;
+        QVERIFY(s.bind(path));
+        QCOMPARE(s.rowCount(), 1);
+        QVERIFY(RecordStore::Create(path, Fields(2), {{"x", "12.00"}, {"y"}, {}}));
+        RecordStore::NoteUserAction();
+        QCOMPARE(Column1(s), QStringList({"x", "y", ""}));
+        QCOMPARE(s.columnCount(), 2);
+        QCOMPARE(s.cell(1, 2), QStringLiteral("12.00"));
+        QCOMPARE(s.cell(2, 2), QString());
+    }
+
     void textIsStoredAsWritten()
     {
         const QString p = make("texts.edb", {});

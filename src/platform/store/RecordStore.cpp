@@ -720,6 +720,12 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
 // ---- RecordStore ----
 bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error)
 {
+    return Create(nativePath, fields, {}, error);
+}
+
+bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
+                         QString *error)
+{
     Release(nativePath);
     const QString tmp = nativePath + QStringLiteral(".new");
     QFile::remove(tmp);
@@ -741,6 +747,24 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
             sqlite3_bind_int(st.s, 1, i + 1);
             sqlite3_bind_text(st.s, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(st.s, 3, KindName(fields[i].kind), -1, SQLITE_STATIC);
+            ok = sqlite3_step(st.s) == SQLITE_DONE;
+        }
+    }
+    if (ok && !rows.isEmpty()) {
+        QByteArray insert = "INSERT INTO data VALUES(";
+        for (int i = 0; i < fields.size(); ++i) insert += i ? ",?" : "?";
+        insert += ')';
+        Stmt st(db, insert);
+        ok = bool(st);
+        std::vector<QByteArray> cells(static_cast<size_t>(fields.size()));
+        for (const QStringList &row : rows) {
+            if (!ok) break;
+            sqlite3_reset(st.s);
+            for (int i = 0; i < fields.size(); ++i) {
+                QByteArray &v = cells[size_t(i)];
+                v = i < row.size() ? row[i].toUtf8() : QByteArray("");
+                sqlite3_bind_text(st.s, i + 1, v.constData(), int(v.size()), SQLITE_STATIC);
+            }
             ok = sqlite3_step(st.s) == SQLITE_DONE;
         }
     }

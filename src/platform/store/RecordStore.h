@@ -125,6 +125,10 @@ class RecordStore {
 public:
     // Creates (or replaces) an empty record file with these fields.
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error = nullptr);
+    // Creates (or replaces) a record file holding these rows (cells in field order; missing
+    // cells are empty), written in one transaction: the file appears whole or not at all.
+    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
+                       QString *error = nullptr);
     // Opens a record file (shared with every other user in this process); null when it cannot.
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
     static bool Exists(const QString &nativePath);

@@ -1,0 +1,125 @@
+#include "reports/books/Statistics.h"
+
+#include "core/state/Columns.h"
+#include "core/state/Globals.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Services.h"
+#include "platform/store/Text.h"
+
+namespace orv {
+
+namespace {
+
+int Rows(const DataSource *s) { return s ? s->rowCount() : 0; }
+
+// Column col of every row of s for which take(row) holds.
+template <typename Take>
+QStringList Collect(const DataSource *s, int col, Take &&take)
+{
+    QStringList out;
+    const int n = Rows(s);
+    for (int r = 1; r <= n; ++r)
+        if (take(r)) out << s->cell(r, col);
+    return out;
+}
+
+QString Quantity(double v) { return GroupedFixed2(v) + QLatin1Char(' ') + G().reportUnitSuffix; }
+QString Amount(double v) { return QStringLiteral("￥") + GroupedFixed2(v); }
+
+} // namespace
+
+QStringList CategoryNames()
+{
+    return Collect(G().categorySource, CategoryCol::categoryName, [](int) { return true; });
+}
+
+QStringList SeriesOfCategory(const QString &category)
+{
+    const DataSource *s = G().seriesSource;
+    const bool all = category == kAllCategories;
+    return Collect(s, SeriesCol::seriesName, [&](int r) { return all || s->cell(r, SeriesCol::categoryName) == category; });
+}
+
+QStringList ItemsOfSeries(const QString &category, const QString &series)
+{
+    const DataSource *s = G().stockSource;
+    const bool all = series == kAllSeries;
+    return Collect(s, StockCol::itemNumber, [&](int r) {
+        return all || (s->cell(r, StockCol::category) == category && s->cell(r, StockCol::series) == series);
+    });
+}
+
+QStringList BatchesOfItem(const QString &item)
+{
+    const DataSource *s = G().batchSource;
+    if (item == kAllItems) return Collect(s, BatchCol::batchNumber, [](int) { return true; });
+    QStringList out;
+    if (s)
+        for (int r : s->rowsWhere(BatchCol::itemNumber, item)) out << s->cell(r, BatchCol::batchNumber);
+    return out;
+}
+
+std::optional<Restriction> StatisticsRestriction(const StatisticsFilters &f)
+{
+    const bool chosen[] = {f.category != kAllCategories, f.series != kAllSeries, f.item != kAllItems,
+                           f.batch != kAllBatches};
+    // The chosen filters must be a leading run: category, then series, then item, then batch.
+    int depth = 0;
+    while (depth < 4 && chosen[depth]) ++depth;
+    for (int i = depth; i < 4; ++i)
+        if (chosen[i]) return std::nullopt;
+    return Restriction{depth, f.category, f.series, f.item, f.batch};
+}
+
+QString GroupedFixed2(double value)
+{
+    QString text = Fixed2(value);
+    const int sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (int i = int(text.indexOf(QLatin1Char('.'))) - 3; i > sign; i -= 3) text.insert(i, QLatin1Char(','));
+    return text;
+}
+
+void WriteStatisticsHeading(DataSource *t, const QDate &today, const Period &period, const StatisticsFilters &f)
+{
+    t->setCell(2, 1, t->cell(2, 1) + DateText(today));
+    t->setCell(2, 4, t->cell(2, 4) + DateText(period.start) + QStringLiteral(" 到 ") + DateText(period.end));
+    t->setCell(3, 1, QStringLiteral("分类：") + f.category + QStringLiteral("   系列：") + f.series
+                         + QStringLiteral("   品种：") + f.item + QStringLiteral("   批号：") + f.batch);
+}
+
+void WriteStatisticsTable(DataSource *t)
+{
+    const Globals &g = G();
+    t->setCell(5, 2, Quantity(g.stockQuantity));
+    t->setCell(5, 5, Amount(g.stockValue));
+    t->setCell(6, 2, Quantity(g.outQuantity));
+    t->setCell(6, 5, Amount(g.outAmount));
+    t->setCell(7, 2, Quantity(g.inQuantity));
+    t->setCell(7, 5, Amount(g.inAmount));
+    t->setCell(8, 2, GroupedFixed2(g.countQuantity) + g.reportUnitSuffix); // one blank before the unit here
+    t->setCell(8, 5, Amount(g.countAmount));
+    t->setCell(9, 2, Quantity(g.workshopQuantity));
+    t->setCell(9, 5, Quantity(g.workshopLossQuantity));
+    t->setCell(10, 2, Quantity(g.salesOutQuantity));
+    t->setCell(10, 5, Amount(g.salesOutAmount));
+    t->setCell(11, 2, Quantity(g.purchaseInQuantity));
+    t->setCell(11, 5, Amount(g.purchaseInAmount));
+    t->setCell(12, 2, Quantity(g.returnInQuantity));
+    t->setCell(12, 5, Amount(g.returnInAmount));
+    t->setCell(13, 2, Quantity(g.purchaseReturnOutQuantity));
+    t->setCell(13, 5, Amount(g.purchaseReturnOutAmount));
+    t->setCell(14, 2, Quantity(g.productionIssueQuantity));
+    t->setCell(14, 5, Quantity(g.productionReceiptQuantity));
+    t->setCell(15, 2, g.currentUser.userName);
+}
+
+void RunStatistics(DataSource *table, const Period &period, const StatisticsFilters &filters, const Progress &progress)
+{
+    WriteStatisticsHeading(table, Today(), period, filters);
+    ResetSummaryAccumulators();
+    if (const auto restriction = StatisticsRestriction(filters))
+        AddToAccumulators(SumStatistics(*restriction, period, G().currentUser.priceRight == 1, progress));
+    WriteStatisticsTable(table);
+}
+
+} // namespace orv

@@ -1,0 +1,317 @@
+#include "reports/books/SummaryReports.h"
+
+#include "core/books/Stock.h"
+#include "core/state/Columns.h"
+#include "core/state/Globals.h"
+#include "core/state/Schema.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Files.h"
+#include "platform/store/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+const QString kSupplierTypes[] = {QStringLiteral("供应商"), QStringLiteral("客户/供应")};
+const QString kCustomerTypes[] = {QStringLiteral("直接客户"), QStringLiteral("客户/供应")};
+
+QString LibFile(const QString &file)
+{
+    const QString folder = G().workFolder;
+    return NativePath(folder.isEmpty() ? QStringLiteral("lib\\") + file : folder + QStringLiteral("\\lib\\") + file);
+}
+
+int Rows(const DataSource *s) { return s ? s->rowCount() : 0; }
+
+// Fixed2 for the many number cells of a report, without the printf machinery: the same
+// rounding, written from the whole number of cents.
+QString Cents(double value)
+{
+    if (!std::isfinite(value) || std::abs(value) >= 1e13) return Fixed2(value);
+    const qint64 c = qint64(std::round((value < 0 ? value - 1e-12 : value + 1e-12) * 100.0));
+    quint64 a = quint64(c < 0 ? -c : c);
+    char buf[24];
+    char *p = buf + sizeof buf;
+    *--p = char('0' + a % 10);
+    *--p = char('0' + a / 10 % 10);
+    *--p = '.';
+    a /= 100;
+    do *--p = char('0' + a % 10); while (a /= 10);
+    if (c < 0) *--p = '-';
+    return QString::fromLatin1(p, buf + sizeof buf - p);
+}
+
+// Texts sort by their GBK bytes, as the program's texts compare.
+QByteArray SortKey(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return ToGbk(text);
+    return text.toLatin1();
+}
+
+// The fields of the chosen columns of a record file, in the chosen order.
+QVector<FieldDef> FieldsOf(const DataSource *s, std::initializer_list<int> columns)
+{
+    const QStringList names = s ? s->fieldNames() : QStringList();
+    QVector<FieldDef> out;
+    for (int c : columns) out.push_back({c <= names.size() ? names[c - 1] : QString::number(c), FieldKind::Text});
+    return out;
+}
+
+// A stable sort of rows by one column's GBK bytes.
+void SortRows(QVector<QStringList> &rows, int column)
+{
+    std::vector<std::pair<QByteArray, int>> keys;
+    keys.reserve(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) keys.emplace_back(SortKey(rows[i][column]), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<QStringList> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &k : keys) sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
+}
+
+// Sorted copy of a slip file: the lines of the period with a slip number, ascending by it.
+ScratchTable SortedSlipLines(const DataSource *s, const Period &period)
+{
+    using C = StockInCol; // both slip files have their columns in the same places
+    const auto columns = {int(C::slipNumber), int(C::voucherNumber), int(C::source), int(C::date), int(C::mode),
+                          int(C::itemNumber), int(C::batchNumber), int(C::quantity), int(C::unitPrice), int(C::remark)};
+    ScratchTable t;
+    t.fields = FieldsOf(s, columns);
+    DateReader dates;
+    const int n = Rows(s);
+    for (int r = 1; r <= n; ++r) {
+        if (s->cell(r, C::slipNumber).isEmpty() || !period.contains(dates(s->cell(r, C::date)))) continue;
+        QStringList row;
+        for (int c : columns) row << s->cell(r, c);
+        t.rows.push_back(row);
+    }
+    SortRows(t.rows, 0);
+    return t;
+}
+
+// Reports 4 and 5: the lines of one mode per partner of the given types.
+ScratchTable PartnerLines(const DataSource *records, const QString (&types)[2], const QString &mode,
+                          const QString &title, const Period &period)
+{
+    using C = StockInCol;
+    ScratchTable t = PrepareScratchTable(QStringLiteral("客户汇总表.edb"), title, period);
+    const DataSource *partners = G().customerSource;
+    if (!records || !partners) return t;
+    const ItemIndex items;
+    DateReader dates;
+    const int n = Rows(partners);
+    for (int p = 1; p <= n; ++p) {
+        const QString type = partners->cell(p, PartnerCol::partnerType);
+        if (type != types[0] && type != types[1]) continue;
+        const QString name = partners->cell(p, PartnerCol::shortName);
+        const QString fullName = partners->cell(p, PartnerCol::fullName);
+        for (int r : records->rowsWhere(C::source, name)) {
+            if (records->cell(r, C::mode) != mode || !period.contains(dates(records->cell(r, C::date)))) continue;
+            const QString item = records->cell(r, C::itemNumber);
+            const ItemInfo *info = items.find(item);
+            t.rows.push_back({name, fullName, records->cell(r, C::date), item, info ? info->name : QString(),
+                              records->cell(r, C::batchNumber), records->cell(r, C::quantity),
+                              records->cell(r, C::unitPrice), records->cell(r, C::voucherNumber),
+                              records->cell(r, C::remark)});
+        }
+    }
+    return t;
+}
+
+// Reports 6 and 7: the lines of one mode in file order.
+ScratchTable ProductionLines(const DataSource *records, const QString &mode, const QString &title, const Period &period)
+{
+    using C = StockInCol;
+    ScratchTable t = PrepareScratchTable(QStringLiteral("生产批号汇总.edb"), title, period);
+    if (!records) return t;
+    const ItemIndex items;
+    DateReader dates;
+    const int n = Rows(records);
+    for (int r = 1; r <= n; ++r) {
+        if (records->cell(r, C::mode) != mode || !period.contains(dates(records->cell(r, C::date)))) continue;
+        const QString item = records->cell(r, C::itemNumber);
+        const ItemInfo *info = items.find(item);
+        t.rows.push_back({records->cell(r, C::voucherNumber), records->cell(r, C::date), item,
+                          info ? info->name : QString(), records->cell(r, C::quantity), records->cell(r, C::batchNumber)});
+    }
+    return t;
+}
+
+// Columns 8 to 15 of a stock summary row.
+void AppendFigures(QStringList &row, const Figures &f, const Figures &workshop)
+{
+    for (Acc a : {Acc::inQuantity, Acc::inAmount, Acc::outQuantity, Acc::outAmount, Acc::countQuantity, Acc::countAmount})
+        row << Cents(f[a]);
+    row << Cents(workshop[Acc::workshopQuantity]) << Cents(workshop[Acc::workshopLossQuantity]);
+}
+
+// Scales a part of the work into a range of the progress bar.
+Progress Part(const Progress &progress, int from, int to)
+{
+    if (!progress) return {};
+    return [progress, from, to](int p) { progress(from + (to - from) * p / 100); };
+}
+
+} // namespace
+
+QString ScratchFilePath()
+{
+    const QString path = G().tempDbPath;
+    return NativePath(path.isEmpty() ? QStringLiteral("lib\\临时库.edb") : path);
+}
+
+ScratchTable PrepareScratchTable(const QString &templateFile, const QString &title, const Period &period)
+{
+    ScratchTable t;
+    t.fields = RecordStore::ReadFields(LibFile(templateFile));
+    // A missing or damaged template: the structure it is created with at installation.
+    if (t.fields.isEmpty())
+        if (const RecordFileSchema *s = FindSchema(QString(templateFile).remove(QStringLiteral(".edb")))) t.fields = s->fields;
+    t.rows = {{title}, {QStringLiteral("开始日期："), DateText(period.start), QString(), QStringLiteral("截止日期："),
+                        DateText(period.end)},
+              {}};
+    return t;
+}
+
+ScratchTable SummarizeStock(const Period &period, const Progress &progress)
+{
+    ScratchTable t = PrepareScratchTable(QStringLiteral("汇总表.edb"), QStringLiteral("库存汇总表"), period);
+    const DataSource *stock = G().stockSource;
+    const ItemIndex items;
+    const PeriodTotals totals = SumPeriodByItem(items, period, false, Part(progress, 0, 80));
+    const Progress rows = Part(progress, 80, 100);
+    const int n = Rows(stock);
+    QString last;
+    for (int i = 1; i <= n; ++i) {
+        last = stock->cell(i, StockCol::itemNumber);
+        const ItemInfo *info = items.find(last); // the first row of the number, as a look-up finds it
+        const int r = info->row;
+        const double quantity = ToNumber(stock->cell(r, StockCol::quantity));
+        QStringList row{info->category, info->series, last + QStringLiteral("（全部批号）"), info->name,
+                        Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
+        row.reserve(SummaryCol::count);
+        const Figures &f = totals.byItem[size_t(info->index)];
+        AppendFigures(row, f, f);
+        t.rows.push_back(row);
+        if (rows && (i & 255) == 0) rows(100 * i / n);
+    }
+    // The accumulators and the current item are left on the last item, as a look-up per row would.
+    ResetSummaryAccumulators();
+    if (!last.isEmpty()) {
+        AddToAccumulators(totals.byItem[size_t(items.find(last)->index)]);
+        LoadCurrentItem(last);
+    }
+    if (progress) progress(100);
+    return t;
+}
+
+ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progress)
+{
+    ScratchTable t = PrepareScratchTable(QStringLiteral("汇总表.edb"), QStringLiteral("库存分批号汇总表"), period);
+    const DataSource *stock = G().stockSource;
+    const DataSource *batches = G().batchSource;
+    const ItemIndex items;
+    const PeriodTotals totals = SumPeriodByItem(items, period, true, Part(progress, 0, 80));
+    const Progress rows = Part(progress, 80, 100);
+    // The batch rows of each item, in batch-file order.
+    std::vector<QVector<int>> batchRows(size_t(items.count()));
+    for (int b = 1, nb = Rows(batches); b <= nb; ++b)
+        if (const ItemInfo *info = items.find(batches->cell(b, BatchCol::itemNumber))) batchRows[size_t(info->index)] << b;
+    const int n = Rows(stock);
+    QString last;
+    Figures lastBatch; // the figures the accumulators are left with
+    for (int i = 1; i <= n; ++i) {
+        last = stock->cell(i, StockCol::itemNumber);
+        const ItemInfo *info = items.find(last);
+        const Figures &item = totals.byItem[size_t(info->index)];
+        const ItemBatches &byBatch = totals.byBatch[size_t(info->index)];
+        lastBatch = Figures();
+        for (int b : batchRows[size_t(info->index)]) {
+            const QString batch = batches->cell(b, BatchCol::batchNumber);
+            const double quantity = ToNumber(batches->cell(b, BatchCol::quantity));
+            QStringList row{info->category, info->series, last + QLatin1Char('-') + batch, info->name,
+                            Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
+            row.reserve(SummaryCol::count);
+            lastBatch = *byBatch.find(batch);
+            for (Acc a : {Acc::workshopQuantity, Acc::workshopLossQuantity}) lastBatch.sums[size_t(a)] = item.sums[size_t(a)];
+            AppendFigures(row, lastBatch, lastBatch);
+            t.rows.push_back(row);
+        }
+        if (rows && (i & 255) == 0) rows(100 * i / n);
+    }
+    ResetSummaryAccumulators();
+    AddToAccumulators(lastBatch);
+    if (!last.isEmpty()) LoadCurrentItem(last);
+    if (progress) progress(100);
+    return t;
+}
+
+ScratchTable ListStockItemDetails()
+{
+    const DataSource *s = G().stockSource;
+    using C = StockCol;
+    const auto columns = {int(C::category), int(C::series), int(C::itemNumber), int(C::itemName), int(C::quantity),
+                          int(C::unitPrice), int(C::defaultBatch), int(C::packageSize), int(C::packageUnit),
+                          int(C::density), int(C::origin), int(C::description)};
+    ScratchTable t;
+    t.fields = FieldsOf(s, columns);
+    const int n = Rows(s);
+    t.rows.reserve(n);
+    for (int r = 1; r <= n; ++r) {
+        QStringList row;
+        for (int c : columns) row << s->cell(r, c);
+        t.rows.push_back(row);
+    }
+    SortRows(t.rows, 0);
+    return t;
+}
+
+ScratchTable ListSupplierSupplies(const Period &period)
+{
+    return PartnerLines(G().stockInSource, kSupplierTypes, QStringLiteral("原料采购入库"),
+                        QStringLiteral("供应商供应明细表"), period);
+}
+
+ScratchTable ListCustomerSales(const Period &period)
+{
+    return PartnerLines(G().stockOutSource, kCustomerTypes, QStringLiteral("成品销售出库"),
+                        QStringLiteral("客户销售明细表"), period);
+}
+
+ScratchTable ListProductionIssues(const Period &period)
+{
+    return ProductionLines(G().stockOutSource, QStringLiteral("生产领料出库"), QStringLiteral("生产领料明细表"), period);
+}
+
+ScratchTable ListProductionReceipts(const Period &period)
+{
+    return ProductionLines(G().stockInSource, QStringLiteral("生产成品入库"), QStringLiteral("产成品入库明细表"), period);
+}
+
+ScratchTable ListStockInDetails(const Period &period) { return SortedSlipLines(G().stockInSource, period); }
+ScratchTable ListStockOutDetails(const Period &period) { return SortedSlipLines(G().stockOutSource, period); }
+
+bool BuildSummaryReport(SummaryReport report, const Period &period, const Progress &progress, QString *error)
+{
+    ScratchTable t;
+    switch (report) {
+    case SummaryReport::Stock: t = SummarizeStock(period, progress); break;
+    case SummaryReport::StockItemDetails: t = ListStockItemDetails(); break;
+    case SummaryReport::StockByBatch: t = SummarizeStockByBatch(period, progress); break;
+    case SummaryReport::SupplierSupplies: t = ListSupplierSupplies(period); break;
+    case SummaryReport::CustomerSales: t = ListCustomerSales(period); break;
+    case SummaryReport::ProductionIssues: t = ListProductionIssues(period); break;
+    case SummaryReport::ProductionReceipts: t = ListProductionReceipts(period); break;
+    case SummaryReport::StockInDetails: t = ListStockInDetails(period); break;
+    case SummaryReport::StockOutDetails: t = ListStockOutDetails(period); break;
+    case SummaryReport::None: return false;
+    }
+    return RecordStore::Create(ScratchFilePath(), t.fields, t.rows, error);
+}
+
+} // namespace orv

@@ -1,0 +1,305 @@
+// The nine summary reports and the statistics sums on records with known totals.
+#include "support/books/BooksFixture.h"
+
+#include "core/state/Columns.h"
+#include "platform/store/Text.h"
+#include "reports/ReportData.h"
+#include "reports/books/Statistics.h"
+#include "reports/books/SummaryReports.h"
+
+#include <QtTest>
+
+using namespace orv;
+using Rows = QList<QStringList>;
+
+namespace {
+
+// The scratch file's rows, each without its trailing empty cells.
+Rows ScratchRows()
+{
+    Rows out;
+    auto t = RecordStore::Open(ScratchFilePath());
+    if (!t) return out;
+    for (int r = 1; r <= t->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= t->columnCount(); ++c) row << t->cell(r, c);
+        while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
+        out << row;
+    }
+    return out;
+}
+
+QStringList ScratchFields()
+{
+    QStringList out;
+    for (const FieldDef &f : RecordStore::ReadFields(ScratchFilePath())) out << f.name;
+    return out;
+}
+
+Rows Titled(const QString &title, const Rows &rows)
+{
+    return Rows{{title}, {"开始日期：", "2005年3月1日", "", "截止日期：", "2005年3月31日"}, {}} + rows;
+}
+
+QStringList Names(const char *const *names, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i) out << QString::fromUtf8(names[i]);
+    return out;
+}
+
+// The twenty accumulators as two-decimal texts, "0.00" where not given.
+QStringList Sums(std::initializer_list<std::pair<Acc, const char *>> given)
+{
+    QStringList out(int(Acc::count), QStringLiteral("0.00"));
+    for (const auto &[a, text] : given) out[int(a)] = QString::fromUtf8(text);
+    return out;
+}
+
+} // namespace
+
+class TstSummaryReports : public QObject {
+    Q_OBJECT
+private slots:
+    void reports_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<QStringList>("fields"); // the scratch file's fields
+        QTest::addColumn<Rows>("rows");
+
+        const QStringList summary = Names(SummaryCol::names, SummaryCol::count);
+        const QStringList partner = Names(CustomerSummaryCol::names, CustomerSummaryCol::count);
+        const QStringList production = Names(BatchSummaryCol::names, BatchSummaryCol::count);
+
+        QTest::newRow("1 stock summary") << 1 << summary << Titled("库存汇总表", {
+            {"原料", "白色", "A1（全部批号）", "钛白粉", "2.50", "3.00", "7.50", "2.75", "6.75", "0.75", "1.88", "3.00", "7.50", "6.25", "0.50"},
+            {"原料", "溶剂", "A2（全部批号）", "甲苯", "0.67", "10.50", "7.04", "1.50", "1.01", "1.50", "1.01", "0.00", "0.00", "0.00", "0.00"},
+            {"成品", "白色", "B1（全部批号）", "面漆", "12.00", "4.00", "48.00", "4.50", "54.00", "1.50", "30.00", "0.00", "0.00", "0.00", "0.25"}});
+        // Sorted by the GBK bytes of the category: 成品 before 原料.
+        QTest::newRow("2 stock items") << 2
+            << QStringList{"库存分类", "系列名", "库存编号", "名称", "数量", "单价", "默认批号", "规格重量", "包装单位", "比重", "产地", "说明"}
+            << Rows{{"成品", "白色", "B1", "面漆", "4", "12", "默认批号", "20", "桶"},
+                    {"原料", "白色", "A1", "钛白粉", "3", "2.50", "默认批号", "25", "袋", "4.1", "上海", "白色颜料"},
+                    {"原料", "溶剂", "A2", "甲苯", "10.5", "0.67", "默认批号", "180", "桶", "0.87", "南京"}};
+        // Batches in batch-file order under each item; the automatic-batch line of A2 is no batch's.
+        QTest::newRow("3 by batch") << 3 << summary << Titled("库存分批号汇总表", {
+            {"原料", "白色", "A1-默认批号", "钛白粉", "2.50", "1.50", "3.75", "0.25", "0.50", "0.00", "0.00", "1.00", "2.50", "6.25", "0.50"},
+            {"原料", "白色", "A1-0301", "钛白粉", "2.50", "1.50", "3.75", "2.50", "6.25", "0.75", "1.88", "2.00", "5.00", "6.25", "0.50"},
+            {"原料", "溶剂", "A2-默认批号", "甲苯", "0.67", "10.50", "7.04", "1.50", "1.01", "0.50", "0.34", "0.00", "0.00", "0.00", "0.00"},
+            {"成品", "白色", "B1-默认批号", "面漆", "12.00", "4.00", "48.00", "4.50", "54.00", "1.50", "30.00", "0.00", "0.00", "0.00", "0.25"}});
+        QTest::newRow("4 suppliers") << 4 << partner << Titled("供应商供应明细表", {
+            {"华东化工", "华东化工有限公司", "2005年3月1日", "A1", "钛白粉", "0301", "2.5", "2.50", "V1", "首批"},
+            {"华东化工", "华东化工有限公司", "2005年3月5日", "X9", "", "默认批号", "7", "3", "V7", "<旧>&\"镕€\""},
+            {"联合化学", "联合化学股份公司", "2005年3月31日", "A2", "甲苯", "默认批号", "1.5", "0.67", "V2"}});
+        QTest::newRow("5 customers") << 5 << partner << Titled("客户销售明细表", {
+            {"联合化学", "联合化学股份公司", "2005年3月6日", "X9", "", "默认批号", "2", "5", "S6"},
+            {"宏达涂料", "宏达涂料厂", "2005年3月2日", "B1", "面漆", "默认批号", "1.5", "20", "S1"}});
+        QTest::newRow("6 production issues") << 6 << production
+            << Titled("生产领料明细表", {{"S2", "2005年3月3日", "A1", "钛白粉", "0.75", "0301"}});
+        QTest::newRow("7 production receipts") << 7 << production
+            << Titled("产成品入库明细表", {{"V3", "2005年3月15日", "B1", "面漆", "4", "默认批号"}});
+        // Lines of the period with a slip number, by slip number; both period ends kept.
+        QTest::newRow("8 stock-in lines") << 8 << QStringList{"流水号", "凭证号", "入库来源", "入库时间", "入库原因", "编号", "入库批号", "数量", "单价", "备注"}
+            << Rows{{"R0001", "V2", "联合化学", "2005年3月31日", "原料采购入库", "A2", "默认批号", "1.5", "0.67"},
+                    {"R0002", "V3", "一车间", "2005年3月15日", "生产成品入库", "B1", "默认批号", "4", "12"},
+                    {"R0003", "V1", "华东化工", "2005年3月1日", "原料采购入库", "A1", "0301", "2.5", "2.50", "首批"},
+                    {"R0006", "V6", "宏达涂料", "2005年3月20日", "成品退货入库", "B1", "默认批号", "0.5", "12"},
+                    {"R0007", "V7", "华东化工", "2005年3月5日", "原料采购入库", "X9", "默认批号", "7", "3", "<旧>&\"镕€\""}};
+        QTest::newRow("9 stock-out lines") << 9 << QStringList{"流水号", "凭证单号", "出库对象", "出库时间", "出库方式", "编号", "出库批号", "数量", "单价", "备注"}
+            << Rows{{"C0001", "S2", "一车间", "2005年3月3日", "生产领料出库", "A1", "0301", "0.75", "2.5"},
+                    {"C0002", "S1", "宏达涂料", "2005年3月2日", "成品销售出库", "B1", "默认批号", "1.5", "20"},
+                    {"C0003", "S3", "华东化工", "2005年3月4日", "采购退货出库", "A2", "默认批号", "0.5", "0.67"},
+                    {"C0004", "S4", "一车间", "2005年3月5日", "车间非生产领料", "A2", "< 自动批号 >", "1", "0.67"},
+                    {"C0006", "S6", "联合化学", "2005年3月6日", "成品销售出库", "X9", "默认批号", "2", "5"}};
+    }
+    void reports()
+    {
+        QFETCH(int, report);
+        QFETCH(QStringList, fields);
+        QFETCH(Rows, rows);
+        test::Fixture fx;
+        test::SeedReportData();
+        G().currentUser.priceRight = 0; // the summaries show prices and amounts to every user
+        QList<int> progress;
+        QVERIFY(BuildSummaryReport(SummaryReport(report), test::kMarch, [&](int p) { progress << p; }));
+        QCOMPARE(ScratchFields(), fields);
+        QCOMPARE(ScratchRows(), rows);
+        if (report == 1 || report == 3) {
+            QVERIFY(!progress.isEmpty());
+            QCOMPARE(progress.last(), 100);
+            QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+            // Left on the last item (B1) and its last batch.
+            QCOMPARE(G().currentItem.itemNumber, QStringLiteral("B1"));
+            QCOMPARE(Fixed2(G().inAmount), QStringLiteral("54.00"));
+            QCOMPARE(Fixed2(G().workshopLossQuantity), QStringLiteral("0.25"));
+        }
+    }
+
+    // Empty record files: the title block alone, or an empty scratch file; the next report
+    // replaces the earlier one whole.
+    void emptyFiles_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<int>("rows");
+        for (int r = 1; r <= 9; ++r) QTest::addRow("%d", r) << r << (r == 2 || r >= 8 ? 0 : 3);
+    }
+    void emptyFiles()
+    {
+        QFETCH(int, report);
+        QFETCH(int, rows);
+        test::Fixture fx;
+        test::SeedReportData();
+        QVERIFY(BuildSummaryReport(SummaryReport::StockInDetails, test::kMarch));
+        const Period none{QDate(1999, 1, 1), QDate(1999, 1, 2)};
+        for (DataSource *s : {G().stockSource, G().stockInSource, G().stockOutSource, G().customerSource})
+            s->deleteRows(1, s->rowCount());
+        QVERIFY(BuildSummaryReport(SummaryReport(report), none));
+        QCOMPARE(ScratchRows().size(), rows);
+    }
+
+    void rootBuildsNothing()
+    {
+        test::Fixture fx;
+        test::SeedReportData();
+        QVERIFY(BuildSummaryReport(SummaryReport::ProductionIssues, test::kMarch));
+        QVERIFY(!BuildSummaryReport(SummaryReport::None, test::kMarch));
+        QCOMPARE(ScratchRows().value(0), QStringList{"生产领料明细表"});
+    }
+
+    void statistics_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<int>("priceRight");
+        QTest::addColumn<QStringList>("sums"); // in Acc order
+
+        using enum Acc;
+        const QStringList all{kAllCategories, kAllSeries, kAllItems, kAllBatches};
+        // Every line of the period counts, the deleted item's included; its count at price 0.
+        const auto everything = Sums({{stockQuantity, "17.50"}, {stockValue, "62.54"}, {inQuantity, "15.75"},
+                                      {inAmount, "82.76"}, {outQuantity, "5.75"}, {outAmount, "42.88"},
+                                      {countQuantity, "6.00"}, {countAmount, "7.50"}, {workshopQuantity, "8.25"},
+                                      {workshopLossQuantity, "0.75"}, {purchaseInQuantity, "11.00"},
+                                      {purchaseInAmount, "28.26"}, {productionReceiptQuantity, "4.00"},
+                                      {returnInQuantity, "0.50"}, {returnInAmount, "6.00"}, {salesOutQuantity, "3.50"},
+                                      {salesOutAmount, "40.00"}, {productionIssueQuantity, "0.75"},
+                                      {purchaseReturnOutQuantity, "0.50"}, {purchaseReturnOutAmount, "0.34"}});
+        QTest::newRow("all") << all << 1 << everything;
+        QStringList noAmounts = everything;
+        for (Acc a : {stockValue, inAmount, outAmount, countAmount, purchaseInAmount, returnInAmount, salesOutAmount,
+                      purchaseReturnOutAmount})
+            noAmounts[int(a)] = QStringLiteral("0.00");
+        QTest::newRow("all without the price right") << all << 0 << noAmounts;
+        QTest::newRow("category") << QStringList{"原料", kAllSeries, kAllItems, kAllBatches} << 1
+            << Sums({{stockQuantity, "13.50"}, {stockValue, "14.54"}, {inQuantity, "4.25"}, {inAmount, "7.76"},
+                     {outQuantity, "2.25"}, {outAmount, "2.88"}, {countQuantity, "3.00"}, {countAmount, "7.50"},
+                     {workshopQuantity, "6.25"}, {workshopLossQuantity, "0.50"}, {purchaseInQuantity, "4.00"},
+                     {purchaseInAmount, "7.26"}, {productionIssueQuantity, "0.75"},
+                     {purchaseReturnOutQuantity, "0.50"}, {purchaseReturnOutAmount, "0.34"}});
+        QTest::newRow("series") << QStringList{"原料", "白色", kAllItems, kAllBatches} << 1
+            << Sums({{stockQuantity, "3.00"}, {stockValue, "7.50"}, {inQuantity, "2.75"}, {inAmount, "6.75"},
+                     {outQuantity, "0.75"}, {outAmount, "1.88"}, {countQuantity, "3.00"}, {countAmount, "7.50"},
+                     {workshopQuantity, "6.25"}, {workshopLossQuantity, "0.50"}, {purchaseInQuantity, "2.50"},
+                     {purchaseInAmount, "6.25"}, {productionIssueQuantity, "0.75"}});
+        QTest::newRow("item") << QStringList{"原料", "溶剂", "A2", kAllBatches} << 1
+            << Sums({{stockQuantity, "10.50"}, {stockValue, "7.04"}, {inQuantity, "1.50"}, {inAmount, "1.01"},
+                     {outQuantity, "1.50"}, {outAmount, "1.01"}, {purchaseInQuantity, "1.50"}, {purchaseInAmount, "1.01"},
+                     {purchaseReturnOutQuantity, "0.50"}, {purchaseReturnOutAmount, "0.34"}});
+        // Workshop figures are never tested for the batch.
+        QTest::newRow("batch") << QStringList{"原料", "白色", "A1", "0301"} << 1
+            << Sums({{stockQuantity, "1.50"}, {stockValue, "3.75"}, {inQuantity, "2.50"}, {inAmount, "6.25"},
+                     {outQuantity, "0.75"}, {outAmount, "1.88"}, {countQuantity, "2.00"}, {countAmount, "5.00"},
+                     {workshopQuantity, "6.25"}, {workshopLossQuantity, "0.50"}, {purchaseInQuantity, "2.50"},
+                     {purchaseInAmount, "6.25"}, {productionIssueQuantity, "0.75"}});
+        // A count by item belongs to the item's default batch.
+        QTest::newRow("default batch") << QStringList{"原料", "白色", "A1", "默认批号"} << 1
+            << Sums({{stockQuantity, "1.50"}, {stockValue, "3.75"}, {inQuantity, "0.25"}, {inAmount, "0.50"},
+                     {countQuantity, "1.00"}, {countAmount, "2.50"}, {workshopQuantity, "6.25"},
+                     {workshopLossQuantity, "0.50"}});
+        // The automatic-batch line is no batch's.
+        QTest::newRow("batch without the automatic line") << QStringList{"原料", "溶剂", "A2", "默认批号"} << 1
+            << Sums({{stockQuantity, "10.50"}, {stockValue, "7.04"}, {inQuantity, "1.50"}, {inAmount, "1.01"},
+                     {outQuantity, "0.50"}, {outAmount, "0.34"}, {purchaseInQuantity, "1.50"},
+                     {purchaseInAmount, "1.01"}, {purchaseReturnOutQuantity, "0.50"}, {purchaseReturnOutAmount, "0.34"}});
+        QTest::newRow("series without category") << QStringList{kAllCategories, "白色", kAllItems, kAllBatches} << 1 << Sums({});
+        QTest::newRow("batch without item") << QStringList{"原料", "白色", kAllItems, "0301"} << 1 << Sums({});
+        QTest::newRow("no such category") << QStringList{"颜料", kAllSeries, kAllItems, kAllBatches} << 1 << Sums({});
+    }
+    void statistics()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(int, priceRight);
+        QFETCH(QStringList, sums);
+        test::Fixture fx;
+        test::SeedReportData();
+        G().currentUser.priceRight = priceRight;
+        G().inQuantity = 99; // an earlier run's figures do not survive
+        DataSource table;
+        table.resize(15, 6);
+        RunStatistics(&table, test::kMarch, {filters[0], filters[1], filters[2], filters[3]});
+        const Globals &g = G();
+        const double values[] = {g.stockQuantity, g.stockValue, g.inQuantity, g.inAmount, g.outQuantity, g.outAmount,
+                                 g.countQuantity, g.countAmount, g.workshopQuantity, g.workshopLossQuantity,
+                                 g.purchaseInQuantity, g.purchaseInAmount, g.productionReceiptQuantity,
+                                 g.returnInQuantity, g.returnInAmount, g.salesOutQuantity, g.salesOutAmount,
+                                 g.productionIssueQuantity, g.purchaseReturnOutQuantity, g.purchaseReturnOutAmount};
+        QStringList got;
+        for (double v : values) got << Fixed2(v);
+        QCOMPARE(got, sums);
+    }
+
+    // Sums of many two-decimal figures stay exact to the cent.
+    void exactSums()
+    {
+        test::Fixture fx;
+        G().stockSource->appendRows(1);
+        G().stockSource->setCell(1, StockCol::itemNumber, "A1");
+        DataSource *in = G().stockInSource;
+        const int n = 1000;
+        in->appendRows(n);
+        for (int r = 1; r <= n; ++r) {
+            in->setCell(r, StockInCol::date, "2005年3月9日");
+            in->setCell(r, StockInCol::itemNumber, "A1");
+            in->setCell(r, StockInCol::quantity, "1000000000.01");
+            in->setCell(r, StockInCol::unitPrice, "0.1");
+        }
+        RecordStore::CommitAll();
+        const Figures f = SumStatistics({}, test::kMarch, true);
+        QCOMPARE(Fixed2(f[Acc::inQuantity]), QStringLiteral("1000000000010.00"));
+        QCOMPARE(Fixed2(f[Acc::inAmount]), QStringLiteral("100000000001.00"));
+    }
+
+    void filterLists()
+    {
+        test::Fixture fx;
+        test::SeedReportData();
+        test::AddRows(G().seriesSource, {{"原料", "白色"}, {"成品", "白色"}, {"原料", "溶剂"}});
+        QCOMPARE(SeriesOfCategory("原料"), (QStringList{"白色", "溶剂"}));
+        QCOMPARE(SeriesOfCategory(kAllCategories), (QStringList{"白色", "白色", "溶剂"}));
+        QCOMPARE(ItemsOfSeries("原料", "白色"), QStringList{"A1"});
+        QCOMPARE(ItemsOfSeries("成品", kAllSeries), (QStringList{"A1", "A2", "B1"}));
+        QCOMPARE(BatchesOfItem("A1"), (QStringList{"默认批号", "0301"}));
+        QCOMPARE(BatchesOfItem(kAllItems), (QStringList{"默认批号", "默认批号", "默认批号", "0301"}));
+    }
+
+    void grouped_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0.00";
+        QTest::newRow("hundreds") << 999.5 << "999.50";
+        QTest::newRow("thousands") << 4500.5 << "4,500.50";
+        QTest::newRow("rounds up into a group") << 999.995 << "1,000.00";
+        QTest::newRow("millions") << 12345678.9 << "12,345,678.90";
+        QTest::newRow("negative") << -1234567.891 << "-1,234,567.89";
+        QTest::newRow("negative hundreds") << -100.0 << "-100.00";
+    }
+    void grouped()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(GroupedFixed2(value), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSummaryReports)
+#include "tst_summaryreports.moc"
