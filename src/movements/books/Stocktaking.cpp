@@ -92,15 +92,6 @@ QVector<StocktakingLine> ListStockByBatch(const StockFilter &filter, bool prices
     return out;
 }
 
-QString GroupedFixed2(double value)
-{
-    QString text = Fixed2(value);
-    const int point = text.indexOf(u'.');
-    const int first = text.startsWith(u'-') ? 1 : 0;
-    for (int i = point - 3; i > first; i -= 3) text.insert(i, u',');
-    return text;
-}
-
 StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines)
 {
     double q = 0, a = 0;
@@ -109,7 +100,7 @@ StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines)
         q += book;
         a += book * ToNumber(l.unitPrice);
     }
-    return {GroupedFixed2(q), GroupedFixed2(a)};
+    return {Grouped(q), Grouped(a)};
 }
 
 int BatchRowCount(const QString &itemNumber) { return G().batchSource->rowsWhere(BatchCol::itemNumber, itemNumber).size(); }

@@ -37,8 +37,6 @@ struct StocktakingTotals {
 };
 StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines);
 
-// Two decimals with thousands separators: 12345.6 -> "12,345.60".
-QString GroupedFixed2(double value);
 
 // Number of 批号库 rows of an item.
 int BatchRowCount(const QString &itemNumber);

@@ -111,29 +111,6 @@ QVector<int> FuzzySearchPartners(const QString &word, bool amountsRight)
     return rows;
 }
 
-QString Grouped(double value, int decimals)
-{
-    if (!std::isfinite(value)) value = 0;
-    QString text;
-    if (decimals == 2) {
-        text = Fixed2(value);
-    } else {
-        const double nudged = value < 0 ? value - 1e-12 : value + 1e-12;
-        const double scale = std::pow(10.0, decimals);
-        double r = std::abs(value) < 1e15 ? std::round(nudged * scale) / scale : value;
-        if (r == 0.0) r = 0.0;
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-        text = QString::fromLatin1(buf);
-    }
-    const bool negative = text.startsWith(u'-');
-    if (negative) text.remove(0, 1);
-    int point = text.indexOf(u'.');
-    if (point < 0) point = int(text.size());
-    for (int i = point - 3; i > 0; i -= 3) text.insert(i, u',');
-    return negative ? u'-' + text : text;
-}
-
 QStringList PartnerListRow(int row, PartnerListKind kind)
 {
     const DataSource *p = G().customerSource;

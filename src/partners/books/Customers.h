@@ -23,8 +23,6 @@ QVector<int> FuzzySearchPartners(const QString &word, bool amountsRight);
 // List columns 1 to 8 of a partner row as the tree filter or the fuzzy search shows them.
 enum class PartnerListKind { Tree, Fuzzy };
 QStringList PartnerListRow(int row, PartnerListKind kind);
-// A number with thousands separators and the given decimals: 2500.5 -> "2,500.50".
-QString Grouped(double value, int decimals);
 
 // Columns 1 to 26 of a partner as the detail panel holds them (index 0 is column 1).
 using PartnerFields = QVector<QString>;

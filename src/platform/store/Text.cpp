@@ -56,16 +56,30 @@ double ToNumber(const QString &text)
     return std::isfinite(v) ? v : 0.0;
 }
 
-QString Fixed2(double value)
+QString Fixed2(double value) { return FixedN(value, 2); }
+
+QString FixedN(double value, int decimals)
 {
+    decimals = std::clamp(decimals, 0, 6);
     if (!std::isfinite(value)) value = 0.0; // never write "inf" or "nan" into a record
     const double nudged = value < 0 ? value - 1e-12 : value + 1e-12;
+    const double scale = std::pow(10.0, decimals);
     // std::round: half away from zero; beyond 1e15 a double holds no hundredths to round.
-    double r = std::abs(value) < 1e15 ? std::round(nudged * 100.0) / 100.0 : value;
+    double r = std::abs(value) < 1e15 ? std::round(nudged * scale) / scale : value;
     if (r == 0.0) r = 0.0; // no "-0.00"
     char buf[400]; // the largest double has 309 digits before the point
-    std::snprintf(buf, sizeof buf, "%.2f", r);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
     return QString::fromLatin1(buf);
+}
+
+QString Grouped(double value, int decimals)
+{
+    QString text = FixedN(value, decimals);
+    const int sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    int point = int(text.indexOf(QLatin1Char('.')));
+    if (point < 0) point = int(text.size());
+    for (int i = point - 3; i > sign; i -= 3) text.insert(i, QLatin1Char(','));
+    return text;
 }
 
 QString Plain(double value)

@@ -15,6 +15,10 @@ double ToNumber(const QString &text);
 
 // Two decimals, rounded half away from zero (1e-12 nudge), no separators: 12 -> "12.00".
 QString Fixed2(double value);
+// The same rounding with the given number of decimals (0 to 6).
+QString FixedN(double value, int decimals);
+// FixedN with thousands separators: 2500.5 -> "2,500.50".
+QString Grouped(double value, int decimals = 2);
 
 // Shortest form of at most 13 significant digits ("%.13g"): 12 -> "12", 0.1 -> "0.1".
 QString Plain(double value);

@@ -23,8 +23,8 @@ QStringList Collect(const DataSource *s, int col, Take &&take)
     return out;
 }
 
-QString Quantity(double v) { return GroupedFixed2(v) + QLatin1Char(' ') + G().reportUnitSuffix; }
-QString Amount(double v) { return QStringLiteral("￥") + GroupedFixed2(v); }
+QString Quantity(double v) { return Grouped(v) + QLatin1Char(' ') + G().reportUnitSuffix; }
+QString Amount(double v) { return QStringLiteral("￥") + Grouped(v); }
 
 } // namespace
 
@@ -71,14 +71,6 @@ std::optional<Restriction> StatisticsRestriction(const StatisticsFilters &f)
     return Restriction{depth, f.category, f.series, f.item, f.batch};
 }
 
-QString GroupedFixed2(double value)
-{
-    QString text = Fixed2(value);
-    const int sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (int i = int(text.indexOf(QLatin1Char('.'))) - 3; i > sign; i -= 3) text.insert(i, QLatin1Char(','));
-    return text;
-}
-
 void WriteStatisticsHeading(DataSource *t, const QDate &today, const Period &period, const StatisticsFilters &f)
 {
     t->setCell(2, 1, t->cell(2, 1) + DateText(today));
@@ -96,7 +88,7 @@ void WriteStatisticsTable(DataSource *t)
     t->setCell(6, 5, Amount(g.outAmount));
     t->setCell(7, 2, Quantity(g.inQuantity));
     t->setCell(7, 5, Amount(g.inAmount));
-    t->setCell(8, 2, GroupedFixed2(g.countQuantity) + g.reportUnitSuffix); // one blank before the unit here
+    t->setCell(8, 2, Grouped(g.countQuantity) + g.reportUnitSuffix); // one blank before the unit here
     t->setCell(8, 5, Amount(g.countAmount));
     t->setCell(9, 2, Quantity(g.workshopQuantity));
     t->setCell(9, 5, Quantity(g.workshopLossQuantity));

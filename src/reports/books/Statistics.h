@@ -29,8 +29,6 @@ QStringList BatchesOfItem(const QString &item);                              // 
 // other combination sums nothing (nullopt).
 std::optional<Restriction> StatisticsRestriction(const StatisticsFilters &filters);
 
-// Two decimals, rounded half away from zero, with thousands separators: 4500.5 -> "4,500.50".
-QString GroupedFixed2(double value);
 
 // Cells (2,1), (2,4) and (3,1): the date of the run, the period and the filters, after the
 // layout's own texts of those cells.

@@ -1,5 +1,6 @@
 // Stocktaking bookkeeping: the key splitters against the record files, SetBatchCount, the lists
 // with their filters and totals, and a count booked whole or refused whole.
+#include "platform/store/Text.h"
 #include "movements/books/Stocktaking.h"
 #include "movements/books/StocktakingKeys.h"
 #include "support/books/BooksFixture.h"
@@ -185,7 +186,7 @@ void TstStocktakingBooks::groupedFixed2_data()
 void TstStocktakingBooks::groupedFixed2()
 {
     QFETCH(double, value);
-    QTEST(GroupedFixed2(value), "text");
+    QTEST(Grouped(value), "text");
 }
 
 // A line that cannot be booked refuses the count before anything is written.

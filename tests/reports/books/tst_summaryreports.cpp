@@ -297,7 +297,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(GroupedFixed2(value), text);
+        QCOMPARE(Grouped(value), text);
     }
 };
 
