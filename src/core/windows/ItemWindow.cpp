@@ -1,6 +1,7 @@
 #include "core/windows/ItemWindow.h"
 
 #include "core/frame/Frame.h"
+#include "core/state/Columns.h"
 #include "core/books/Stock.h"
 #include "platform/store/DataSource.h"
 #include "platform/ui/Dialogs.h"
@@ -8,7 +9,6 @@
 #include "platform/store/Text.h"
 #include "ui_ItemWindow.h"
 
-#include <QPainter>
 #include <QRegularExpressionValidator>
 
 namespace orv {
@@ -36,12 +36,13 @@ QValidator *NumberEntry(QObject *parent)
 } // namespace
 
 ItemWindow::ItemWindow(QWidget *parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::ItemWindow>()), hooks_(new UnitHooks(this))
+    : ModuleWindow({QStringLiteral("库存管理"), ModuleId::Item, Placement::OnCreation}, parent),
+      ui_(std::make_unique<Ui::ItemWindow>()), hooks_(new UnitHooks(this))
 {
     ui_->setupUi(this);
-    boxes_ = BoxesOf(*ui_);
-    SetUpDrawnWindow(this, 800, 570);
     setWindowTitle(QStringLiteral("库存管理"));
+    boxes_ = BoxesOf(*ui_);
+    setAmountsRightUnits({ui_->编辑框12, ui_->编辑框6});
 
     auto &u = *ui_;
     for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) e->setValidator(NumberEntry(e));
@@ -72,7 +73,6 @@ ItemWindow::ItemWindow(QWidget *parent)
 
     // Window created.
     BuildItemTree();
-    PlaceChildWindow(this);
     FillNameList(u.组合框4, G().categorySource);
     FillNameList(u.组合框1, G().originSource);
     FillNameList(u.组合框6, G().measureUnitSource);
@@ -82,22 +82,6 @@ ItemWindow::ItemWindow(QWidget *parent)
 }
 
 ItemWindow::~ItemWindow() = default;
-
-bool ItemWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        ShowModuleTips(2);
-        ShowIfAmountsRight(this, ui_->编辑框12);
-        ShowIfAmountsRight(this, ui_->编辑框6);
-    }
-    return QWidget::event(e);
-}
-
-void ItemWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("库存管理"));
-}
 
 void ItemWindow::onTreeSelection()
 {
@@ -143,22 +127,22 @@ void ItemWindow::CreateStockItem()
     if (!answer || answer->isEmpty()) return;
     const QString number = *answer;
     DataSource *stock = G().stockSource;
-    if (GbkLength(number) > 20 || stock->findFirst(1, number)) {
+    if (GbkLength(number) > 20 || stock->findFirst(StockCol::itemNumber, number)) {
         MessageBox(QStringLiteral("该编号已存在或长度超出范围"));
         return;
     }
     DataSource *cats = G().categorySource;
-    const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), 1) : QString();
+    const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), CategoryCol::categoryName) : QString();
     const int r = stock->appendRows(1);
-    stock->setCell(r, 1, number);
-    stock->setCell(r, 2, category);
-    stock->setCell(r, 7, QStringLiteral("默认批号"));
+    stock->setCell(r, StockCol::itemNumber, number);
+    stock->setCell(r, StockCol::category, category);
+    stock->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
     DataSource *batches = G().batchSource;
     const int b = batches->appendRows(1);
-    batches->setCell(b, 1, number);
-    batches->setCell(b, 2, QStringLiteral("默认批号"));
-    batches->setCell(b, 3, QStringLiteral("0.00"));
-    batches->setCell(b, 4, QStringLiteral("0.00"));
+    batches->setCell(b, BatchCol::itemNumber, number);
+    batches->setCell(b, BatchCol::batchNumber, QStringLiteral("默认批号"));
+    batches->setCell(b, BatchCol::quantity, QStringLiteral("0.00"));
+    batches->setCell(b, BatchCol::unitPrice, QStringLiteral("0.00"));
     BuildItemTree();
 }
 
@@ -180,17 +164,17 @@ void ItemWindow::SaveStockItem()
         MessageBox(QStringLiteral(
             "该编号库存没有批号记录，设置默认批号将自动创建一个默认的批号记录，该批号库存的数量将设置为 0 !"));
         const int r = batches->appendRows(1);
-        batches->setCell(r, 1, number);
-        batches->setCell(r, 2, u.编辑框11->text());
-        batches->setCell(r, 3, QStringLiteral("0.00"));
-        batches->setCell(r, 4, u.编辑框12->text());
+        batches->setCell(r, BatchCol::itemNumber, number);
+        batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
+        batches->setCell(r, BatchCol::quantity, QStringLiteral("0.00"));
+        batches->setCell(r, BatchCol::unitPrice, u.编辑框12->text());
     }
     const int count = CountBatchRows(number);
     if (count == 1) {
         const int r = FindFirstBatchRow(number);
-        batches->setCell(r, 2, u.编辑框11->text());
-        batches->setCell(r, 3, u.编辑框13->text());
-        batches->setCell(r, 4, u.编辑框12->text());
+        batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
+        batches->setCell(r, BatchCol::quantity, u.编辑框13->text());
+        batches->setCell(r, BatchCol::unitPrice, u.编辑框12->text());
     } else if (count >= 2 && G().currentItem.unitPrice != u.编辑框12->text()) {
         RepriceAllBatches();
     }
@@ -198,26 +182,26 @@ void ItemWindow::SaveStockItem()
     DataSource *stock = G().stockSource;
     const bool secrets = G().currentUser.confidentialRight;
     const QString packageUnit = u.组合框2->currentText().mid(1);
-    for (int r = stock->findFirst(1, number); r; r = stock->findFirst(1, number, r + 1)) {
-        stock->setCell(r, 2, u.组合框4->currentText());
-        stock->setCell(r, 4, u.编辑框17->text());
-        stock->setCell(r, 6, u.编辑框16->text());
-        stock->setCell(r, 5, u.编辑框12->text());
-        stock->setCell(r, 7, u.编辑框11->text());
-        stock->setCell(r, 8, u.组合框1->currentText());
-        stock->setCell(r, 9, u.编辑框15->text());
-        stock->setCell(r, 10, u.编辑框14->text());
-        stock->setCell(r, 11, packageUnit);
-        stock->setCell(r, 3, u.编辑框13->text());
-        stock->setCell(r, 13, u.组合框3->currentText());
-        stock->setCell(r, 12, u.组合框6->currentText());
+    for (int r : stock->rowsWhere(StockCol::itemNumber, number)) {
+        stock->setCell(r, StockCol::category, u.组合框4->currentText());
+        stock->setCell(r, StockCol::itemName, u.编辑框17->text());
+        stock->setCell(r, StockCol::density, u.编辑框16->text());
+        stock->setCell(r, StockCol::unitPrice, u.编辑框12->text());
+        stock->setCell(r, StockCol::defaultBatch, u.编辑框11->text());
+        stock->setCell(r, StockCol::origin, u.组合框1->currentText());
+        stock->setCell(r, StockCol::packageSize, u.编辑框15->text());
+        stock->setCell(r, StockCol::description, u.编辑框14->text());
+        stock->setCell(r, StockCol::packageUnit, packageUnit);
+        stock->setCell(r, StockCol::quantity, u.编辑框13->text());
+        stock->setCell(r, StockCol::series, u.组合框3->currentText());
+        stock->setCell(r, StockCol::unitOfMeasure, u.组合框6->currentText());
         if (secrets) {
-            stock->setCell(r, 14, u.编辑框9->text());
-            stock->setCell(r, 15, u.编辑框5->text());
+            stock->setCell(r, StockCol::confidentialInfo1, u.编辑框9->text());
+            stock->setCell(r, StockCol::confidentialInfo2, u.编辑框5->text());
         }
-        stock->setCell(r, 16, u.编辑框6->text());
-        stock->setCell(r, 17, u.编辑框7->text());
-        stock->setCell(r, 18, u.编辑框8->text());
+        stock->setCell(r, StockCol::latestPrice, u.编辑框6->text());
+        stock->setCell(r, StockCol::upperStockLimit, u.编辑框7->text());
+        stock->setCell(r, StockCol::lowerStockLimit, u.编辑框8->text());
     }
     RecalcItemStock(number);
     MessageBox(QStringLiteral("库存编号：") + number + QStringLiteral("  已经成功保存!"));
@@ -232,7 +216,7 @@ void ItemWindow::RepriceAllBatches()
         return;
     DataSource *b = G().batchSource;
     const QString price = Fixed2(ToNumber(ui_->编辑框12->text()));
-    for (int r = b->findFirst(1, number); r; r = b->findFirst(1, number, r + 1)) b->setCell(r, 4, price);
+    for (int r : b->rowsWhere(BatchCol::itemNumber, number)) b->setCell(r, BatchCol::unitPrice, price);
     RecalcItemStock(number);
 }
 
