@@ -148,6 +148,8 @@ private slots:
     void reversalRefused_data();
     void reversalRefused();
     void reversalShortOfStockBooksNothing();
+    void lineChangeEndsReversal_data();
+    void lineChangeEndsReversal();
     void numberTakenAtProcessing();
     void headerClickSortsLines();
 };
@@ -590,6 +592,54 @@ void TstStockIn::reversalShortOfStockBooksNothing()
     QCOMPARE(Partner(kSupplier, 20), QStringLiteral("40"));
     QCOMPARE(Counter(), QStringLiteral("8"));
     QVERIFY(s.w.isReversal()); // the form stays as it was
+}
+
+void TstStockIn::lineChangeEndsReversal_data()
+{
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::newRow("line added") << false;
+    QTest::newRow("line deleted, then one added") << true;
+}
+
+// A slip called up for reversal and then changed is a new slip under a new number.
+void TstStockIn::lineChangeEndsReversal()
+{
+    QFETCH(bool, deleteFirst);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(0, kSupplier);
+    s.line("A1", "10", "2");
+    s.line("B2", "4", "5");
+    s.click(2);
+
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QVERIFY(s.w.isReversal());
+    if (deleteFirst) {
+        s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+        s.click(3);
+        QVERIFY(!s.w.isReversal());
+        QCOMPARE(s.lines()->topLevelItemCount(), 0);
+        QCOMPARE(s.label("标签9"), QStringLiteral("R05031500008"));
+    }
+    s.line("B2", "1", "3");
+    QVERIFY(!s.w.isReversal());
+    QCOMPARE(s.lines()->topLevelItemCount(), 1);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500008"));
+    s.click(2);
+
+    DataSource *in = G().stockInSource;
+    QCOMPARE(in->rowCount(), 3);
+    QCOMPARE(Row(in, 3).mid(0, 6), QStringList({"R05031500008", kSupplier, "2005年3月15日", "原料采购入库", "B2", "1.00"}));
+    QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
+    QCOMPARE(Stock("B2", 3), QStringLiteral("5"));
+    QCOMPARE(Counter(), QStringLiteral("9"));
+    // The slip can still be reversed, whole.
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.lines()->topLevelItemCount(), 2);
 }
 
 // Another workstation processed a slip while this one showed the same number.

@@ -247,6 +247,7 @@ void StockInWindow::AddStockInLine()
         (noQuantity && itemKnown ? ui_->编辑框3 : ui_->编辑框2)->setFocus(Qt::TabFocusReason);
         return;
     }
+    endReversal();
     const StockItemRecord &item = G().currentItem;
     const double quantity = ToNumber(quantityText);
     auto *line = new QTreeWidgetItem(ui_->框);
@@ -266,8 +267,17 @@ void StockInWindow::AddStockInLine()
 
 void StockInWindow::DeleteLine()
 {
-    if (QTreeWidgetItem *line = ui_->框->currentItem()) delete line;
+    if (reversal_) endReversal();
+    else if (QTreeWidgetItem *line = ui_->框->currentItem()) delete line;
     UpdateStockInTotals();
+}
+
+void StockInWindow::endReversal()
+{
+    if (!reversal_) return;
+    reversal_ = false;
+    ui_->框->clear();
+    ui_->标签9->setText(NextSlipNumber(kStockInSlipKind));
 }
 
 void StockInWindow::UpdateStockInTotals()

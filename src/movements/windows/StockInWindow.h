@@ -50,6 +50,9 @@ protected:
 private:
     void ApplyStyle();
     void ShowItemFields();
+    // A called-up slip is reversed whole or not at all: adding or deleting a line drops its
+    // lines, and what follows is a new slip under the next number.
+    void endReversal();
     // The slip as the form holds it.
     StockInSlip readSlip() const;
     QVector<StockInLine> readLines() const;
