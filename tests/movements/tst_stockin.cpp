@@ -378,7 +378,7 @@ void TstStockIn::cancelLeavesRecords()
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
 }
 
-// Prices are neither shown nor entered: the slip amount is 0 and the average is diluted.
+// Prices are neither shown nor entered: the line is booked at the item's unit price.
 void TstStockIn::withoutPriceRight()
 {
     test::Fixture fx;
@@ -393,17 +393,14 @@ void TstStockIn::withoutPriceRight()
     QVERIFY(s.lines()->isColumnHidden(3));
     s.header(0, kSupplier);
     s.line("A1", "10", "9.99");
-    QCOMPARE(s.row(0).at(3), QString());
-    QCOMPARE(s.label("标签"), QStringLiteral("0.00"));
+    QVERIFY(s.label("标签").isEmpty() || s.w.findChild<QLabel *>(QStringLiteral("标签"))->isHidden());
     s.click(2);
-    QCOMPARE(G().stockInSource->cell(1, 7), QString());
+    QCOMPARE(G().stockInSource->cell(1, 7), QStringLiteral("4.00"));
     QCOMPARE(Stock("A1", 3), QStringLiteral("20"));
-    QCOMPARE(Stock("A1", 5), QStringLiteral("2.00"));
-    QCOMPARE(Stock("A1", 16), QString());
-    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("0"));
-    QCOMPARE(Partner(kSupplier, 24), QStringLiteral("0"));
-    QCOMPARE(Partner(kSupplier, 23), QString());
-    QCOMPARE(Partner(kSupplier, 22), QString());
+    QCOMPARE(Stock("A1", 5), QStringLiteral("4.00"));
+    QCOMPARE(Stock("A1", 16), QStringLiteral("4.00"));
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("40"));
+    QCOMPARE(Partner(kSupplier, 23), QStringLiteral("1"));
     // Nor does the printout show a price or an amount.
     QCOMPARE(G().printSource->cell(6, 4), QString());
     QCOMPARE(G().printSource->cell(4, 7), QString());

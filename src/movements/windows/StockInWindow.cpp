@@ -254,7 +254,8 @@ void StockInWindow::AddStockInLine()
     line->setText(LineItem, item.itemNumber);
     line->setText(LineName, item.itemName);
     line->setText(LineQuantity, Fixed2(quantity));
-    if (G().currentUser.priceRight == 1) line->setText(LinePrice, ui_->编辑框4->text());
+    // Without the amounts right the line is booked at the item's unit price, kept out of sight.
+    line->setText(LinePrice, G().currentUser.priceRight == 1 ? ui_->编辑框4->text() : Fixed2(ToNumber(item.unitPrice)));
     line->setText(LinePackages, PackageCount(quantity, item.packageSize));
     line->setText(LineBatch, ui_->编辑框12->text());
     line->setText(LineRemark, ui_->编辑框8->text());
