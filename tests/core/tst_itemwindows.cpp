@@ -352,18 +352,21 @@ void TstItemWindows::packageUnitAndSeriesBoxes()
     Focus(Find<QComboBox>(u, "组合框6"), QEvent::FocusOut);
     QCOMPARE(Find<QLineEdit>(u, "编辑框3")->text(), QStringLiteral("吨"));
 
-    // Focusing the series box empties it and lists the series of the category.
+    // Focusing the series box lists the series of the category and keeps the one shown.
+    QComboBox *series = Find<QComboBox>(u, "组合框3");
     Find<QComboBox>(u, "组合框4")->setEditText("原料");
-    Focus(Find<QComboBox>(u, "组合框3"), QEvent::FocusIn);
-    QCOMPARE(Find<QComboBox>(u, "组合框3")->currentText(), QString());
+    Focus(series, QEvent::FocusIn);
+    QCOMPARE(series->currentText(), QStringLiteral("溶剂"));
     QStringList listed;
-    for (int i = 0; i < Find<QComboBox>(u, "组合框3")->count(); ++i) listed << Find<QComboBox>(u, "组合框3")->itemText(i);
+    for (int i = 0; i < series->count(); ++i) listed << series->itemText(i);
     QCOMPARE(listed, (QStringList{"溶剂", "树脂"}));
     // Coming back from a popup list or another window keeps the choice.
-    Find<QComboBox>(u, "组合框3")->setEditText("树脂");
+    series->setEditText("树脂");
     QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
-    QApplication::sendEvent(Find<QComboBox>(u, "组合框3"), &back);
-    QCOMPARE(Find<QComboBox>(u, "组合框3")->currentText(), QStringLiteral("树脂"));
+    QApplication::sendEvent(series, &back);
+    QCOMPARE(series->currentText(), QStringLiteral("树脂"));
+    Focus(series, QEvent::FocusIn);
+    QCOMPARE(series->currentText(), QStringLiteral("树脂"));
 
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(G().stockSource->cell(1, 11), QStringLiteral("桶"));

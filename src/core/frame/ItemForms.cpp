@@ -73,12 +73,11 @@ void FillNameList(QComboBox *box, DataSource *source, int column)
 
 void FillSeriesList(QComboBox *box, const QString &category)
 {
+    const QString shown = box->currentText();
     box->clear();
-    box->setEditText(QString());
-    DataSource *s = G().seriesSource;
-    if (!s) return;
-    for (int r : s->rowsWhere(SeriesCol::categoryName, category)) box->addItem(s->cell(r, SeriesCol::seriesName));
-    box->setEditText(QString());
+    if (DataSource *s = G().seriesSource)
+        for (int r : s->rowsWhere(SeriesCol::categoryName, category)) box->addItem(s->cell(r, SeriesCol::seriesName));
+    box->setEditText(shown);
 }
 
 void MaskSecretBoxes(QLineEdit *a, QLineEdit *b)
