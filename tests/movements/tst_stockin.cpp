@@ -150,6 +150,8 @@ private slots:
     void reversalShortOfStockBooksNothing();
     void lineChangeEndsReversal_data();
     void lineChangeEndsReversal();
+    void sourceFollowsMode_data();
+    void sourceFollowsMode();
     void numberTakenAtProcessing();
     void headerClickSortsLines();
 };
@@ -637,6 +639,33 @@ void TstStockIn::lineChangeEndsReversal()
     s.click(5);
     QVERIFY(s.w.isReversal());
     QCOMPARE(s.lines()->topLevelItemCount(), 2);
+}
+
+void TstStockIn::sourceFollowsMode_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mode changed after the source") << "mode";
+    QTest::newRow("tree root chosen") << "root";
+    QTest::newRow("caption typed") << "typed";
+}
+
+// The source box holds a source of the chosen mode or nothing; without one nothing is booked.
+void TstStockIn::sourceFollowsMode()
+{
+    QFETCH(QString, how);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(1, kWorkshop);
+    s.mode(0);
+    if (how == "root") s.source(QStringLiteral("供应商列表"));
+    QCOMPARE(s.box(5)->text(), QString());
+    if (how == "typed") s.box(5)->setText(QStringLiteral("供应商列表"));
+    s.line("A1", "10", "2");
+    s.click(2);
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("记录不全请检查输入记录，注意入库数量不能为 0 !")});
+    QCOMPARE(G().stockInSource->rowCount(), 0);
+    QCOMPARE(Stock("A1", 3), QStringLiteral("0"));
 }
 
 // Another workstation processed a slip while this one showed the same number.

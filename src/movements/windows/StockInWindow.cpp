@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -78,6 +79,15 @@ QString PackageCount(double quantity, const QString &packageSize)
     const double size = ToNumber(packageSize);
     if (std::fabs(size) <= kTolerance) return QStringLiteral("0");
     return QString::number(qint64(std::floor(quantity / size + 1e-9)));
+}
+
+// Captions of the source tree's root, one per mode; none is a source.
+const char16_t *const kSourceCaptions[] = {u"供应商列表", u"车间列表", u"客户列表", u"全部客户列表"};
+
+bool IsSourceCaption(const QString &text)
+{
+    return std::any_of(std::begin(kSourceCaptions), std::end(kSourceCaptions),
+                       [&](const char16_t *c) { return text == QString::fromUtf16(c); });
 }
 
 bool IsSupplier(const QString &type) { return type == u"供应商" || type == u"客户/供应"; }
@@ -163,6 +173,8 @@ void StockInWindow::gotFocus() { ui_->框->setColumnHidden(LinePrice, G().curren
 void StockInWindow::ChooseMode(int index)
 {
     ui_->编辑框11->setText(ui_->组合框1->itemText(index));
+    // A source chosen for another mode is no source of this one.
+    ui_->编辑框5->clear();
     FillSourceTree(index);
 }
 
@@ -170,9 +182,8 @@ void StockInWindow::FillSourceTree(int modeIndex)
 {
     QTreeWidget *tree = ui_->树;
     tree->clear();
-    static const char16_t *const captions[] = {u"供应商列表", u"车间列表", u"客户列表", u"全部客户列表"};
     if (modeIndex < 0 || modeIndex > 3) return;
-    auto *root = new QTreeWidgetItem(tree, {QString::fromUtf16(captions[modeIndex])});
+    auto *root = new QTreeWidgetItem(tree, {QString::fromUtf16(kSourceCaptions[modeIndex])});
     root->setIcon(0, QIcon(style()->standardIcon(QStyle::SP_DirOpenIcon)));
     const Globals &g = G();
     if (modeIndex == 1) {
@@ -195,7 +206,8 @@ void StockInWindow::ChooseSource()
 {
     const QList<QTreeWidgetItem *> selected = ui_->树->selectedItems();
     if (selected.isEmpty()) return;
-    ui_->编辑框5->setText(selected.first()->text(0));
+    // The root is the list's caption, not a source.
+    ui_->编辑框5->setText(selected.first()->parent() ? selected.first()->text(0) : QString());
     UpdateStockInTotals();
 }
 
@@ -329,7 +341,9 @@ StockInSlip StockInWindow::readSlip() const
 
 void StockInWindow::ProcessSlip()
 {
-    if (ui_->编辑框5->text().isEmpty() || ui_->框->topLevelItemCount() == 0 || ui_->编辑框13->text().isEmpty()) {
+    const QString source = ui_->编辑框5->text();
+    if (source.isEmpty() || IsSourceCaption(source) || ui_->框->topLevelItemCount() == 0
+        || ui_->编辑框13->text().isEmpty()) {
         MessageBox(kSlipIncomplete);
         return;
     }
