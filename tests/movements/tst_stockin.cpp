@@ -328,8 +328,11 @@ void TstStockIn::refusedEntries_data()
     QTest::newRow("quantity empty") << "A1" << "" << false;
     QTest::newRow("quantity 0.0") << "A1" << "0.0" << false;
     QTest::newRow("unknown item") << "X9" << "5" << false;
-    QTest::newRow("quantity 0.00 passes") << "A1" << "0.00" << true;
-    QTest::newRow("quantity 00 passes") << "A1" << "00" << true;
+    QTest::newRow("quantity 0.00") << "A1" << "0.00" << false;
+    QTest::newRow("quantity 00") << "A1" << "00" << false;
+    QTest::newRow("quantity .") << "A1" << "." << false;
+    QTest::newRow("quantity 0.001") << "A1" << "0.001" << false;
+    QTest::newRow("quantity 0.01 taken") << "A1" << "0.01" << true;
 }
 
 void TstStockIn::refusedEntries()

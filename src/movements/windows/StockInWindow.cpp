@@ -250,7 +250,8 @@ void StockInWindow::PickItem()
 void StockInWindow::AddStockInLine()
 {
     const QString quantityText = ui_->编辑框3->text();
-    const bool noQuantity = quantityText == u"0" || quantityText.isEmpty() || quantityText == u"0.0";
+    // Booked with two decimals: whatever rounds to 0.00 is no quantity.
+    const bool noQuantity = std::fabs(ToNumber(Fixed2(ToNumber(quantityText)))) <= kTolerance;
     // A number that is not (or no longer) in 库存库 would book a line under another item's number.
     if (ui_->编辑框2->text().isEmpty() || noQuantity || ui_->编辑框1->text().isEmpty()
         || LoadCurrentItem(ui_->编辑框2->text()) != 1) {
