@@ -4,6 +4,7 @@
 #include "core/windows/ItemWindow.h"
 #include "support/Fixture.h"
 
+#include "core/state/Columns.h"
 #include "platform/store/DataSource.h"
 
 #include <QtTest>
@@ -67,6 +68,15 @@ QStringList Texts(const QWidget &window, std::initializer_list<const char *> nam
     return out;
 }
 
+// Types text key by key, as the keyboard or an input method delivers it.
+void TypeKeys(QWidget *box, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
 void PressDelete(QWidget *w)
 {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -96,6 +106,8 @@ private slots:
     void saveSeveralBatchesReprices_data();
     void saveSeveralBatchesReprices();
     void saveRefusals();
+    void numberBoxes_data();
+    void numberBoxes();
     void packageUnitAndSeriesBoxes();
     void confidentialMasking();
     void realFocusAndLongTexts();
@@ -330,6 +342,46 @@ void TstItemWindows::saveRefusals()
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
     QCOMPARE(G().batchSource->rowCount(), 0);
+}
+
+void TstItemWindows::numberBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("column"); // 库存库 column saved to; 0: refused
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("price with exponent") << "编辑框12" << "1e400" << 0 << "";
+    QTest::newRow("limit of thirteen digits") << "编辑框7" << QString(13, '9') << 0 << "";
+    QTest::newRow("quantity of three decimals") << "编辑框13" << "1.234" << 0 << "";
+    QTest::newRow("latest price of three decimals") << "编辑框6" << "3.456" << int(StockCol::latestPrice) << "3.456";
+    QTest::newRow("full-width quantity") << "编辑框13" << QStringLiteral("１２．５") << int(StockCol::quantity) << "12.5";
+    QTest::newRow("empty limit") << "编辑框8" << "" << int(StockCol::lowerStockLimit) << "";
+}
+
+void TstItemWindows::numberBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, column);
+    QFETCH(QString, saved);
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    Show(w, "A1");
+    QLineEdit *e = Find<QLineEdit>(w, box);
+    e->clear();
+    TypeKeys(e, typed);
+    Find<QPushButton>(w, "按钮4")->click();
+    if (!column) {
+        QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("数字输入错误，请输入不超过12位整数的数字！")});
+        QCOMPARE(e->text(), typed);
+        QCOMPARE(Rows(G().stockSource, 18).first(),
+                 QStringLiteral("A1|原料|10|甲苯|2.00|0.87|默认批号|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|100|5"));
+        return;
+    }
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
+    QCOMPARE(G().stockSource->cell(1, column), saved);
 }
 
 void TstItemWindows::packageUnitAndSeriesBoxes()

@@ -108,6 +108,15 @@ struct Slip {
     }
 };
 
+// Types text key by key, as the keyboard or an input method delivers it.
+void TypeKeys(QWidget *box, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
 QStringList Row(DataSource *s, int r)
 {
     QStringList out;
@@ -140,6 +149,8 @@ private slots:
     void modes();
     void refusedEntries_data();
     void refusedEntries();
+    void numberBoxes_data();
+    void numberBoxes();
     void cancelLeavesRecords();
     void withoutPriceRight();
     void totalsAndPackages();
@@ -346,6 +357,52 @@ void TstStockIn::refusedEntries()
     s.line(number, quantity, "1");
     QCOMPARE(s.lines()->topLevelItemCount(), taken ? 1 : 0);
     QCOMPARE(fx.ui().messages, taken ? QStringList() : QStringList{"记录填写不完全！"});
+}
+
+void TstStockIn::numberBoxes_data()
+{
+    QTest::addColumn<QString>("quantity"); // typed
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QStringList>("line"); // quantity, price, packages; empty: refused
+
+    QTest::newRow("thirty nines") << QString(30, '9') << "1" << QStringList();
+    QTest::newRow("exponent") << "1e400" << "1" << QStringList();
+    QTest::newRow("three decimals") << "1.234" << "1" << QStringList();
+    QTest::newRow("signed") << "-5" << "1" << QStringList();
+    QTest::newRow("price of five decimals") << "1" << "3.45678" << QStringList();
+    QTest::newRow("price with a letter") << "1" << "3,5" << QStringList();
+    QTest::newRow("full-width digits") << QStringLiteral("１２．５") << QStringLiteral("３.４５６")
+                                       << QStringList{"12.50", "3.456", "0"};
+    QTest::newRow("largest") << "999999999999.99" << "999999999999.9999"
+                             << QStringList{"999999999999.99", "999999999999.9999", "39999999999"};
+}
+
+// Quantities and prices are plain decimals of sane length; anything else is refused as typed.
+void TstStockIn::numberBoxes()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QStringList, line);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.number("A1");
+    for (auto [n, typed] : {std::pair{3, quantity}, std::pair{4, price}}) {
+        s.box(n)->clear();
+        TypeKeys(s.box(n), typed);
+    }
+    const QString shown = s.box(3)->text();
+    s.click(4);
+    if (line.isEmpty()) {
+        QCOMPARE(fx.ui().messages, QStringList{"记录填写不完全！"});
+        QCOMPARE(s.lines()->topLevelItemCount(), 0);
+        QCOMPARE(s.box(3)->text(), quantity); // nothing typed was dropped
+        return;
+    }
+    QVERIFY(fx.ui().messages.isEmpty());
+    QVERIFY(!shown.contains(QChar(0xFF11))); // converted as typed
+    const QStringList row = s.row(0);
+    QCOMPARE((QStringList{row[2], row[3], row[4]}), line);
 }
 
 void TstStockIn::cancelLeavesRecords()

@@ -5,11 +5,11 @@
 #include "core/books/Stock.h"
 #include "platform/store/DataSource.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryLimit.h"
 #include "platform/ui/Keys.h"
 #include "platform/store/Text.h"
 #include "ui_ItemWindow.h"
 
-#include <QRegularExpressionValidator>
 
 namespace orv {
 
@@ -27,11 +27,7 @@ void SetBase(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
-QValidator *NumberEntry(QObject *parent)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d*\\.?\\d*$"));
-    return new QRegularExpressionValidator(re, parent);
-}
+const QString kBadNumber = QStringLiteral("数字输入错误，请输入不超过12位整数的数字！");
 
 } // namespace
 
@@ -45,7 +41,7 @@ ItemWindow::ItemWindow(QWidget *parent)
     setAmountsRightUnits({ui_->编辑框12, ui_->编辑框6});
 
     auto &u = *ui_;
-    for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) e->setValidator(NumberEntry(e));
+    for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) MakeNumberBox(e);
     u.组合框2->setEditText(QString()); // no package unit before an item is shown
     SetBase(u.编辑框2, kLightYellow);
     SetBase(u.编辑框12, kGreen);
@@ -104,7 +100,7 @@ void ItemWindow::setQuantityEditable(bool editable)
     QLineEdit *q = ui_->编辑框13;
     q->setReadOnly(!editable);
     SetBase(q, editable ? kYellow : kLightGrey);
-    if (editable && !q->validator()) q->setValidator(NumberEntry(q));
+    if (editable && !q->validator()) MakeNumberBox(q);
 }
 
 void ItemWindow::ShowStockItem()
@@ -153,6 +149,18 @@ void ItemWindow::SaveStockItem()
     // Nothing shown, or the number is no longer an item: saving would book batches for nothing.
     if (u.编辑框1->text().isEmpty() || LoadCurrentItem(number) == -1) {
         MessageBox(QStringLiteral("没有可保存的记录！"));
+        return;
+    }
+    // Number boxes hold plain decimals (or nothing): quantities two decimals, prices four.
+    const std::pair<QLineEdit *, int> numbers[] = {{u.编辑框13, kQuantityDecimals}, {u.编辑框12, kPriceDecimals},
+                                                   {u.编辑框15, kQuantityDecimals}, {u.编辑框6, kPriceDecimals},
+                                                   {u.编辑框7, kQuantityDecimals},  {u.编辑框8, kQuantityDecimals}};
+    for (const auto &[box, decimals] : numbers) {
+        if (box->isReadOnly()) continue;
+        box->setText(HalfWidthNumber(box->text()));
+        if (box->text().isEmpty() || IsPlainDecimal(box->text(), kNumberDigits, decimals)) continue;
+        MessageBox(kBadNumber);
+        box->setFocus(Qt::TabFocusReason);
         return;
     }
     if (u.编辑框11->text().isEmpty()) {

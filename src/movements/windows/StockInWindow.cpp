@@ -16,13 +16,13 @@
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -114,9 +114,8 @@ StockInWindow::StockInWindow(QWidget *parent)
     for (int c : {LineQuantity, LinePrice, LinePackages}) ui_->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
 
     // Quantities and prices are entered as unsigned numbers (half- or full-width digits).
-    const QRegularExpression number(QStringLiteral("[0-9０-９]*[.．]?[0-9０-９]*"));
-    ui_->编辑框3->setValidator(new QRegularExpressionValidator(number, ui_->编辑框3));
-    ui_->编辑框4->setValidator(new QRegularExpressionValidator(number, ui_->编辑框4));
+    MakeNumberBox(ui_->编辑框3);
+    MakeNumberBox(ui_->编辑框4);
     hooks_ = new UnitHooks(this);
     hooks_->onLostFocus(ui_->编辑框2, [this] { LookUpItem(); });
 
@@ -249,15 +248,20 @@ void StockInWindow::PickItem()
 
 void StockInWindow::AddStockInLine()
 {
-    const QString quantityText = ui_->编辑框3->text();
-    // Booked with two decimals: whatever rounds to 0.00 is no quantity.
-    const bool noQuantity = std::fabs(ToNumber(Fixed2(ToNumber(quantityText)))) <= kTolerance;
+    const bool prices = G().currentUser.priceRight == 1;
+    const QString quantityText = HalfWidthNumber(ui_->编辑框3->text());
+    const QString priceText = HalfWidthNumber(ui_->编辑框4->text());
+    // A plain decimal of at most two decimals, not zero.
+    const bool noQuantity = !IsPlainDecimal(quantityText, kNumberDigits, kQuantityDecimals)
+                            || std::fabs(ToNumber(quantityText)) <= kTolerance;
+    const bool badPrice = prices && !priceText.isEmpty() && !IsPlainDecimal(priceText, kNumberDigits, kPriceDecimals);
     // A number that is not (or no longer) in 库存库 would book a line under another item's number.
-    if (ui_->编辑框2->text().isEmpty() || noQuantity || ui_->编辑框1->text().isEmpty()
+    if (ui_->编辑框2->text().isEmpty() || noQuantity || badPrice || ui_->编辑框1->text().isEmpty()
         || LoadCurrentItem(ui_->编辑框2->text()) != 1) {
         MessageBox(kLineIncomplete);
         const bool itemKnown = !ui_->编辑框2->text().isEmpty() && !ui_->编辑框1->text().isEmpty();
-        (noQuantity && itemKnown ? ui_->编辑框3 : ui_->编辑框2)->setFocus(Qt::TabFocusReason);
+        QLineEdit *wrong = !itemKnown ? ui_->编辑框2 : noQuantity ? ui_->编辑框3 : badPrice ? ui_->编辑框4 : ui_->编辑框2;
+        wrong->setFocus(Qt::TabFocusReason);
         return;
     }
     endReversal();
@@ -268,7 +272,7 @@ void StockInWindow::AddStockInLine()
     line->setText(LineName, item.itemName);
     line->setText(LineQuantity, Fixed2(quantity));
     // Without the amounts right the line is booked at the item's unit price, kept out of sight.
-    line->setText(LinePrice, G().currentUser.priceRight == 1 ? ui_->编辑框4->text() : Fixed2(ToNumber(item.unitPrice)));
+    line->setText(LinePrice, prices ? priceText : Fixed2(ToNumber(item.unitPrice)));
     line->setText(LinePackages, PackageCount(quantity, item.packageSize));
     line->setText(LineBatch, ui_->编辑框12->text());
     line->setText(LineRemark, ui_->编辑框8->text());

@@ -19,6 +19,16 @@ QString Fixed2(double value);
 // Shortest form of at most 13 significant digits ("%.13g"): 12 -> "12", 0.1 -> "0.1".
 QString Plain(double value);
 
+// Number boxes: at most 12 integer digits; quantities keep 2 decimals, prices 4.
+inline constexpr int kNumberDigits = 12;
+inline constexpr int kQuantityDecimals = 2;
+inline constexpr int kPriceDecimals = 4;
+// A plain decimal: digits, at most one point, at most intDigits digits before it and decimals after
+// it, no sign, no exponent, no blanks, at least one digit.
+bool IsPlainDecimal(const QString &text, int intDigits, int decimals);
+// Full-width digits, point and signs as their ASCII forms; other characters unchanged.
+QString HalfWidthNumber(const QString &text);
+
 inline bool NearlyEqual(double a, double b) { return (a - b) < kTolerance && (b - a) < kTolerance; }
 
 // The empty date that an invalid date text reads as.

@@ -3,8 +3,23 @@
 #include "platform/store/Text.h"
 
 #include <QLineEdit>
+#include <QValidator>
 
 namespace orv {
+
+namespace {
+class NumberBoxValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = HalfWidthNumber(input);
+        return Acceptable;
+    }
+};
+} // namespace
+
+void MakeNumberBox(QLineEdit *edit) { edit->setValidator(new NumberBoxValidator(edit)); }
 
 void LimitEntryBytes(QLineEdit *edit, int maxBytes)
 {
