@@ -10,6 +10,11 @@
 
 using namespace orv;
 using test::Find;
+
+namespace {
+const QString kTooLong = QStringLiteral("名称不能超过20个字节（10个汉字），请重新输入！");
+const QString kNotGbk = QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！");
+} // namespace
 using orv::test::Column;
 
 namespace {
@@ -190,6 +195,10 @@ private slots:
         QTest::newRow("other case") << QVariant("a") << QStringList{"A", "B", "a"} << "";
         QTest::newRow("empty") << QVariant("") << QStringList{"A", "B"} << "";
         QTest::newRow("cancel") << QVariant() << QStringList{"A", "B"} << "";
+        const QString twenty = QString(10, QChar(0x6599));
+        QTest::newRow("twenty bytes") << QVariant(twenty) << QStringList{"A", "B", twenty} << "";
+        QTest::newRow("longer than the field") << QVariant(twenty + "x") << QStringList{"A", "B"} << kTooLong;
+        QTest::newRow("outside GBK") << QVariant(QStringLiteral("原料\U0001F600")) << QStringList{"A", "B"} << kNotGbk;
     }
     void addCategory()
     {
@@ -226,6 +235,25 @@ private slots:
         QCOMPARE(G().seriesSource->cell(4, 2), QStringLiteral("s4"));
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"s3", "s4"}));
         QVERIFY(Find<QLineEdit>(s.u, "系列编辑框")->text().isEmpty());
+        // A name the field cannot hold is refused.
+        s.fx.ui().inputs << QString(21, 'n');
+        Find<QPushButton>(s.u, "按钮5")->click();
+        QCOMPARE(s.fx.ui().messages.last(), kTooLong);
+        QCOMPARE(G().seriesSource->rowCount(), 4);
+    }
+
+    void textOutsideGbkRefusedAsTyped()
+    {
+        Stores s;
+        QLineEdit *box = Find<QLineEdit>(s.u, "类别编辑框");
+        box->setText("AB");
+        box->setCursorPosition(2);
+        for (const QString &key : {QStringLiteral("\U0001F600"), QStringLiteral("C")}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+            QApplication::sendEvent(box, &press);
+        }
+        QCOMPARE(box->text(), QStringLiteral("ABC"));
+        QCOMPARE(s.fx.ui().messages, QStringList{kNotGbk});
     }
 
     void deleteCategoryCascades()

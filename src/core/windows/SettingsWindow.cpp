@@ -26,6 +26,8 @@ namespace {
 constexpr int kPasswordColumn = RightsCol::password;
 constexpr int kFirstRightColumn = RightsCol::settingsRight; // the fourteen rights from here on
 constexpr int kPasswordMaxBytes = 8;   // what the login's password box takes
+constexpr int kNameBytes = 20;         // category and series names
+const QString kNameTooLong = QStringLiteral("名称不能超过20个字节（10个汉字），请重新输入！");
 
 // 用户权限 in the grid: the password masked and replaced only by a newly typed one (stored
 // protected), the rights as check cells; row 1 keeps its rights.
@@ -211,10 +213,10 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     connect(u.按钮11, &QPushButton::clicked, this, &SettingsWindow::AddWorkshop);
     connect(u.按钮12, &QPushButton::clicked, this, &SettingsWindow::DeleteWorkshop);
 
-    u.类别编辑框->setMaxLength(20);
-    u.系列编辑框->setMaxLength(20);
-    LimitEntryBytes(u.类别编辑框, 20);
-    LimitEntryBytes(u.系列编辑框, 20);
+    u.类别编辑框->setMaxLength(kNameBytes);
+    u.系列编辑框->setMaxLength(kNameBytes);
+    LimitEntryBytes(u.类别编辑框, kNameBytes);
+    LimitEntryBytes(u.系列编辑框, kNameBytes);
     connect(u.分类框, &QListWidget::itemSelectionChanged, this, [this] {
         if (!ui_->分类框->selectedItems().isEmpty()) ShowCategorySeries();
     });
@@ -277,7 +279,7 @@ void SettingsWindow::ShowCategorySeries()
 void SettingsWindow::AddCategory()
 {
     const auto name = InputBox(QStringLiteral("请输入新增的类别名称，类别名称指分类或分仓的种类："));
-    if (!name || name->isEmpty()) return;
+    if (!name || name->isEmpty() || !CheckFieldText(*name, kNameBytes, kNameTooLong)) return;
     DataSource *cat = G().categorySource;
     if (cat->findFirst(CategoryCol::categoryName, *name)) {
         MessageBox(QStringLiteral("分类信息已存在，请重新输入！"));
@@ -292,7 +294,7 @@ void SettingsWindow::AddSeries()
 {
     const auto name = InputBox(QStringLiteral("请输入新增的系列名称，系列名称指某种分类下的产品系列：注意系列名不要有重复！"));
     const QString category = ui_->类别编辑框->text();
-    if (!name || name->isEmpty() || category.isEmpty()) return;
+    if (!name || name->isEmpty() || category.isEmpty() || !CheckFieldText(*name, kNameBytes, kNameTooLong)) return;
     DataSource *series = G().seriesSource;
     if (series->findFirst(SeriesCol::seriesName, *name)) {
         MessageBox(QStringLiteral("分类信息已存在，请重新输入！"));

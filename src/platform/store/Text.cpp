@@ -196,4 +196,18 @@ QByteArray Convert(const QByteArray &in, const char *to, const char *from)
 QByteArray ToGbk(const QString &text) { return Convert(text.toUtf8(), "GBK", "UTF-8"); }
 QString FromGbk(const QByteArray &bytes) { return QString::fromUtf8(Convert(bytes, "UTF-8", "GBK")); }
 
+bool IsGbkText(const QString &text) { return FromGbk(ToGbk(text)) == text; }
+
+QString GbkOnly(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (IsGbkText(c)) out += c;
+        i += n;
+    }
+    return out;
+}
+
 } // namespace orv

@@ -47,5 +47,9 @@ int GbkOffsetToIndex(const QString &text, int byteOffset);
 // Real GBK encoding (through iconv) for the files written as GBK; unmappable characters become '?'.
 QByteArray ToGbk(const QString &text);
 QString FromGbk(const QByteArray &bytes);
+// True when every character of text has a GBK encoding (no emoji and the like).
+bool IsGbkText(const QString &text);
+// The text without the characters that have no GBK encoding.
+QString GbkOnly(const QString &text);
 
 } // namespace orv
