@@ -114,6 +114,7 @@ private slots:
     void deleteTakesExactBatches_data();
     void deleteTakesExactBatches();
     void deleteQuestionAndMissing();
+    void deleteKeyOnCategoryDoesNothing();
 
     void pickerHandsBackItem_data();
     void pickerHandsBackItem();
@@ -520,6 +521,25 @@ void TstItemWindows::deleteTakesExactBatches()
     QCOMPARE(Rows(G().stockSource, 1), stockLeft);
     QCOMPARE(Rows(G().batchSource, 4), batchesLeft);
     QVERIFY(!Node(Find<QTreeWidget>(w, "树"), number));
+}
+
+// The Delete key deletes the item of the node it is pressed on, and a category node has none.
+void TstItemWindows::deleteKeyOnCategoryDoesNothing()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    BatchItemWindow picker;
+    picker.show(); // builds its tree
+    for (QWidget *window : {static_cast<QWidget *>(&w), static_cast<QWidget *>(&picker)}) {
+        QTreeWidget *tree = Find<QTreeWidget>(*window, "树");
+        tree->setCurrentItem(Node(tree, "A1"));
+        QCOMPARE(Find<QLineEdit>(*window, "编辑框1")->text(), QStringLiteral("A1"));
+        tree->setCurrentItem(Node(tree, "成品"));
+        PressDelete(tree);
+        QVERIFY(fx.ui().messages.isEmpty());
+        QCOMPARE(Rows(G().stockSource, 1), (QStringList{"A1", "B2"}));
+    }
 }
 
 void TstItemWindows::deleteQuestionAndMissing()

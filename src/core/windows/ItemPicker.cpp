@@ -35,7 +35,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
     hooks_->onKeyDown(u.树, [this](int key) {
         if (key != kKeyDelete) return false;
-        deleteShownItem();
+        if (IsItemNode(ui_->树->currentItem())) deleteShownItem();
         return true;
     });
     hooks_->onLostFocus(u.编辑框2, [this] { ShowPickerItem(); });

@@ -51,7 +51,8 @@ ItemWindow::ItemWindow(QWidget *parent)
     connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
     hooks_->onKeyDown(u.树, [this](int key) {
         if (key != kKeyDelete) return false;
-        DeleteStockItem();
+        // On a category node the key deletes nothing (the item shown is not the one under it).
+        if (IsItemNode(ui_->树->currentItem())) DeleteStockItem();
         return true;
     });
     hooks_->onLostFocus(u.编辑框2, [this] { ShowStockItem(); });
