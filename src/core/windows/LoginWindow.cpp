@@ -76,7 +76,9 @@ void LoginWindow::FillUserList()
 {
     ui_->组合框1->clear();
     QStringList names;
-    for (int r = 1; r <= passwords_->rowCount(); ++r) names << passwords_->cell(r, RightsCol::userName);
+    // A row without a name (as 增加用户 leaves it) is no user until it is named.
+    for (int r = 1; r <= passwords_->rowCount(); ++r)
+        if (const QString name = passwords_->cell(r, RightsCol::userName); !name.isEmpty()) names << name;
     ui_->组合框1->addItems(names);
 }
 
@@ -128,7 +130,7 @@ void LoginWindow::CheckLogin(int keyCode)
     const QString name = ui_->组合框1->currentText();
     const QString typed = ui_->编辑框2->text();
     int row = 0;
-    for (int r : passwords_->rowsWhere(RightsCol::userName, name)) {
+    for (int r : name.isEmpty() ? QVector<int>() : passwords_->rowsWhere(RightsCol::userName, name)) {
         if (VerifyPassword(typed, passwords_->cell(r, RightsCol::password))) {
             row = r;
             break;
