@@ -2,7 +2,10 @@
 #include "support/Fixture.h"
 #include "core/frame/Printout.h"
 
+#include "core/frame/Frame.h"
+#include "core/frame/ItemPicker.h"
 #include "core/frame/Modules.h"
+#include "core/frame/TipsCanvas.h"
 #include "platform/print/Printing.h"
 #include "core/books/Stock.h"
 #include "movements/windows/StockInWindow.h"
@@ -165,6 +168,8 @@ private slots:
     void sourceFollowsMode();
     void numberTakenAtProcessing();
     void headerClickSortsLines();
+    void pickerClosedReturnsToTheWindow_data();
+    void pickerClosedReturnsToTheWindow();
 };
 
 void TstStockIn::opensFromModuleMenu()
@@ -770,6 +775,47 @@ void TstStockIn::headerClickSortsLines()
     const QStringList twice = {s.row(0).at(2), s.row(1).at(2), s.row(2).at(2)};
     QCOMPARE(twice, QStringList(once.rbegin(), once.rend()));
     QCOMPARE(G().stockInSortStates[1], 0);
+}
+
+void TstStockIn::pickerClosedReturnsToTheWindow_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::newRow("item picker") << false;
+    QTest::newRow("item detail") << true;
+}
+
+// Large layout: the window that opened the picker or the detail window is in front again after
+// it closes, with its tips.
+void TstStockIn::pickerClosedReturnsToTheWindow()
+{
+    QFETCH(bool, detail);
+    test::Fixture fx;
+    SeedInstallation();
+    QWidget main;
+    auto *tips = new TipsCanvas(&main);
+    SetTipsPanel(tips);
+    main.resize(1024, 768);
+    main.show();
+    auto *w = new StockInWindow(&main);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QStringList ownTips = tips->lines();
+    QVERIFY(!ownTips.isEmpty());
+    fx.ui().onModal = [&](QWidget *window) {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        DrawTipsPanel("", "", ""); // whatever the picker's time in front left there
+        main.activateWindow();     // the main window comes first when the picker goes
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    };
+    if (detail) {
+        OpenItemDetail("A1");
+    } else {
+        w->findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    }
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(tips->lines(), ownTips);
+    SetTipsPanel(nullptr);
 }
 
 QTEST_MAIN(TstStockIn)
