@@ -227,6 +227,29 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("取消(&C)"), QStringLiteral("确认输入(&O)")}));
     }
+
+    // A long prompt wraps: the box and both its buttons fit an 800 x 600 screen.
+    void longPromptFitsSmallScreen()
+    {
+        const QString prompt = QStringLiteral(
+            "请输入新增的原料编号或型号，注意不要重复新增相同的名称编号。同种编号的原料或成品对应统一的包装规格和产地，"
+            "即使对同种原料或成品，应使用不同的编号。");
+        SetUi(nullptr); // the real dialogs
+        QRect box;
+        QList<QRect> buttons;
+        QTimer::singleShot(50, [&] {
+            auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            box = dlg->frameGeometry();
+            for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                buttons << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+            dlg->reject();
+        });
+        QCOMPARE(InputBox(prompt), std::nullopt);
+        QVERIFY2(box.width() <= 760, qPrintable(QString::number(box.width())));
+        QCOMPARE(buttons.size(), 2);
+        for (const QRect &b : buttons) QVERIFY(QRect(0, 0, 800, 600).contains(b));
+    }
 };
 
 QTEST_MAIN(TstFiles)

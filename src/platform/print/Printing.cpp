@@ -386,7 +386,8 @@ void ShowPrintPreview(SheetView *grid)
     configure();
     QPrintPreviewDialog dialog(&printer, grid->window());
     dialog.setWindowTitle(QStringLiteral("打印预览"));
-    dialog.resize(std::min(900, ScreenHeight() * 4 / 3), std::min(680, ScreenHeight() - 60)); // fits a 600-pixel screen
+    // Inside the screen with its frame, also on an 800 x 600 one.
+    dialog.resize(std::min(900, ScreenHeight() * 4 / 3 - 40), std::min(680, ScreenHeight() - 60));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter *pr) { PrintSheet(*sheet, settings, *pr); });
     auto *setup = new QAction(QStringLiteral("打印设置"), &dialog);
@@ -425,8 +426,10 @@ void ShowPrintPreview(SheetView *grid)
         }
         if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(setup)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        bar->addSeparator();
-        bar->addAction(close);
+        // First on the bar, so that no overflow of a narrow window hides it.
+        QAction *first = bar->actions().value(0);
+        bar->insertAction(first, close);
+        bar->insertSeparator(first);
     } else {
         dialog.addAction(setup);
         dialog.addAction(close);
