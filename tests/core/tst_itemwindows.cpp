@@ -110,6 +110,7 @@ private slots:
     void numberBoxes();
     void packageUnitAndSeriesBoxes();
     void confidentialMasking();
+    void readOnlyBoxesLookReadOnly();
     void realFocusAndLongTexts();
     void deleteTakesExactBatches_data();
     void deleteTakesExactBatches();
@@ -425,6 +426,23 @@ void TstItemWindows::packageUnitAndSeriesBoxes()
     QCOMPARE(G().stockSource->cell(1, 11), QStringLiteral("桶"));
     QCOMPARE(G().stockSource->cell(1, 12), QStringLiteral("吨"));
     QCOMPARE(G().stockSource->cell(1, 13), QStringLiteral("树脂"));
+}
+
+// Boxes that only show look it: grey like the quantity of an item with several batches.
+void TstItemWindows::readOnlyBoxesLookReadOnly()
+{
+    test::Fixture fx;
+    Seed();
+    G().currentUser.confidentialRight = 0;
+    ItemWindow w;
+    Show(w, "A1");
+    for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+        if (!e->isVisible() && !e->isVisibleTo(&w)) continue;
+        const QColor base = e->palette().color(QPalette::Base);
+        QVERIFY2(e->isReadOnly() == (base == QColor(236, 236, 236)), qPrintable(e->objectName()));
+    }
+    for (const char *name : {"编辑框1", "编辑框3", "编辑框5", "编辑框9"})
+        QVERIFY2(Find<QLineEdit>(w, name)->isReadOnly(), name);
 }
 
 void TstItemWindows::confidentialMasking()

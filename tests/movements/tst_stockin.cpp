@@ -159,6 +159,7 @@ private slots:
     void totalsAndPackages();
     void lookUpAndPicker();
     void keyboardEntry();
+    void tabFollowsTheLayout();
     void reversalRefused_data();
     void reversalRefused();
     void reversalShortOfStockBooksNothing();
@@ -583,6 +584,25 @@ void TstStockIn::keyboardEntry()
     QTest::keyClick(s.get<QPushButton>("按钮2"), Qt::Key_Return);
     QCOMPARE(G().stockInSource->rowCount(), 1);
     QCOMPARE(focused(), QStringLiteral("组合框1"));
+}
+
+// Tab walks the header and the line entry as they are laid out, past the boxes that only show.
+void TstStockIn::tabFollowsTheLayout()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
+    s.modeBox()->setFocus();
+    QStringList walk; // the date box takes a Tab for each of its fields
+    for (int i = 0; i < 20 && walk.size() < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        if (walk.isEmpty() || walk.last() != name) walk << name;
+    }
+    QCOMPARE(walk, (QStringList{"树", "日期框1", "编辑框5", "编辑框13", "编辑框2", "按钮1", "编辑框12", "编辑框4",
+                                "编辑框3", "编辑框8"}));
 }
 
 void TstStockIn::reversalRefused_data()

@@ -234,6 +234,12 @@ void ItemWindow::DeleteStockItem()
     DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildItemTree(); });
 }
 
-void ItemWindow::MaskSecretFields() { MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9); }
+void ItemWindow::MaskSecretFields()
+{
+    MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
+    // Boxes that only show look it (the quantity box follows its own state).
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (e->isReadOnly() && e != ui_->编辑框13) SetBase(e, kLightGrey);
+}
 
 } // namespace orv

@@ -114,6 +114,9 @@ StockInWindow::StockInWindow(QWidget *parent)
     for (int c : {LineQuantity, LinePrice, LinePackages}) ui_->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
 
     // Quantities and prices are entered as unsigned numbers (half- or full-width digits).
+    // Boxes that only show take the focus by a click (to copy from), not by Tab.
+    for (QLineEdit *box : findChildren<QLineEdit *>())
+        if (box->isReadOnly()) box->setFocusPolicy(Qt::ClickFocus);
     MakeNumberBox(ui_->编辑框3);
     MakeNumberBox(ui_->编辑框4);
     hooks_ = new UnitHooks(this);
@@ -129,8 +132,13 @@ StockInWindow::StockInWindow(QWidget *parent)
     // Enter walks the line entry: voucher, item number, batch, price, quantity, remark; Enter in
     // the remark takes the line. A focused button answers Enter too.
     connect(ui_->编辑框13, &QLineEdit::returnPressed, this, [this] { ui_->编辑框2->setFocus(Qt::TabFocusReason); });
-    for (QLineEdit *box : {ui_->编辑框2, ui_->编辑框12, ui_->编辑框4, ui_->编辑框3})
-        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    const QList<QLineEdit *> walk{ui_->编辑框2, ui_->编辑框12, ui_->编辑框4, ui_->编辑框3, ui_->编辑框8};
+    for (qsizetype i = 0; i + 1 < walk.size(); ++i)
+        connect(walk[i], &QLineEdit::returnPressed, this, [walk, i] {
+            // The next box of the walk that is shown (the price only with the amounts right).
+            for (qsizetype j = i + 1; j < walk.size(); ++j)
+                if (walk[j]->isVisible()) return walk[j]->setFocus(Qt::TabFocusReason);
+        });
     connect(ui_->编辑框8, &QLineEdit::returnPressed, this, &StockInWindow::AddStockInLine);
     for (QPushButton *button : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5}) button->setAutoDefault(true);
     connect(ui_->按钮1, &QPushButton::clicked, this, &StockInWindow::PickItem);
