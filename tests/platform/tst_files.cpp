@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("name") << "server1" << true;
         QTest::newRow("dotted name") << "files.works.local" << true;
         QTest::newRow("hyphen") << "store-01" << true;
+        QTest::newRow("underscore") << "file_server" << true;
         QTest::newRow("ipv4") << "10.0.0.254" << true;
         QTest::newRow("ipv6") << "fe80::1" << true;
         QTest::newRow("empty") << "" << false;
@@ -95,6 +96,14 @@ private slots:
         QCOMPARE(ReadIni(QStringLiteral("login"), QStringLiteral("hint")), QStringLiteral("用户 a, 密码 1; 其他=x"));
         QCOMPARE(ReadIni(QStringLiteral("libname"), QStringLiteral("other")), QString());
         QCOMPARE(IniPath(), QDir(dir.path()).filePath(QStringLiteral("orlib.ini")));
+
+        // Written by hand, values with a comma are read as written.
+        QFile ini(IniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[login]\nhint=用户 admin, 密码为空\n[libname]\nname=本地仓库\n");
+        ini.close();
+        QCOMPARE(ReadIni(QStringLiteral("login"), QStringLiteral("hint")), QStringLiteral("用户 admin, 密码为空"));
+        QCOMPARE(ReadIni(QStringLiteral("libname"), QStringLiteral("name")), QStringLiteral("本地仓库"));
     }
 
     void copyOverwrites()
