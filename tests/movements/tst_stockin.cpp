@@ -157,6 +157,7 @@ private slots:
     void cancelLeavesRecords();
     void withoutPriceRight();
     void totalsAndPackages();
+    void longRemarkStaysInItsCell();
     void lookUpAndPicker();
     void keyboardEntry();
     void tabFollowsTheLayout();
@@ -473,6 +474,27 @@ void TstStockIn::withoutPriceRight()
     QCOMPARE(G().printSource->cell(6, 4), QString());
     QCOMPARE(G().printSource->cell(4, 7), QString());
     QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
+}
+
+// A remark too long for its cell is shown from its start and cut with an ellipsis.
+void TstStockIn::longRemarkStaysInItsCell()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(1, kWorkshop);
+    const QString remark = QStringLiteral("开头几字") + QString(60, QChar(0x6837)) + QStringLiteral("结尾标记");
+    s.number("A1");
+    s.box(3)->setText("1");
+    s.box(8)->setText(remark);
+    s.click(4);
+    s.click(2);
+    const QString pdf = fx.path("slip.pdf");
+    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    const QString printed = PrintedText(pdf);
+    QVERIFY2(printed.contains(QStringLiteral("开头几字")), qPrintable(printed));
+    QVERIFY2(!printed.contains(QStringLiteral("结尾标记")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("...")), qPrintable(printed));
 }
 
 void TstStockIn::totalsAndPackages()
