@@ -108,6 +108,7 @@ private slots:
     void saveRefusals();
     void numberBoxes_data();
     void numberBoxes();
+    void textsOutsideGbkRefused();
     void packageUnitAndSeriesBoxes();
     void confidentialMasking();
     void readOnlyBoxesLookReadOnly();
@@ -359,6 +360,21 @@ void TstItemWindows::numberBoxes_data()
     QTest::newRow("latest price of three decimals") << "编辑框6" << "3.456" << int(StockCol::latestPrice) << "3.456";
     QTest::newRow("full-width quantity") << "编辑框13" << QStringLiteral("１２．５") << int(StockCol::quantity) << "12.5";
     QTest::newRow("empty limit") << "编辑框8" << "" << int(StockCol::lowerStockLimit) << "";
+}
+
+// Texts refuse the characters a record cannot hold as they are typed.
+void TstItemWindows::textsOutsideGbkRefused()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    Show(w, "A1");
+    QLineEdit *name = Find<QLineEdit>(w, "编辑框17");
+    name->setCursorPosition(name->text().size());
+    QKeyEvent emoji(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\U0001F600"));
+    QApplication::sendEvent(name, &emoji);
+    QCOMPARE(name->text(), QStringLiteral("甲苯"));
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！")});
 }
 
 void TstItemWindows::numberBoxes()

@@ -42,6 +42,9 @@ ItemWindow::ItemWindow(QWidget *parent)
 
     auto &u = *ui_;
     for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) MakeNumberBox(e);
+    // The item number has its 20 bytes; the other texts only the characters a record can hold.
+    LimitEntryBytes(u.编辑框2, 20);
+    for (QLineEdit *e : {u.编辑框17, u.编辑框16, u.编辑框11, u.编辑框14, u.编辑框9, u.编辑框5}) RefuseOutsideGbk(e);
     u.组合框2->setEditText(QString()); // no package unit before an item is shown
     SetBase(u.编辑框2, kLightYellow);
     SetBase(u.编辑框12, kGreen);

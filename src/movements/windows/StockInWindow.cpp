@@ -117,6 +117,7 @@ StockInWindow::StockInWindow(QWidget *parent)
     // Boxes that only show take the focus by a click (to copy from), not by Tab.
     for (QLineEdit *box : findChildren<QLineEdit *>())
         if (box->isReadOnly()) box->setFocusPolicy(Qt::ClickFocus);
+    for (QLineEdit *box : {ui_->编辑框2, ui_->编辑框5, ui_->编辑框8, ui_->编辑框12, ui_->编辑框13}) RefuseOutsideGbk(box);
     MakeNumberBox(ui_->编辑框3);
     MakeNumberBox(ui_->编辑框4);
     hooks_ = new UnitHooks(this);

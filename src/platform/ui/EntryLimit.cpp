@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QValidator>
 #include <algorithm>
+#include <limits>
 
 namespace orv {
 
@@ -37,6 +38,8 @@ void LimitEntryBytes(QLineEdit *edit, int maxBytes)
         if (foreign) MessageBox(kNotGbkMessage);
     });
 }
+
+void RefuseOutsideGbk(QLineEdit *edit) { LimitEntryBytes(edit, std::numeric_limits<int>::max()); }
 
 bool CheckFieldText(const QString &text, int maxBytes, const QString &tooLong)
 {

@@ -10,6 +10,9 @@ namespace orv {
 // are refused as they are typed (kNotGbkMessage).
 void LimitEntryBytes(QLineEdit *edit, int maxBytes);
 
+// Only the refusal of characters outside GBK, for boxes whose field has no byte limit.
+void RefuseOutsideGbk(QLineEdit *edit);
+
 inline const QString kNotGbkMessage = QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！");
 // A text for a field of maxBytes: false, after kNotGbkMessage or tooLong, when it cannot be stored.
 bool CheckFieldText(const QString &text, int maxBytes, const QString &tooLong);
