@@ -9,8 +9,6 @@
 #include "core/windows/ItemWindow.h"
 #include "core/books/Stock.h"
 #include "platform/store/RecordStore.h"
-#include "ui_BatchItemWindow.h"
-#include "ui_ItemWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,14 +44,14 @@ void Shots(const QString &out, const QString &prefix, const QString &masterItem,
 {
     {
         ItemWindow w;
-        Select(w.ui().树, masterItem);
+        Select(w.findChild<QTreeWidget *>("树"), masterItem);
         Grab(&w, out + "/" + prefix + "_master.png");
     }
     {
         BatchItemWindow p;
         p.show();
         QApplication::processEvents();
-        Select(p.ui().树, pickerItem);
+        Select(p.findChild<QTreeWidget *>("树"), pickerItem);
         Grab(&p, out + "/" + prefix + "_picker.png");
     }
     {

@@ -2,17 +2,18 @@
 #include "core/windows/BackupWindow.h"
 #include "core/windows/SettingsWindow.h"
 #include "platform/ui/DataSourceModel.h"
+#include "platform/ui/DriveBox.h"
 #include "platform/store/Files.h"
 #include "platform/store/RecordStore.h"
 #include "support/Fixture.h"
-#include "ui_BackupWindow.h"
-#include "ui_SettingsWindow.h"
 
 #include <QtTest>
+#include <QtWidgets>
 #include <cstdio>
 #include <iostream>
 
 using namespace orv;
+using test::Find;
 using orv::test::Column;
 
 namespace {
@@ -40,7 +41,7 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
 struct Window {
     test::Fixture fx;
     BackupWindow w;
-    Ui::BackupWindow &u = *w.ui();
+    QWidget &u = w;
     int ended = 0;
     Window()
     {
@@ -79,14 +80,14 @@ private slots:
         for (const char *n : {"lib/a.edb", "lib/b.edb", "lib/c.edb"}) WriteBytes(n, 100);
         WriteBytes("lib/a.edt", 50);
         BackupWindow w;
-        Ui::BackupWindow &u = *w.ui();
-        QCOMPARE(u.标签1->text(), "软件安装路径 = " + QDir::currentPath());
-        QCOMPARE(u.标签3->text(), QStringLiteral("数据库文件总数量 = 3 个"));
-        QCOMPARE(u.标签4->text(), QStringLiteral("数据库索引文件总数量 = 1 个"));
-        QCOMPARE(u.标签5->text(), QStringLiteral("数据报表文件总数量 = 0 个"));
-        QCOMPARE(u.标签8->text(), QStringLiteral("备份所需磁盘空间 = 350字节"));
-        QCOMPARE(u.标签6->text(), QStringLiteral("磁盘总空间 = %1 字节").arg(DiskTotalKb(".") * 1024));
-        QVERIFY(u.标签7->text().startsWith(QStringLiteral("磁盘剩余空间 = ")));
+        QWidget &u = w;
+        QCOMPARE(Find<QLabel>(u, "标签1")->text(), "软件安装路径 = " + QDir::currentPath());
+        QCOMPARE(Find<QLabel>(u, "标签3")->text(), QStringLiteral("数据库文件总数量 = 3 个"));
+        QCOMPARE(Find<QLabel>(u, "标签4")->text(), QStringLiteral("数据库索引文件总数量 = 1 个"));
+        QCOMPARE(Find<QLabel>(u, "标签5")->text(), QStringLiteral("数据报表文件总数量 = 0 个"));
+        QCOMPARE(Find<QLabel>(u, "标签8")->text(), QStringLiteral("备份所需磁盘空间 = 350字节"));
+        QCOMPARE(Find<QLabel>(u, "标签6")->text(), QStringLiteral("磁盘总空间 = %1 字节").arg(DiskTotalKb(".") * 1024));
+        QVERIFY(Find<QLabel>(u, "标签7")->text().startsWith(QStringLiteral("磁盘剩余空间 = ")));
         QCOMPARE(G().backupStartFolder, QDir::currentPath());
         QDir::setCurrent(fx.folder());
     }
@@ -94,10 +95,10 @@ private slots:
     void quickBackup()
     {
         Window s;
-        s.u.按钮1->click(); // no backup folder: nothing copied
+        Find<QPushButton>(s.u, "按钮1")->click(); // no backup folder: nothing copied
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("0个文件被备份！"));
         QDir().mkdir(s.fx.path("backup"));
-        s.u.按钮1->click();
+        Find<QPushButton>(s.u, "按钮1")->click();
         QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount()) + QStringLiteral("个文件被备份！"));
         DataSource copy;
         QVERIFY(copy.bind(s.fx.path("backup/库存库.edb")));
@@ -109,9 +110,9 @@ private slots:
         Window s;
         QDir().mkdir(s.fx.path("backup"));
         G().settingsSource->setCell(1, 1, "旧单位");
-        s.u.按钮1->click();
+        Find<QPushButton>(s.u, "按钮1")->click();
         SettingsWindow settings; // an open window with providers of its own
-        settings.ui()->编辑框1->setText("新单位");
+        Find<QLineEdit>(settings, "编辑框1")->setText("新单位");
         QFile::remove(s.fx.path("backup/车间库.edb"));          // missing from backup: skipped
         WriteBytes(s.fx.path("backup/产地.edb"), 300, '?');     // no record file: skipped
         WriteBytes(s.fx.path("backup/只在备份.edb"), 10);
@@ -130,17 +131,17 @@ private slots:
         QCOMPARE(other.readLine().trimmed(), QByteArray("I1,I2,I3,I4"));
 
         s.fx.ui().answers << 1;
-        s.u.按钮2->click();
+        Find<QPushButton>(s.u, "按钮2")->click();
         QCOMPARE(s.fx.ui().captions.last(), QStringLiteral("提示"));
         QCOMPARE(G().stockSource->rowCount(), 4);
 
         QSignalSpy reset(&view, &QAbstractItemModel::modelReset);
-        s.u.按钮2->click();
+        Find<QPushButton>(s.u, "按钮2")->click();
         QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount() - 2) + QStringLiteral("个文件被恢复！"));
         QVERIFY(!reset.isEmpty());
         QCOMPARE(view.rowCount(), 2);
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2"}));
-        QCOMPARE(settings.ui()->编辑框1->text(), QStringLiteral("旧单位"));
+        QCOMPARE(Find<QLineEdit>(settings, "编辑框1")->text(), QStringLiteral("旧单位"));
         QCOMPARE(Column(G().workshopSource, 1), QStringList{"一车间"});
         QCOMPARE(Column(G().originSource, 1), QStringList{"上海"});
         QVERIFY(!QFile::exists(s.fx.path("lib/只在备份.edb")));
@@ -173,42 +174,42 @@ private slots:
         QFETCH(QString, folder);
         Window s;
         s.fx.ui().date = today;
-        s.u.目录框1->setPath(s.fx.path("hist"));
-        s.u.按钮3->click();
-        QCOMPARE(s.u.编辑框1->text(), s.fx.path("hist/" + folder + "/"));
+        Find<orv::DirectoryBox>(s.u, "目录框1")->setPath(s.fx.path("hist"));
+        Find<QPushButton>(s.u, "按钮3")->click();
+        QCOMPARE(Find<QLineEdit>(s.u, "编辑框1")->text(), s.fx.path("hist/" + folder + "/"));
     }
 
     void historySave()
     {
         Window s;
         QDir().mkdir(s.fx.path("hist"));
-        s.u.目录框1->setPath(s.fx.path("hist"));
-        s.u.按钮3->click();
+        Find<orv::DirectoryBox>(s.u, "目录框1")->setPath(s.fx.path("hist"));
+        Find<QPushButton>(s.u, "按钮3")->click();
         const QString folder = s.fx.path("hist/20050315");
-        QCOMPARE(s.u.编辑框1->text(), folder + "/");
-        s.u.按钮4->click();
+        QCOMPARE(Find<QLineEdit>(s.u, "编辑框1")->text(), folder + "/");
+        Find<QPushButton>(s.u, "按钮4")->click();
         QCOMPARE(s.fx.ui().messages, QStringList{"历史记录已备份!"});
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), s.libFileCount() + 1);
         QVERIFY(QFile::exists(folder + "/" + kHistoryMarker));
         DataSource copy;
         QVERIFY(copy.bind(folder + "/库存库.edb"));
         QCOMPARE(Column(&copy, 1), (QStringList{"I1", "I2"}));
-        QVERIFY(!s.u.目录框1->findItems("20050315", Qt::MatchExactly).isEmpty());
+        QVERIFY(!Find<orv::DirectoryBox>(s.u, "目录框1")->findItems("20050315", Qt::MatchExactly).isEmpty());
 
         // The same day again meets the question; Cancel ends there.
         s.fx.ui().answers << 1;
-        s.u.按钮4->click();
+        Find<QPushButton>(s.u, "按钮4")->click();
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("此目录已经存在！是否继续保存？"));
         QCOMPARE(s.fx.ui().messages.size(), 2);
-        s.u.按钮4->click();
+        Find<QPushButton>(s.u, "按钮4")->click();
         QCOMPARE(s.fx.ui().messages.mid(2), (QStringList{"此目录已经存在！是否继续保存？", "历史记录已备份!"}));
     }
 
     void historySaveIntoMissingParentIsReported()
     {
         Window s;
-        s.u.编辑框1->setText(s.fx.path("nowhere/20050315/"));
-        s.u.按钮4->click();
+        Find<QLineEdit>(s.u, "编辑框1")->setText(s.fx.path("nowhere/20050315/"));
+        Find<QPushButton>(s.u, "按钮4")->click();
         QCOMPARE(s.fx.ui().messages, QStringList{"无法建立历史记录目录，数据没有备份！"});
         QVERIFY(!QFileInfo::exists(s.fx.path("nowhere")));
     }
@@ -230,8 +231,8 @@ private slots:
             QFile::copy(s.fx.path("lib/" + name), s.fx.path(folder + "/" + name));
         if (marker) WriteBytes(s.fx.path(folder + "/" + kHistoryMarker), 10);
         const auto before = Snapshot(s.fx.path("lib"));
-        s.u.编辑框2->setText(s.fx.path(folder));
-        s.u.按钮6->click();
+        Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path(folder));
+        Find<QPushButton>(s.u, "按钮6")->click();
         QCOMPARE(s.fx.ui().captions.value(0), QStringLiteral("提示"));
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("该目录不是历史记录数据库目录！"));
         QCOMPARE(Snapshot(s.fx.path("lib")), before);
@@ -243,18 +244,18 @@ private slots:
         Window s;
         // A history copy in a folder ending in LIB (passes the lib test: the comparison is exact).
         QDir().mkdir(s.fx.path("OLDLIB"));
-        s.u.编辑框1->setText(s.fx.path("OLDLIB/"));
+        Find<QLineEdit>(s.u, "编辑框1")->setText(s.fx.path("OLDLIB/"));
         s.fx.ui().answers << 0;
-        s.u.按钮4->click();
+        Find<QPushButton>(s.u, "按钮4")->click();
         for (const char *no : {"I3", "I4"}) test::Fixture::addRow(G().stockSource, {no, "B"});
         RecordStore::CommitAll();
 
-        s.u.编辑框2->setText(s.fx.path("OLDLIB"));
+        Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path("OLDLIB"));
         s.fx.ui().messages.clear();
         s.fx.ui().answers << 1; // cancel
-        s.u.按钮6->click();
+        Find<QPushButton>(s.u, "按钮6")->click();
         QCOMPARE(G().stockSource->rowCount(), 4);
-        s.u.按钮6->click();
+        Find<QPushButton>(s.u, "按钮6")->click();
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("数据库已安全恢复，系统需重新运行！"));
         QCOMPARE(s.ended, 1);
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2"}));
@@ -266,15 +267,15 @@ private slots:
     {
         Window s;
         QDir().mkdir(s.fx.path("hist"));
-        s.u.编辑框1->setText(s.fx.path("hist/"));
+        Find<QLineEdit>(s.u, "编辑框1")->setText(s.fx.path("hist/"));
         s.fx.ui().answers << 0;
-        s.u.按钮4->click();
+        Find<QPushButton>(s.u, "按钮4")->click();
         WriteBytes(s.fx.path("hist/系列.edb"), 2048, '#'); // not a record file any more
         test::Fixture::addRow(G().stockSource, {"I3", "B"});
         const auto before = Snapshot(s.fx.path("lib"));
 
-        s.u.编辑框2->setText(s.fx.path("hist"));
-        s.u.按钮6->click();
+        Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path("hist"));
+        Find<QPushButton>(s.u, "按钮6")->click();
         QVERIFY(s.fx.ui().messages.last().startsWith(QStringLiteral("历史记录文件无法读取，数据库没有恢复")));
         QVERIFY(s.fx.ui().messages.last().contains(QStringLiteral("系列.edb")));
         QCOMPARE(s.ended, 0);
@@ -286,16 +287,16 @@ private slots:
     {
         Window s;
         QDir().mkdir(s.fx.path("hist"));
-        s.u.编辑框1->setText(s.fx.path("hist/"));
+        Find<QLineEdit>(s.u, "编辑框1")->setText(s.fx.path("hist/"));
         s.fx.ui().answers << 0;
-        s.u.按钮4->click();
+        Find<QPushButton>(s.u, "按钮4")->click();
         WriteBytes(s.fx.path("hist/zz.edt"), 20); // sorts last; its place in lib is taken by a folder
         QDir().mkdir(s.fx.path("lib/zz.edt"));
         test::Fixture::addRow(G().stockSource, {"I3", "B"});
         const auto before = Snapshot(s.fx.path("lib"));
 
-        s.u.编辑框2->setText(s.fx.path("hist"));
-        s.u.按钮6->click();
+        Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path("hist"));
+        Find<QPushButton>(s.u, "按钮6")->click();
         QVERIFY(s.fx.ui().messages.last().startsWith(QStringLiteral("数据库恢复失败，当前数据保持不变")));
         QCOMPARE(s.ended, 0);
         QCOMPARE(Snapshot(s.fx.path("lib")), before);

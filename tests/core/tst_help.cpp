@@ -1,12 +1,13 @@
 #include "core/windows/HelpWindow.h"
 #include "support/Fixture.h"
-#include "ui_HelpWindow.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
+#include <QtWidgets>
 
 using namespace orv;
+using test::Find;
 
 namespace {
 QTreeWidgetItem *ItemNumber(QTreeWidget *tree, int n)
@@ -42,12 +43,12 @@ private slots:
         HelpWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTextBrowser *browser = w.ui()->超文本浏览框1;
+        QTextBrowser *browser = Find<QTextBrowser>(w, "超文本浏览框1");
         QCOMPARE(w.documentAddress(), G().workFolder + "\\help\\readme.htm");
         QVERIFY(browser->toPlainText().contains(QStringLiteral("系统概述")));
-        QTreeWidgetItem *topic = ItemNumber(w.ui()->树型框1, item);
+        QTreeWidgetItem *topic = ItemNumber(Find<QTreeWidget>(w, "树型框1"), item);
         QCOMPARE(topic->text(0), text);
-        w.ui()->树型框1->setCurrentItem(topic);
+        Find<QTreeWidget>(w, "树型框1")->setCurrentItem(topic);
         QCOMPARE(w.documentAddress(), G().workFolder + "\\help\\readme.htm#" + anchor);
         // The page is scrolled so that the topic's heading shows.
         QTextBlock block = browser->document()->begin();
@@ -71,13 +72,13 @@ private slots:
         HelpWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.ui()->树型框1->setCurrentItem(ItemNumber(w.ui()->树型框1, 12));
+        Find<QTreeWidget>(w, "树型框1")->setCurrentItem(ItemNumber(Find<QTreeWidget>(w, "树型框1"), 12));
         const QString address = w.documentAddress();
-        const int scroll = w.ui()->超文本浏览框1->verticalScrollBar()->value();
+        const int scroll = Find<QTextBrowser>(w, "超文本浏览框1")->verticalScrollBar()->value();
         QVERIFY(scroll > 0);
-        w.ui()->树型框1->setCurrentItem(ItemNumber(w.ui()->树型框1, item));
+        Find<QTreeWidget>(w, "树型框1")->setCurrentItem(ItemNumber(Find<QTreeWidget>(w, "树型框1"), item));
         QCOMPARE(w.documentAddress(), address);
-        QCOMPARE(w.ui()->超文本浏览框1->verticalScrollBar()->value(), scroll);
+        QCOMPARE(Find<QTextBrowser>(w, "超文本浏览框1")->verticalScrollBar()->value(), scroll);
     }
 
     void documentHoldsEveryAnchor()

@@ -4,14 +4,14 @@
 #include "core/windows/ItemWindow.h"
 #include "support/Fixture.h"
 
+#include "core/state/Columns.h"
 #include "platform/store/DataSource.h"
-#include "ui_BatchItemWindow.h"
-#include "ui_ItemDetailWindow.h"
-#include "ui_ItemWindow.h"
 
 #include <QtTest>
+#include <QtWidgets>
 
 using namespace orv;
+using test::Find;
 
 namespace {
 
@@ -56,6 +56,27 @@ void Focus(QWidget *w, QEvent::Type type)
     QApplication::sendEvent(w, &e);
 }
 
+// The texts of entry boxes and combo boxes, by name.
+QStringList Texts(const QWidget &window, std::initializer_list<const char *> names)
+{
+    QStringList out;
+    for (const char *name : names) {
+        const QString n = QString::fromUtf8(name);
+        if (auto *box = window.findChild<QComboBox *>(n)) out << box->currentText();
+        else out << Find<QLineEdit>(window, n)->text();
+    }
+    return out;
+}
+
+// Types text key by key, as the keyboard or an input method delivers it.
+void TypeKeys(QWidget *box, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
 void PressDelete(QWidget *w)
 {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -65,8 +86,8 @@ void PressDelete(QWidget *w)
 // Shows an item in the master through 编辑框2, as typing and leaving the box does.
 void Show(ItemWindow &w, const QString &number)
 {
-    w.ui().编辑框2->setText(number);
-    Focus(w.ui().编辑框2, QEvent::FocusOut);
+    Find<QLineEdit>(w, "编辑框2")->setText(number);
+    Focus(Find<QLineEdit>(w, "编辑框2"), QEvent::FocusOut);
 }
 
 } // namespace
@@ -85,12 +106,17 @@ private slots:
     void saveSeveralBatchesReprices_data();
     void saveSeveralBatchesReprices();
     void saveRefusals();
+    void numberBoxes_data();
+    void numberBoxes();
+    void textsOutsideGbkRefused();
     void packageUnitAndSeriesBoxes();
     void confidentialMasking();
+    void readOnlyBoxesLookReadOnly();
     void realFocusAndLongTexts();
     void deleteTakesExactBatches_data();
     void deleteTakesExactBatches();
     void deleteQuestionAndMissing();
+    void deleteKeyOnCategoryDoesNothing();
 
     void pickerHandsBackItem_data();
     void pickerHandsBackItem();
@@ -105,25 +131,25 @@ void TstItemWindows::treeListsItemsUnderTheirCategory()
     test::Fixture::addRow(G().stockSource, {"C3", "原料"});
     test::Fixture::addRow(G().stockSource, {"Z9", "其他"}); // category not in 分类
     ItemWindow w;
-    QTreeWidget *t = w.ui().树;
+    QTreeWidget *t = Find<QTreeWidget>(w, "树");
     QCOMPARE(t->topLevelItemCount(), 2);
     QCOMPARE(t->topLevelItem(0)->text(0), QStringLiteral("原料"));
     QCOMPARE(t->topLevelItem(0)->childCount(), 2);
     QCOMPARE(t->topLevelItem(0)->child(1)->text(0), QStringLiteral("C3"));
     QCOMPARE(t->topLevelItem(1)->child(0)->text(0), QStringLiteral("B2"));
     QVERIFY(!Node(t, "Z9"));
-    QCOMPARE(w.ui().进度条1->value(), 0);
-    QCOMPARE(w.ui().组合框4->count(), 2);
-    QVERIFY(w.ui().组合框2->currentText().isEmpty()); // nothing shown yet
+    QCOMPARE(Find<QProgressBar>(w, "进度条1")->value(), 0);
+    QCOMPARE(Find<QComboBox>(w, "组合框4")->count(), 2);
+    QVERIFY(Find<QComboBox>(w, "组合框2")->currentText().isEmpty()); // nothing shown yet
 
     // Choosing a category node shows nothing.
     t->setCurrentItem(t->topLevelItem(1));
-    QVERIFY(w.ui().编辑框1->text().isEmpty());
+    QVERIFY(Find<QLineEdit>(w, "编辑框1")->text().isEmpty());
     emit t->itemActivated(t->topLevelItem(1), 0);
     QVERIFY(fx.ui().messages.isEmpty());
     t->setCurrentItem(Node(t, "B2"));
-    QCOMPARE(w.ui().编辑框2->text(), QStringLiteral("B2"));
-    QCOMPARE(w.ui().编辑框17->text(), QStringLiteral("底漆"));
+    QCOMPARE(Find<QLineEdit>(w, "编辑框2")->text(), QStringLiteral("B2"));
+    QCOMPARE(Find<QLineEdit>(w, "编辑框17")->text(), QStringLiteral("底漆"));
 }
 
 void TstItemWindows::create_data()
@@ -154,7 +180,7 @@ void TstItemWindows::create()
     ItemWindow w;
     const int stockRows = G().stockSource->rowCount();
     fx.ui().inputs << (input.isValid() ? std::optional<QString>(input.toString()) : std::nullopt);
-    w.ui().按钮1->click();
+    Find<QPushButton>(w, "按钮1")->click();
     QCOMPARE(fx.ui().prompts.size(), 1);
     QVERIFY(fx.ui().prompts[0].startsWith(QStringLiteral("请输入新增的原料编号或型号")));
     QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -172,10 +198,10 @@ void TstItemWindows::create()
     want[6] = QStringLiteral("默认批号");
     QCOMPARE(Rows(G().stockSource, 18).last(), want.join('|'));
     QCOMPARE(Rows(G().batchSource, 4), QStringList{number + QStringLiteral("|默认批号|0.00|0.00")});
-    QTreeWidgetItem *node = Node(w.ui().树, number);
+    QTreeWidgetItem *node = Node(Find<QTreeWidget>(w, "树"), number);
     QVERIFY(node);
     QCOMPARE(node->parent()->text(0), category);
-    QVERIFY(w.ui().编辑框1->text().isEmpty()); // not shown
+    QVERIFY(Find<QLineEdit>(w, "编辑框1")->text().isEmpty()); // not shown
 }
 
 void TstItemWindows::showsItemAndMissingItem()
@@ -183,22 +209,20 @@ void TstItemWindows::showsItemAndMissingItem()
     test::Fixture fx;
     Seed();
     ItemWindow w;
-    auto &u = w.ui();
+    QWidget &u = w;
     Show(w, "A1");
-    const QStringList shown{u.编辑框1->text(), u.编辑框17->text(), u.组合框4->currentText(), u.组合框3->currentText(),
-                            u.组合框1->currentText(), u.编辑框15->text(), u.组合框6->currentText(), u.组合框2->currentText(),
-                            u.编辑框14->text(), u.编辑框11->text(), u.编辑框16->text(), u.编辑框13->text(),
-                            u.编辑框3->text(), u.编辑框12->text(), u.编辑框9->text(), u.编辑框5->text(),
-                            u.编辑框6->text(), u.编辑框7->text(), u.编辑框8->text()};
+    const QStringList shown = Texts(u, {"编辑框1", "编辑框17", "组合框4", "组合框3", "组合框1", "编辑框15", "组合框6", "组合框2",
+                                        "编辑框14", "编辑框11", "编辑框16", "编辑框13", "编辑框3", "编辑框12", "编辑框9",
+                                        "编辑框5", "编辑框6", "编辑框7", "编辑框8"});
     QCOMPARE(shown, (QStringList{"A1", "甲苯", "原料", "溶剂", "上海", "25", "公斤", "/桶", "备注", "默认批号", "0.87",
                                  "10", "公斤", "2.00", "机密一", "机密二", "2.1", "100", "5"}));
     Show(w, "B2");
-    QCOMPARE(u.组合框2->currentText(), QString()); // no package unit: no lone "/"
+    QCOMPARE(Find<QComboBox>(u, "组合框2")->currentText(), QString()); // no package unit: no lone "/"
 
     Show(w, "Q7");
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("该记录不存在!")});
-    QCOMPARE(u.编辑框1->text(), QStringLiteral("B2"));
-    QVERIFY(u.编辑框17->text().isEmpty() && u.编辑框13->text().isEmpty() && u.编辑框11->text().isEmpty());
+    QCOMPARE(Find<QLineEdit>(u, "编辑框1")->text(), QStringLiteral("B2"));
+    QCOMPARE(Texts(u, {"编辑框17", "编辑框13", "编辑框11"}), QStringList(3, QString()));
     QCOMPARE(G().currentItem.itemNumber, QStringLiteral("B2"));
 }
 
@@ -221,7 +245,7 @@ void TstItemWindows::quantityBoxState()
     ItemWindow w;
     Show(w, "B2");
     Show(w, "A1");
-    QLineEdit *q = w.ui().编辑框13;
+    QLineEdit *q = Find<QLineEdit>(w, "编辑框13");
     QCOMPARE(q->isReadOnly(), !editable);
     QCOMPARE(q->palette().color(QPalette::Base), editable ? QColor(255, 255, 0) : QColor(236, 236, 236));
     if (editable) QVERIFY(q->validator());
@@ -234,19 +258,19 @@ void TstItemWindows::saveSingleBatchTakesTypedQuantityAndPrice()
     test::Fixture fx;
     Seed({"A1|默认批号|10|2", "B2|默认批号|1|1"});
     ItemWindow w;
-    auto &u = w.ui();
+    QWidget &u = w;
     Show(w, "A1");
-    u.编辑框13->setText("12");
-    u.编辑框12->setText("3.5");
-    u.编辑框11->setText("P1");
-    u.编辑框17->setText("甲苯（工业）");
-    u.编辑框7->setText("200");
-    u.按钮4->click();
+    Find<QLineEdit>(u, "编辑框13")->setText("12");
+    Find<QLineEdit>(u, "编辑框12")->setText("3.5");
+    Find<QLineEdit>(u, "编辑框11")->setText("P1");
+    Find<QLineEdit>(u, "编辑框17")->setText("甲苯（工业）");
+    Find<QLineEdit>(u, "编辑框7")->setText("200");
+    Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
     QCOMPARE(Rows(G().batchSource, 4), (QStringList{"A1|P1|12|3.5", "B2|默认批号|1|1"}));
     QCOMPARE(Rows(G().stockSource, 18).first(),
              QStringLiteral("A1|原料|12|甲苯（工业）|3.50|0.87|P1|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|200|5"));
-    QVERIFY(Node(u.树, "A1"));
+    QVERIFY(Node(Find<QTreeWidget>(u, "树"), "A1"));
 }
 
 void TstItemWindows::saveItemWithoutBatchCreatesOne()
@@ -255,8 +279,8 @@ void TstItemWindows::saveItemWithoutBatchCreatesOne()
     Seed({});
     ItemWindow w;
     Show(w, "A1");
-    w.ui().编辑框13->setText("4");
-    w.ui().按钮4->click();
+    Find<QLineEdit>(w, "编辑框13")->setText("4");
+    Find<QPushButton>(w, "按钮4")->click();
     QCOMPARE(fx.ui().messages.size(), 2);
     QVERIFY(fx.ui().messages[0].startsWith(QStringLiteral("该编号库存没有批号记录")));
     QCOMPARE(Rows(G().batchSource, 4), QStringList{"A1|默认批号|4|2.00"});
@@ -289,9 +313,9 @@ void TstItemWindows::saveSeveralBatchesReprices()
     G().stockSource->setCell(1, 5, "4.00");
     ItemWindow w;
     Show(w, "A1");
-    w.ui().编辑框12->setText(typedPrice);
+    Find<QLineEdit>(w, "编辑框12")->setText(typedPrice);
     fx.ui().answers << answer;
-    w.ui().按钮4->click();
+    Find<QPushButton>(w, "按钮4")->click();
     QCOMPARE(fx.ui().messages.contains(kReprice), asked);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：A1  已经成功保存!"));
     QCOMPARE(Rows(G().batchSource, 4), batches);
@@ -304,13 +328,13 @@ void TstItemWindows::saveRefusals()
     test::Fixture fx;
     Seed();
     ItemWindow w;
-    auto &u = w.ui();
-    u.按钮4->click();
+    QWidget &u = w;
+    Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
 
     Show(w, "A1");
-    u.编辑框11->clear();
-    u.按钮4->click();
+    Find<QLineEdit>(u, "编辑框11")->clear();
+    Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("要保存必须输入一个默认批号！"));
 
     // The shown item was deleted meanwhile (another window): nothing is booked for it.
@@ -318,9 +342,64 @@ void TstItemWindows::saveRefusals()
     G().stockSource->deleteRows(1, 1);
     G().batchSource->deleteRows(1, 1);
     fx.ui().messages.clear();
-    u.按钮4->click();
+    Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
     QCOMPARE(G().batchSource->rowCount(), 0);
+}
+
+void TstItemWindows::numberBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("column"); // 库存库 column saved to; 0: refused
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("price with exponent") << "编辑框12" << "1e400" << 0 << "";
+    QTest::newRow("limit of thirteen digits") << "编辑框7" << QString(13, '9') << 0 << "";
+    QTest::newRow("quantity of three decimals") << "编辑框13" << "1.234" << 0 << "";
+    QTest::newRow("latest price of three decimals") << "编辑框6" << "3.456" << int(StockCol::latestPrice) << "3.456";
+    QTest::newRow("full-width quantity") << "编辑框13" << QStringLiteral("１２．５") << int(StockCol::quantity) << "12.5";
+    QTest::newRow("empty limit") << "编辑框8" << "" << int(StockCol::lowerStockLimit) << "";
+}
+
+// Texts refuse the characters a record cannot hold as they are typed.
+void TstItemWindows::textsOutsideGbkRefused()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    Show(w, "A1");
+    QLineEdit *name = Find<QLineEdit>(w, "编辑框17");
+    name->setCursorPosition(name->text().size());
+    QKeyEvent emoji(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\U0001F600"));
+    QApplication::sendEvent(name, &emoji);
+    QCOMPARE(name->text(), QStringLiteral("甲苯"));
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！")});
+}
+
+void TstItemWindows::numberBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, column);
+    QFETCH(QString, saved);
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    Show(w, "A1");
+    QLineEdit *e = Find<QLineEdit>(w, box);
+    e->clear();
+    TypeKeys(e, typed);
+    Find<QPushButton>(w, "按钮4")->click();
+    if (!column) {
+        QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("数字输入错误，请输入不超过12位整数的数字！")});
+        QCOMPARE(e->text(), typed);
+        QCOMPARE(Rows(G().stockSource, 18).first(),
+                 QStringLiteral("A1|原料|10|甲苯|2.00|0.87|默认批号|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|100|5"));
+        return;
+    }
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
+    QCOMPARE(G().stockSource->cell(1, column), saved);
 }
 
 void TstItemWindows::packageUnitAndSeriesBoxes()
@@ -328,38 +407,58 @@ void TstItemWindows::packageUnitAndSeriesBoxes()
     test::Fixture fx;
     Seed();
     ItemWindow w;
-    auto &u = w.ui();
+    QWidget &u = w;
     Show(w, "A1");
-    u.组合框2->setEditText("箱");
-    Focus(u.组合框2, QEvent::FocusOut);
-    QCOMPARE(u.组合框2->currentText(), QStringLiteral("/箱"));
-    u.组合框2->setEditText("");
-    Focus(u.组合框2, QEvent::FocusOut);
-    QCOMPARE(u.组合框2->currentText(), QStringLiteral("/"));
-    u.组合框2->setEditText("桶");
-    Focus(u.组合框2, QEvent::FocusOut);
+    Find<QComboBox>(u, "组合框2")->setEditText("箱");
+    Focus(Find<QComboBox>(u, "组合框2"), QEvent::FocusOut);
+    QCOMPARE(Find<QComboBox>(u, "组合框2")->currentText(), QStringLiteral("/箱"));
+    Find<QComboBox>(u, "组合框2")->setEditText("");
+    Focus(Find<QComboBox>(u, "组合框2"), QEvent::FocusOut);
+    QCOMPARE(Find<QComboBox>(u, "组合框2")->currentText(), QStringLiteral("/"));
+    Find<QComboBox>(u, "组合框2")->setEditText("桶");
+    Focus(Find<QComboBox>(u, "组合框2"), QEvent::FocusOut);
 
-    u.组合框6->setEditText("吨");
-    Focus(u.组合框6, QEvent::FocusOut);
-    QCOMPARE(u.编辑框3->text(), QStringLiteral("吨"));
+    Find<QComboBox>(u, "组合框6")->setEditText("吨");
+    Focus(Find<QComboBox>(u, "组合框6"), QEvent::FocusOut);
+    QCOMPARE(Find<QLineEdit>(u, "编辑框3")->text(), QStringLiteral("吨"));
 
-    // Focusing the series box empties it and lists the series of the category.
-    u.组合框4->setEditText("原料");
-    Focus(u.组合框3, QEvent::FocusIn);
-    QCOMPARE(u.组合框3->currentText(), QString());
+    // Focusing the series box lists the series of the category and keeps the one shown.
+    QComboBox *series = Find<QComboBox>(u, "组合框3");
+    Find<QComboBox>(u, "组合框4")->setEditText("原料");
+    Focus(series, QEvent::FocusIn);
+    QCOMPARE(series->currentText(), QStringLiteral("溶剂"));
     QStringList listed;
-    for (int i = 0; i < u.组合框3->count(); ++i) listed << u.组合框3->itemText(i);
+    for (int i = 0; i < series->count(); ++i) listed << series->itemText(i);
     QCOMPARE(listed, (QStringList{"溶剂", "树脂"}));
     // Coming back from a popup list or another window keeps the choice.
-    u.组合框3->setEditText("树脂");
+    series->setEditText("树脂");
     QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
-    QApplication::sendEvent(u.组合框3, &back);
-    QCOMPARE(u.组合框3->currentText(), QStringLiteral("树脂"));
+    QApplication::sendEvent(series, &back);
+    QCOMPARE(series->currentText(), QStringLiteral("树脂"));
+    Focus(series, QEvent::FocusIn);
+    QCOMPARE(series->currentText(), QStringLiteral("树脂"));
 
-    u.按钮4->click();
+    Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(G().stockSource->cell(1, 11), QStringLiteral("桶"));
     QCOMPARE(G().stockSource->cell(1, 12), QStringLiteral("吨"));
     QCOMPARE(G().stockSource->cell(1, 13), QStringLiteral("树脂"));
+}
+
+// Boxes that only show look it: grey like the quantity of an item with several batches.
+void TstItemWindows::readOnlyBoxesLookReadOnly()
+{
+    test::Fixture fx;
+    Seed();
+    G().currentUser.confidentialRight = 0;
+    ItemWindow w;
+    Show(w, "A1");
+    for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+        if (!e->isVisible() && !e->isVisibleTo(&w)) continue;
+        const QColor base = e->palette().color(QPalette::Base);
+        QVERIFY2(e->isReadOnly() == (base == QColor(236, 236, 236)), qPrintable(e->objectName()));
+    }
+    for (const char *name : {"编辑框1", "编辑框3", "编辑框5", "编辑框9"})
+        QVERIFY2(Find<QLineEdit>(w, name)->isReadOnly(), name);
 }
 
 void TstItemWindows::confidentialMasking()
@@ -368,13 +467,13 @@ void TstItemWindows::confidentialMasking()
     Seed();
     G().currentUser.confidentialRight = 0;
     ItemWindow w;
-    auto &u = w.ui();
+    QWidget &u = w;
     Show(w, "A1");
-    for (QLineEdit *e : {u.编辑框9, u.编辑框5}) {
+    for (QLineEdit *e : {Find<QLineEdit>(u, "编辑框9"), Find<QLineEdit>(u, "编辑框5")}) {
         QCOMPARE(e->text(), kMask);
         QVERIFY(e->isReadOnly());
     }
-    u.按钮4->click();
+    Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(G().stockSource->cell(1, 14), QStringLiteral("机密一"));
     QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("机密二"));
 
@@ -382,10 +481,10 @@ void TstItemWindows::confidentialMasking()
     G().currentUser.confidentialRight = 1;
     ItemWindow w2;
     Show(w2, "A1");
-    QCOMPARE(w2.ui().编辑框9->text(), QStringLiteral("机密一"));
-    QVERIFY(!w2.ui().编辑框5->isReadOnly());
-    w2.ui().编辑框5->setText("新密");
-    w2.ui().按钮4->click();
+    QCOMPARE(Find<QLineEdit>(w2, "编辑框9")->text(), QStringLiteral("机密一"));
+    QVERIFY(!Find<QLineEdit>(w2, "编辑框5")->isReadOnly());
+    Find<QLineEdit>(w2, "编辑框5")->setText("新密");
+    Find<QPushButton>(w2, "按钮4")->click();
     QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("新密"));
 }
 
@@ -398,26 +497,26 @@ void TstItemWindows::realFocusAndLongTexts()
     const QString longName = QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度，工业级，进口原料分装）");
     G().stockSource->setCell(2, 4, longName);
     ItemWindow w;
-    auto &u = w.ui();
+    QWidget &u = w;
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(u.树));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Find<QTreeWidget>(u, "树")));
 
-    QTest::mouseClick(u.编辑框2, Qt::LeftButton);
-    QTest::keyClicks(u.编辑框2, "B2");
-    QTest::mouseClick(u.按钮4, Qt::LeftButton);
+    QTest::mouseClick(Find<QLineEdit>(u, "编辑框2"), Qt::LeftButton);
+    QTest::keyClicks(Find<QLineEdit>(u, "编辑框2"), "B2");
+    QTest::mouseClick(Find<QPushButton>(u, "按钮4"), Qt::LeftButton);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：B2  已经成功保存!"));
-    QCOMPARE(u.编辑框17->text(), longName);
-    QCOMPARE(u.编辑框17->cursorPosition(), 0);
+    QCOMPARE(Find<QLineEdit>(u, "编辑框17")->text(), longName);
+    QCOMPARE(Find<QLineEdit>(u, "编辑框17")->cursorPosition(), 0);
     QCOMPARE(G().stockSource->cell(2, 4), longName);
 
     G().stockSource->setCell(2, 10, longName);
     fx.ui().onModal = [&](QWidget *window) {
-        auto &d = static_cast<ItemDetailWindow *>(window)->ui();
-        QCOMPARE(d.编辑框14->text(), longName);
-        QCOMPARE(d.编辑框14->cursorPosition(), 0);
-        QCOMPARE(d.编辑框17->cursorPosition(), 0);
+        QWidget &d = *static_cast<ItemDetailWindow *>(window);
+        QCOMPARE(Find<QLineEdit>(d, "编辑框14")->text(), longName);
+        QCOMPARE(Find<QLineEdit>(d, "编辑框14")->cursorPosition(), 0);
+        QCOMPARE(Find<QLineEdit>(d, "编辑框17")->cursorPosition(), 0);
     };
     OpenItemDetail("B2");
 }
@@ -448,14 +547,33 @@ void TstItemWindows::deleteTakesExactBatches()
     for (const QString &b : {"AB1|默认批号|1|1", "AB1|P|5|1", "ab1|Q|2|1", "AB1x|R|3|1", "AB1|Z|1|1"})
         test::Fixture::addRow(G().batchSource, QString(b).split('|'));
     ItemWindow w;
-    w.ui().树->setCurrentItem(Node(w.ui().树, number));
-    if (byKey) PressDelete(w.ui().树);
-    else w.ui().按钮6->click();
+    Find<QTreeWidget>(w, "树")->setCurrentItem(Node(Find<QTreeWidget>(w, "树"), number));
+    if (byKey) PressDelete(Find<QTreeWidget>(w, "树"));
+    else Find<QPushButton>(w, "按钮6")->click();
     QCOMPARE(fx.ui().messages,
              (QStringList{QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？"), QStringLiteral("记录已被删除！")}));
     QCOMPARE(Rows(G().stockSource, 1), stockLeft);
     QCOMPARE(Rows(G().batchSource, 4), batchesLeft);
-    QVERIFY(!Node(w.ui().树, number));
+    QVERIFY(!Node(Find<QTreeWidget>(w, "树"), number));
+}
+
+// The Delete key deletes the item of the node it is pressed on, and a category node has none.
+void TstItemWindows::deleteKeyOnCategoryDoesNothing()
+{
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    BatchItemWindow picker;
+    picker.show(); // builds its tree
+    for (QWidget *window : {static_cast<QWidget *>(&w), static_cast<QWidget *>(&picker)}) {
+        QTreeWidget *tree = Find<QTreeWidget>(*window, "树");
+        tree->setCurrentItem(Node(tree, "A1"));
+        QCOMPARE(Find<QLineEdit>(*window, "编辑框1")->text(), QStringLiteral("A1"));
+        tree->setCurrentItem(Node(tree, "成品"));
+        PressDelete(tree);
+        QVERIFY(fx.ui().messages.isEmpty());
+        QCOMPARE(Rows(G().stockSource, 1), (QStringList{"A1", "B2"}));
+    }
 }
 
 void TstItemWindows::deleteQuestionAndMissing()
@@ -463,17 +581,17 @@ void TstItemWindows::deleteQuestionAndMissing()
     test::Fixture fx;
     Seed({"A1|默认批号|10|2"});
     ItemWindow w;
-    auto &u = w.ui();
-    u.按钮6->click(); // nothing shown: nothing asked
+    QWidget &u = w;
+    Find<QPushButton>(u, "按钮6")->click(); // nothing shown: nothing asked
     QVERIFY(fx.ui().messages.isEmpty());
     Show(w, "A1");
     fx.ui().answers << 1;
-    u.按钮6->click();
+    Find<QPushButton>(u, "按钮6")->click();
     QCOMPARE(G().stockSource->rowCount(), 2);
     QCOMPARE(G().batchSource->rowCount(), 1);
-    u.编辑框2->setText("Q7");
+    Find<QLineEdit>(u, "编辑框2")->setText("Q7");
     fx.ui().messages.clear();
-    u.按钮6->click();
+    Find<QPushButton>(u, "按钮6")->click();
     QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 Q7 原料吗？"), QStringLiteral("Q7不存在，删除失败！")}));
     QCOMPARE(G().stockSource->rowCount(), 2);
 }
@@ -507,22 +625,22 @@ void TstItemWindows::pickerHandsBackItem()
     fx.ui().onModal = [&](QWidget *window) {
         auto *p = qobject_cast<BatchItemWindow *>(window);
         QVERIFY(p);
-        auto &u = p->ui();
-        QVERIFY(u.编辑框2->isHidden());
-        QCOMPARE(u.按钮1->text(), QStringLiteral("仓库数据读取"));
-        QTreeWidget *t = u.树;
+        QWidget &u = *p;
+        QVERIFY(Find<QLineEdit>(u, "编辑框2")->isHidden());
+        QCOMPARE(Find<QPushButton>(u, "按钮1")->text(), QStringLiteral("仓库数据读取"));
+        QTreeWidget *t = Find<QTreeWidget>(u, "树");
         QCOMPARE(t->topLevelItemCount(), 2);
         QTreeWidgetItem *b2 = Node(t, "B2");
-        QVERIFY(u.组合框2->currentText().isEmpty());
+        QVERIFY(Find<QComboBox>(u, "组合框2")->currentText().isEmpty());
         if (action.contains("select B2")) {
             t->setCurrentItem(b2);
-            QCOMPARE(u.编辑框17->text(), QStringLiteral("底漆"));
-            QCOMPARE(u.组合框2->currentText(), QStringLiteral("/")); // lone "/" for no package unit
+            QCOMPARE(Find<QLineEdit>(u, "编辑框17")->text(), QStringLiteral("底漆"));
+            QCOMPARE(Find<QComboBox>(u, "组合框2")->currentText(), QStringLiteral("/")); // lone "/" for no package unit
         }
         if (action.contains("select category")) t->setCurrentItem(t->topLevelItem(0));
         if (action.contains("activate category")) emit t->itemActivated(t->topLevelItem(0), 0);
         if (action.contains("activate B2")) emit t->itemActivated(b2, 0);
-        if (action.contains("take")) u.按钮1->click();
+        if (action.contains("take")) Find<QPushButton>(u, "按钮1")->click();
         closedInside = !p->isVisible();
     };
     OpenItemPicker();
@@ -539,10 +657,10 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
     G().currentUser.itemRight = 0;
     G().currentUser.confidentialRight = 0;
     fx.ui().onModal = [&](QWidget *window) {
-        auto &u = static_cast<BatchItemWindow *>(window)->ui();
-        u.树->setCurrentItem(Node(u.树, "A1"));
-        QCOMPARE(u.编辑框9->text(), kMask);
-        PressDelete(u.树);
+        QWidget &u = *static_cast<BatchItemWindow *>(window);
+        Find<QTreeWidget>(u, "树")->setCurrentItem(Node(Find<QTreeWidget>(u, "树"), "A1"));
+        QCOMPARE(Find<QLineEdit>(u, "编辑框9")->text(), kMask);
+        PressDelete(Find<QTreeWidget>(u, "树"));
     };
     OpenItemPicker();
     QVERIFY(fx.ui().messages.isEmpty());
@@ -550,10 +668,10 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
 
     G().currentUser.itemRight = 1;
     fx.ui().onModal = [&](QWidget *window) {
-        auto &u = static_cast<BatchItemWindow *>(window)->ui();
-        u.树->setCurrentItem(Node(u.树, "A1"));
-        PressDelete(u.树);
-        QVERIFY(!Node(u.树, "A1"));
+        QWidget &u = *static_cast<BatchItemWindow *>(window);
+        Find<QTreeWidget>(u, "树")->setCurrentItem(Node(Find<QTreeWidget>(u, "树"), "A1"));
+        PressDelete(Find<QTreeWidget>(u, "树"));
+        QVERIFY(!Node(Find<QTreeWidget>(u, "树"), "A1"));
     };
     OpenItemPicker();
     QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 A1 原料吗？"), QStringLiteral("记录已被删除！")}));
@@ -571,18 +689,17 @@ void TstItemWindows::detailWindow()
     fx.ui().onModal = [&](QWidget *window) {
         auto *d = qobject_cast<ItemDetailWindow *>(window);
         QVERIFY(d);
-        auto &u = d->ui();
-        shown = QStringList{u.编辑框1->text(), u.编辑框17->text(), u.编辑框21->text(), u.编辑框19->text(),
-                            u.编辑框15->text(), u.编辑框13->text(), u.编辑框9->text(), u.编辑框5->text()};
+        QWidget &u = *d;
+        shown = Texts(u, {"编辑框1", "编辑框17", "编辑框21", "编辑框19", "编辑框15", "编辑框13", "编辑框9", "编辑框5"});
         lines.clear();
-        for (int i = 0; i < u.批号框->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *it = u.批号框->topLevelItem(i);
+        for (int i = 0; i < Find<QTreeWidget>(u, "批号框")->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *it = Find<QTreeWidget>(u, "批号框")->topLevelItem(i);
             lines << it->text(0) + '|' + it->text(1) + '|' + it->text(2);
         }
         QCOMPARE(d->size(), QSize(580, 375));
         QVERIFY(QTest::qWaitForWindowActive(d));
-        QCOMPARE(u.编辑框12->isHidden(), G().currentUser.priceRight != 1);
-        QCOMPARE(u.编辑框6->isHidden(), G().currentUser.priceRight != 1);
+        QCOMPARE(Find<QLineEdit>(u, "编辑框12")->isHidden(), G().currentUser.priceRight != 1);
+        QCOMPARE(Find<QLineEdit>(u, "编辑框6")->isHidden(), G().currentUser.priceRight != 1);
         for (QLineEdit *e : d->findChildren<QLineEdit *>()) QVERIFY(e->isReadOnly());
     };
     OpenItemDetail("A1");

@@ -207,6 +207,7 @@ private slots:
         QTest::newRow("older clear text") << QStringLiteral("李四") << "old1" << 7;
         QTest::newRow("older clear text, wrong") << QStringLiteral("李四") << "old" << 0;
         QTest::newRow("unknown user") << QStringLiteral("赵六") << "" << 0;
+        QTest::newRow("row without a name") << "" << "" << 0;
     }
     void attempts()
     {
@@ -223,6 +224,7 @@ private slots:
         in.addUser(kRights, QStringLiteral("张三"), HashPassword(QStringLiteral("xyz")), {16});
         in.addUser(kRights, QStringLiteral("王五"), HashPassword(QStringLiteral("********")), {12});
         in.addUser(kRights, QStringLiteral("李四"), QStringLiteral("old1"), {7});
+        in.addUser(kRights, QString(), QString(), {9}); // as 增加用户 leaves it, not named yet
         WriteIni(QStringLiteral("libname"), QStringLiteral("name"), QStringLiteral("本地仓库"));
         Login l;
         QCOMPARE(l.users(), QStringList({"admin", "张三", "张三", "王五", "李四"}));

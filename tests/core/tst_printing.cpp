@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QRegularExpression>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace orv;
@@ -293,6 +294,32 @@ private slots:
         QCOMPARE(after, 3);
         QCOMPARE(G().printSettings.rowsPerPage, 0);
         QCOMPARE(SheetPrintSettings(&sheet).rowsPerPage, 0);
+    }
+
+    // On a 600-pixel screen the preview's close button is on the tool bar, not behind its overflow.
+    void previewCloseReachableOnSmallScreen()
+    {
+        test::Fixture fx;
+        fx.ui().height = 600;
+        SetupPrinting();
+        DataSource sheet;
+        sheet.resize(6, 2);
+        ApplyPrintSettings(&sheet);
+        SheetView grid;
+        grid.setSource(&sheet);
+        bool reachable = false;
+        fx.ui().onModal = [&](QWidget *w) {
+            auto *bar = w->findChild<QToolBar *>();
+            QVERIFY(bar);
+            QAction *close = w->findChild<QAction *>(QStringLiteral("closePreviewAction"));
+            QWidget *button = bar->widgetForAction(close);
+            const QRect screen(0, 0, 800, 600);
+            reachable = button && button->isVisible() && bar->rect().contains(button->geometry())
+                        && screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))
+                        && screen.contains(w->frameGeometry());
+        };
+        ShowPrintPreview(&grid);
+        QVERIFY(reachable);
     }
 
     void setupDialogKeepsEveryMember()

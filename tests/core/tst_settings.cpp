@@ -4,11 +4,17 @@
 #include "platform/store/Password.h"
 #include "platform/store/Text.h"
 #include "support/Fixture.h"
-#include "ui_SettingsWindow.h"
 
 #include <QtTest>
+#include <QtWidgets>
 
 using namespace orv;
+using test::Find;
+
+namespace {
+const QString kTooLong = QStringLiteral("名称不能超过20个字节（10个汉字），请重新输入！");
+const QString kNotGbk = QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！");
+} // namespace
 using orv::test::Column;
 
 namespace {
@@ -30,7 +36,7 @@ QStringList ListTexts(const QListWidget *list)
 struct Stores {
     test::Fixture fx;
     SettingsWindow w;
-    Ui::SettingsWindow &u = *w.ui();
+    QWidget &u = w;
 
     Stores()
     {
@@ -53,15 +59,15 @@ struct Stores {
     }
     void selectCategory(const QString &name)
     {
-        const auto found = u.分类框->findItems(name, Qt::MatchExactly);
+        const auto found = Find<QListWidget>(u, "分类框")->findItems(name, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
-        u.分类框->setCurrentItem(found.first());
+        Find<QListWidget>(u, "分类框")->setCurrentItem(found.first());
     }
     void selectSeries(const QString &name)
     {
-        const auto found = u.系列框->findItems(name, Qt::MatchExactly);
+        const auto found = Find<QListWidget>(u, "系列框")->findItems(name, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
-        u.系列框->setCurrentItem(found.first());
+        Find<QListWidget>(u, "系列框")->setCurrentItem(found.first());
     }
 };
 
@@ -86,37 +92,37 @@ private slots:
         QFETCH(int, page);
         test::Fixture fx;
         SettingsWindow w;
-        w.ui()->选择夹1->setCurrentIndex(1);
-        QTreeWidgetItem *root = w.ui()->树型框1->topLevelItem(0);
-        w.ui()->树型框1->setCurrentItem(item == 0 ? root : root->child(item - 1));
-        QCOMPARE(w.ui()->选择夹1->currentIndex(), page);
+        Find<QTabWidget>(w, "选择夹1")->setCurrentIndex(1);
+        QTreeWidgetItem *root = Find<QTreeWidget>(w, "树型框1")->topLevelItem(0);
+        Find<QTreeWidget>(w, "树型框1")->setCurrentItem(item == 0 ? root : root->child(item - 1));
+        QCOMPARE(Find<QTabWidget>(w, "选择夹1")->currentIndex(), page);
     }
 
     void entryBoxesStoreRowOneByFieldName()
     {
         test::Fixture fx;
         SettingsWindow w;
-        Ui::SettingsWindow &u = *w.ui();
+        QWidget &u = w;
         DataSource *set = G().settingsSource;
         set->setCell(1, set->fieldIndex("出库号"), "17");
         set->setCell(1, set->fieldIndex("网络路径"), "10.0.0.5");
         SettingsWindow shown;
-        QCOMPARE(shown.ui()->出库编辑框->text(), QStringLiteral("17"));
-        QCOMPARE(shown.ui()->编辑框7->text(), QStringLiteral("10.0.0.5"));
-        QVERIFY(shown.ui()->出库编辑框->isReadOnly());
-        QVERIFY(!shown.ui()->编辑框1->isReadOnly());
+        QCOMPARE(Find<QLineEdit>(shown, "出库编辑框")->text(), QStringLiteral("17"));
+        QCOMPARE(Find<QLineEdit>(shown, "编辑框7")->text(), QStringLiteral("10.0.0.5"));
+        QVERIFY(Find<QLineEdit>(shown, "出库编辑框")->isReadOnly());
+        QVERIFY(!Find<QLineEdit>(shown, "编辑框1")->isReadOnly());
 
-        Type(u.编辑框1, QStringLiteral("华东化工"));
+        Type(Find<QLineEdit>(u, "编辑框1"), QStringLiteral("华东化工"));
         QCOMPARE(set->cell(1, "使用单位"), QStringLiteral("华东化工"));
-        QCOMPARE(shown.ui()->编辑框1->text(), QStringLiteral("华东化工")); // every view of the file follows
+        QCOMPARE(Find<QLineEdit>(shown, "编辑框1")->text(), QStringLiteral("华东化工")); // every view of the file follows
         // Longest entries in GBK bytes: 40 for the company data, 4 for the report unit.
-        u.编辑框2->clear();
-        Type(u.编辑框2, QString(25, QChar(0x8DEF)));
+        Find<QLineEdit>(u, "编辑框2")->clear();
+        Type(Find<QLineEdit>(u, "编辑框2"), QString(25, QChar(0x8DEF)));
         QCOMPARE(set->cell(1, "单位地址"), QString(20, QChar(0x8DEF)));
-        Type(u.编辑框12, QStringLiteral("公斤kg"));
+        Type(Find<QLineEdit>(u, "编辑框12"), QStringLiteral("公斤kg"));
         QCOMPARE(set->cell(1, "计量单位"), QStringLiteral("公斤"));
         const QString longHost(60, QLatin1Char('h'));
-        u.编辑框7->setText(longHost);
+        Find<QLineEdit>(u, "编辑框7")->setText(longHost);
         QCOMPARE(set->cell(1, "网络路径"), longHost);
     }
 
@@ -189,6 +195,10 @@ private slots:
         QTest::newRow("other case") << QVariant("a") << QStringList{"A", "B", "a"} << "";
         QTest::newRow("empty") << QVariant("") << QStringList{"A", "B"} << "";
         QTest::newRow("cancel") << QVariant() << QStringList{"A", "B"} << "";
+        const QString twenty = QString(10, QChar(0x6599));
+        QTest::newRow("twenty bytes") << QVariant(twenty) << QStringList{"A", "B", twenty} << "";
+        QTest::newRow("longer than the field") << QVariant(twenty + "x") << QStringList{"A", "B"} << kTooLong;
+        QTest::newRow("outside GBK") << QVariant(QStringLiteral("原料\U0001F600")) << QStringList{"A", "B"} << kNotGbk;
     }
     void addCategory()
     {
@@ -197,10 +207,10 @@ private slots:
         QFETCH(QString, message);
         Stores s;
         s.fx.ui().inputs << (typed.isValid() ? std::optional<QString>(typed.toString()) : std::nullopt);
-        s.u.按钮6->click();
+        Find<QPushButton>(s.u, "按钮6")->click();
         QCOMPARE(s.fx.ui().prompts.value(0), QStringLiteral("请输入新增的类别名称，类别名称指分类或分仓的种类："));
         QCOMPARE(Column(G().categorySource, 1), after);
-        QCOMPARE(ListTexts(s.u.分类框), after);
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "分类框")), after);
         QCOMPARE(s.fx.ui().messages.value(0), message);
     }
 
@@ -209,47 +219,66 @@ private slots:
         Stores s;
         // No category chosen: nothing.
         s.fx.ui().inputs << QString("s9");
-        s.u.按钮5->click();
+        Find<QPushButton>(s.u, "按钮5")->click();
         QCOMPARE(G().seriesSource->rowCount(), 3);
         s.selectCategory("B");
-        QCOMPARE(ListTexts(s.u.系列框), QStringList{"s3"});
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), QStringList{"s3"});
         // A name used by another category is refused.
         s.fx.ui().inputs << QString("s1");
-        s.u.按钮5->click();
+        Find<QPushButton>(s.u, "按钮5")->click();
         QCOMPARE(s.fx.ui().messages.value(0), QStringLiteral("分类信息已存在，请重新输入！"));
         QCOMPARE(G().seriesSource->rowCount(), 3);
-        s.u.系列编辑框->setText("x");
+        Find<QLineEdit>(s.u, "系列编辑框")->setText("x");
         s.fx.ui().inputs << QString("s4");
-        s.u.按钮5->click();
+        Find<QPushButton>(s.u, "按钮5")->click();
         QCOMPARE(G().seriesSource->cell(4, 1), QStringLiteral("B"));
         QCOMPARE(G().seriesSource->cell(4, 2), QStringLiteral("s4"));
-        QCOMPARE(ListTexts(s.u.系列框), (QStringList{"s3", "s4"}));
-        QVERIFY(s.u.系列编辑框->text().isEmpty());
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"s3", "s4"}));
+        QVERIFY(Find<QLineEdit>(s.u, "系列编辑框")->text().isEmpty());
+        // A name the field cannot hold is refused.
+        s.fx.ui().inputs << QString(21, 'n');
+        Find<QPushButton>(s.u, "按钮5")->click();
+        QCOMPARE(s.fx.ui().messages.last(), kTooLong);
+        QCOMPARE(G().seriesSource->rowCount(), 4);
+    }
+
+    void textOutsideGbkRefusedAsTyped()
+    {
+        Stores s;
+        QLineEdit *box = Find<QLineEdit>(s.u, "类别编辑框");
+        box->setText("AB");
+        box->setCursorPosition(2);
+        for (const QString &key : {QStringLiteral("\U0001F600"), QStringLiteral("C")}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+            QApplication::sendEvent(box, &press);
+        }
+        QCOMPARE(box->text(), QStringLiteral("ABC"));
+        QCOMPARE(s.fx.ui().messages, QStringList{kNotGbk});
     }
 
     void deleteCategoryCascades()
     {
         Stores s;
         // Nothing selected: nothing deleted.
-        s.u.按钮7->click();
+        Find<QPushButton>(s.u, "按钮7")->click();
         QCOMPARE(G().categorySource->rowCount(), 2);
         s.selectCategory("A");
-        QCOMPARE(s.u.类别编辑框->text(), QStringLiteral("A"));
+        QCOMPARE(Find<QLineEdit>(s.u, "类别编辑框")->text(), QStringLiteral("A"));
         s.fx.ui().answers << 1; // cancel
-        s.u.按钮7->click();
+        Find<QPushButton>(s.u, "按钮7")->click();
         QCOMPARE(G().stockSource->rowCount(), 4);
-        s.u.按钮7->click();
+        Find<QPushButton>(s.u, "按钮7")->click();
         QCOMPARE(Column(G().categorySource, 1), QStringList{"B"});
-        QCOMPARE(ListTexts(s.u.分类框), QStringList{"B"});
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "分类框")), QStringList{"B"});
         QCOMPARE(Column(G().seriesSource, 2), QStringList{"s3"});
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I3", "I4"}));
         QCOMPARE(Column(G().batchSource, 1), (QStringList{"I3", "I4"}));
         QCOMPARE(G().stockOutSource->rowCount(), 1); // slips stay
         // Nothing of A stays on show: a series added now would belong to no category.
-        QVERIFY(s.u.类别编辑框->text().isEmpty());
-        QCOMPARE(s.u.系列框->count(), 0);
+        QVERIFY(Find<QLineEdit>(s.u, "类别编辑框")->text().isEmpty());
+        QCOMPARE(Find<QListWidget>(s.u, "系列框")->count(), 0);
         s.fx.ui().inputs << QString("s9");
-        s.u.按钮5->click();
+        Find<QPushButton>(s.u, "按钮5")->click();
         QCOMPARE(G().seriesSource->rowCount(), 1);
     }
 
@@ -257,14 +286,14 @@ private slots:
     {
         Stores s;
         s.selectCategory("A");
-        s.u.系列编辑框->clear();
-        s.u.按钮8->click(); // empty name: nothing
+        Find<QLineEdit>(s.u, "系列编辑框")->clear();
+        Find<QPushButton>(s.u, "按钮8")->click(); // empty name: nothing
         QCOMPARE(G().seriesSource->rowCount(), 3);
         s.selectSeries("s1");
-        s.u.按钮8->click();
+        Find<QPushButton>(s.u, "按钮8")->click();
         QCOMPARE(Column(G().seriesSource, 2), (QStringList{"s2", "s3"}));
-        QCOMPARE(ListTexts(s.u.系列框), QStringList{"s2"});
-        QVERIFY(s.u.系列编辑框->text().isEmpty());
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), QStringList{"s2"});
+        QVERIFY(Find<QLineEdit>(s.u, "系列编辑框")->text().isEmpty());
         // Items of the series in any category go, with their batches.
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I2", "I3"}));
         QCOMPARE(Column(G().batchSource, 1), (QStringList{"I2", "I3"}));
@@ -275,23 +304,23 @@ private slots:
     {
         Stores s;
         s.selectCategory("A");
-        s.u.按钮1->click(); // same name: nothing asked
+        Find<QPushButton>(s.u, "按钮1")->click(); // same name: nothing asked
         QVERIFY(s.fx.ui().messages.isEmpty());
-        s.u.类别编辑框->setText("B");
-        s.u.按钮1->click();
+        Find<QLineEdit>(s.u, "类别编辑框")->setText("B");
+        Find<QPushButton>(s.u, "按钮1")->click();
         QCOMPARE(s.fx.ui().messages.value(1), QStringLiteral("该分类名已经存在，请重新输入！"));
         s.selectCategory("A");
-        s.u.类别编辑框->setText("C");
-        s.u.按钮1->click();
+        Find<QLineEdit>(s.u, "类别编辑框")->setText("C");
+        Find<QPushButton>(s.u, "按钮1")->click();
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("是否确认修改库存分类信息？"));
         QCOMPARE(Column(G().categorySource, 1), (QStringList{"C", "B"}));
         QCOMPARE(Column(G().seriesSource, 1), (QStringList{"C", "C", "B"}));
         QCOMPARE(Column(G().stockSource, 2), (QStringList{"C", "C", "B", "B"}));
-        QCOMPARE(s.u.分类框->currentItem()->text(), QStringLiteral("C")); // the renamed category stays chosen
-        QCOMPARE(ListTexts(s.u.系列框), (QStringList{"s1", "s2"}));
+        QCOMPARE(Find<QListWidget>(s.u, "分类框")->currentItem()->text(), QStringLiteral("C")); // the renamed category stays chosen
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"s1", "s2"}));
         // An empty new name changes nothing.
-        s.u.类别编辑框->clear();
-        s.u.按钮1->click();
+        Find<QLineEdit>(s.u, "类别编辑框")->clear();
+        Find<QPushButton>(s.u, "按钮1")->click();
         QCOMPARE(Column(G().categorySource, 1), (QStringList{"C", "B"}));
     }
 
@@ -300,14 +329,14 @@ private slots:
         Stores s;
         s.selectCategory("A");
         s.selectSeries("s1");
-        s.u.系列编辑框->setText("s3");
-        s.u.按钮3->click();
+        Find<QLineEdit>(s.u, "系列编辑框")->setText("s3");
+        Find<QPushButton>(s.u, "按钮3")->click();
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("该系列名已经存在，请重新输入！"));
-        s.u.系列编辑框->setText("t1");
-        s.u.按钮3->click();
+        Find<QLineEdit>(s.u, "系列编辑框")->setText("t1");
+        Find<QPushButton>(s.u, "按钮3")->click();
         QCOMPARE(Column(G().seriesSource, 2), (QStringList{"t1", "s2", "s3"}));
-        QCOMPARE(ListTexts(s.u.系列框), (QStringList{"t1", "s2"}));
-        QCOMPARE(s.u.系列框->currentItem()->text(), QStringLiteral("t1"));
+        QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"t1", "s2"}));
+        QCOMPARE(Find<QListWidget>(s.u, "系列框")->currentItem()->text(), QStringLiteral("t1"));
         QStringList series;
         for (int r = 1; r <= 4; ++r) series << G().stockSource->cell(r, 13);
         QCOMPARE(series, (QStringList{"t1", "s2", "s3", "t1"}));
@@ -317,16 +346,16 @@ private slots:
     {
         test::Fixture fx;
         SettingsWindow w;
-        Ui::SettingsWindow &u = *w.ui();
+        QWidget &u = w;
         for (const char *n : {"admin", "li", "wang", "zhao"}) test::Fixture::addRow(w.数据源1, {n});
-        QTableView *grid = u.表格3;
+        QTableView *grid = Find<QTableView>(u, "表格3");
         grid->setCurrentIndex(grid->model()->index(0, 0));
-        u.按钮4->click();
+        Find<QPushButton>(u, "按钮4")->click();
         QCOMPARE(Column(w.数据源1, 1), (QStringList{"admin", "li", "wang", "zhao"}));
         grid->setCurrentIndex(grid->model()->index(2, 5));
-        u.按钮4->click();
+        Find<QPushButton>(u, "按钮4")->click();
         QCOMPARE(Column(w.数据源1, 1), (QStringList{"admin", "li", "zhao"}));
-        u.按钮2->click();
+        Find<QPushButton>(u, "按钮2")->click();
         QCOMPARE(w.数据源1->rowCount(), 4);
         QCOMPARE(G().rightsSource->rowCount(), 4); // the main window's source sees it
         // The cursor of row 1 stays out of the rights.
@@ -340,7 +369,7 @@ private slots:
         test::Fixture fx;
         SettingsWindow w;
         for (const char *n : {"admin", "li"}) test::Fixture::addRow(w.数据源1, {n});
-        QAbstractItemModel *m = w.ui()->表格3->model();
+        QAbstractItemModel *m = Find<QTableView>(w, "表格3")->model();
         const QModelIndex pw = m->index(1, 1);
         QVERIFY(m->setData(pw, "secret", Qt::EditRole));
         const QString stored = w.数据源1->cell(2, 2);
@@ -357,7 +386,7 @@ private slots:
         QVERIFY(VerifyPassword("abcdefgh", w.数据源1->cell(2, 2)));
         // The editor never shows what is typed.
         QStyleOptionViewItem opt;
-        std::unique_ptr<QWidget> editor(w.ui()->表格3->itemDelegateForColumn(1)->createEditor(nullptr, opt, pw));
+        std::unique_ptr<QWidget> editor(Find<QTableView>(w, "表格3")->itemDelegateForColumn(1)->createEditor(nullptr, opt, pw));
         QCOMPARE(qobject_cast<QLineEdit *>(editor.get())->echoMode(), QLineEdit::Password);
     }
 
@@ -367,7 +396,7 @@ private slots:
         SettingsWindow w;
         for (const char *n : {"admin", "li"}) test::Fixture::addRow(w.数据源1, {n});
         w.数据源1->setCell(1, 3, "1");
-        QAbstractItemModel *m = w.ui()->表格3->model();
+        QAbstractItemModel *m = Find<QTableView>(w, "表格3")->model();
         QCOMPARE(m->data(m->index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(m->data(m->index(1, 2), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QVERIFY(m->setData(m->index(1, 15), Qt::Checked, Qt::CheckStateRole));
@@ -384,16 +413,16 @@ private slots:
     {
         test::Fixture fx;
         SettingsWindow w;
-        Ui::SettingsWindow &u = *w.ui();
-        u.按钮9->click();
-        u.按钮9->click();
-        u.表格2->model()->setData(u.表格2->model()->index(0, 0), "上海", Qt::EditRole);
+        QWidget &u = w;
+        Find<QPushButton>(u, "按钮9")->click();
+        Find<QPushButton>(u, "按钮9")->click();
+        Find<QTableView>(u, "表格2")->model()->setData(Find<QTableView>(u, "表格2")->model()->index(0, 0), "上海", Qt::EditRole);
         QCOMPARE(G().originSource->cell(1, 1), QStringLiteral("上海"));
-        u.表格2->setCurrentIndex(u.表格2->model()->index(1, 0));
-        u.按钮10->click();
+        Find<QTableView>(u, "表格2")->setCurrentIndex(Find<QTableView>(u, "表格2")->model()->index(1, 0));
+        Find<QPushButton>(u, "按钮10")->click();
         QCOMPARE(Column(G().originSource, 1), QStringList{"上海"});
-        u.按钮12->click(); // empty file: nothing
-        u.按钮11->click();
+        Find<QPushButton>(u, "按钮12")->click(); // empty file: nothing
+        Find<QPushButton>(u, "按钮11")->click();
         QCOMPARE(G().workshopSource->rowCount(), 1);
     }
 

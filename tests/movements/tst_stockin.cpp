@@ -2,7 +2,10 @@
 #include "support/Fixture.h"
 #include "core/frame/Printout.h"
 
+#include "core/frame/Frame.h"
+#include "core/frame/ItemPicker.h"
 #include "core/frame/Modules.h"
+#include "core/frame/TipsCanvas.h"
 #include "platform/print/Printing.h"
 #include "core/books/Stock.h"
 #include "movements/windows/StockInWindow.h"
@@ -108,6 +111,15 @@ struct Slip {
     }
 };
 
+// Types text key by key, as the keyboard or an input method delivers it.
+void TypeKeys(QWidget *box, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
 QStringList Row(DataSource *s, int r)
 {
     QStringList out;
@@ -140,16 +152,26 @@ private slots:
     void modes();
     void refusedEntries_data();
     void refusedEntries();
+    void numberBoxes_data();
+    void numberBoxes();
     void cancelLeavesRecords();
     void withoutPriceRight();
     void totalsAndPackages();
+    void longRemarkStaysInItsCell();
     void lookUpAndPicker();
     void keyboardEntry();
+    void tabFollowsTheLayout();
     void reversalRefused_data();
     void reversalRefused();
     void reversalShortOfStockBooksNothing();
+    void lineChangeEndsReversal_data();
+    void lineChangeEndsReversal();
+    void sourceFollowsMode_data();
+    void sourceFollowsMode();
     void numberTakenAtProcessing();
     void headerClickSortsLines();
+    void pickerClosedReturnsToTheWindow_data();
+    void pickerClosedReturnsToTheWindow();
 };
 
 void TstStockIn::opensFromModuleMenu()
@@ -324,8 +346,11 @@ void TstStockIn::refusedEntries_data()
     QTest::newRow("quantity empty") << "A1" << "" << false;
     QTest::newRow("quantity 0.0") << "A1" << "0.0" << false;
     QTest::newRow("unknown item") << "X9" << "5" << false;
-    QTest::newRow("quantity 0.00 passes") << "A1" << "0.00" << true;
-    QTest::newRow("quantity 00 passes") << "A1" << "00" << true;
+    QTest::newRow("quantity 0.00") << "A1" << "0.00" << false;
+    QTest::newRow("quantity 00") << "A1" << "00" << false;
+    QTest::newRow("quantity .") << "A1" << "." << false;
+    QTest::newRow("quantity 0.001") << "A1" << "0.001" << false;
+    QTest::newRow("quantity 0.01 taken") << "A1" << "0.01" << true;
 }
 
 void TstStockIn::refusedEntries()
@@ -339,6 +364,52 @@ void TstStockIn::refusedEntries()
     s.line(number, quantity, "1");
     QCOMPARE(s.lines()->topLevelItemCount(), taken ? 1 : 0);
     QCOMPARE(fx.ui().messages, taken ? QStringList() : QStringList{"记录填写不完全！"});
+}
+
+void TstStockIn::numberBoxes_data()
+{
+    QTest::addColumn<QString>("quantity"); // typed
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QStringList>("line"); // quantity, price, packages; empty: refused
+
+    QTest::newRow("thirty nines") << QString(30, '9') << "1" << QStringList();
+    QTest::newRow("exponent") << "1e400" << "1" << QStringList();
+    QTest::newRow("three decimals") << "1.234" << "1" << QStringList();
+    QTest::newRow("signed") << "-5" << "1" << QStringList();
+    QTest::newRow("price of five decimals") << "1" << "3.45678" << QStringList();
+    QTest::newRow("price with a letter") << "1" << "3,5" << QStringList();
+    QTest::newRow("full-width digits") << QStringLiteral("１２．５") << QStringLiteral("３.４５６")
+                                       << QStringList{"12.50", "3.456", "0"};
+    QTest::newRow("largest") << "999999999999.99" << "999999999999.9999"
+                             << QStringList{"999999999999.99", "999999999999.9999", "39999999999"};
+}
+
+// Quantities and prices are plain decimals of sane length; anything else is refused as typed.
+void TstStockIn::numberBoxes()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QStringList, line);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.number("A1");
+    for (auto [n, typed] : {std::pair{3, quantity}, std::pair{4, price}}) {
+        s.box(n)->clear();
+        TypeKeys(s.box(n), typed);
+    }
+    const QString shown = s.box(3)->text();
+    s.click(4);
+    if (line.isEmpty()) {
+        QCOMPARE(fx.ui().messages, QStringList{"记录填写不完全！"});
+        QCOMPARE(s.lines()->topLevelItemCount(), 0);
+        QCOMPARE(s.box(3)->text(), quantity); // nothing typed was dropped
+        return;
+    }
+    QVERIFY(fx.ui().messages.isEmpty());
+    QVERIFY(!shown.contains(QChar(0xFF11))); // converted as typed
+    const QStringList row = s.row(0);
+    QCOMPARE((QStringList{row[2], row[3], row[4]}), line);
 }
 
 void TstStockIn::cancelLeavesRecords()
@@ -376,7 +447,7 @@ void TstStockIn::cancelLeavesRecords()
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
 }
 
-// Prices are neither shown nor entered: the slip amount is 0 and the average is diluted.
+// Prices are neither shown nor entered: the line is booked at the item's unit price.
 void TstStockIn::withoutPriceRight()
 {
     test::Fixture fx;
@@ -391,21 +462,39 @@ void TstStockIn::withoutPriceRight()
     QVERIFY(s.lines()->isColumnHidden(3));
     s.header(0, kSupplier);
     s.line("A1", "10", "9.99");
-    QCOMPARE(s.row(0).at(3), QString());
-    QCOMPARE(s.label("标签"), QStringLiteral("0.00"));
+    QVERIFY(s.label("标签").isEmpty() || s.w.findChild<QLabel *>(QStringLiteral("标签"))->isHidden());
     s.click(2);
-    QCOMPARE(G().stockInSource->cell(1, 7), QString());
+    QCOMPARE(G().stockInSource->cell(1, 7), QStringLiteral("4.00"));
     QCOMPARE(Stock("A1", 3), QStringLiteral("20"));
-    QCOMPARE(Stock("A1", 5), QStringLiteral("2.00"));
-    QCOMPARE(Stock("A1", 16), QString());
-    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("0"));
-    QCOMPARE(Partner(kSupplier, 24), QStringLiteral("0"));
-    QCOMPARE(Partner(kSupplier, 23), QString());
-    QCOMPARE(Partner(kSupplier, 22), QString());
+    QCOMPARE(Stock("A1", 5), QStringLiteral("4.00"));
+    QCOMPARE(Stock("A1", 16), QStringLiteral("4.00"));
+    QCOMPARE(Partner(kSupplier, 20), QStringLiteral("40"));
+    QCOMPARE(Partner(kSupplier, 23), QStringLiteral("1"));
     // Nor does the printout show a price or an amount.
     QCOMPARE(G().printSource->cell(6, 4), QString());
     QCOMPARE(G().printSource->cell(4, 7), QString());
     QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
+}
+
+// A remark too long for its cell is shown from its start and cut with an ellipsis.
+void TstStockIn::longRemarkStaysInItsCell()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(1, kWorkshop);
+    const QString remark = QStringLiteral("开头几字") + QString(60, QChar(0x6837)) + QStringLiteral("结尾标记");
+    s.number("A1");
+    s.box(3)->setText("1");
+    s.box(8)->setText(remark);
+    s.click(4);
+    s.click(2);
+    const QString pdf = fx.path("slip.pdf");
+    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    const QString printed = PrintedText(pdf);
+    QVERIFY2(printed.contains(QStringLiteral("开头几字")), qPrintable(printed));
+    QVERIFY2(!printed.contains(QStringLiteral("结尾标记")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("...")), qPrintable(printed));
 }
 
 void TstStockIn::totalsAndPackages()
@@ -519,6 +608,25 @@ void TstStockIn::keyboardEntry()
     QCOMPARE(focused(), QStringLiteral("组合框1"));
 }
 
+// Tab walks the header and the line entry as they are laid out, past the boxes that only show.
+void TstStockIn::tabFollowsTheLayout()
+{
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
+    s.modeBox()->setFocus();
+    QStringList walk; // the date box takes a Tab for each of its fields
+    for (int i = 0; i < 20 && walk.size() < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        if (walk.isEmpty() || walk.last() != name) walk << name;
+    }
+    QCOMPARE(walk, (QStringList{"树", "日期框1", "编辑框5", "编辑框13", "编辑框2", "按钮1", "编辑框12", "编辑框4",
+                                "编辑框3", "编辑框8"}));
+}
+
 void TstStockIn::reversalRefused_data()
 {
     QTest::addColumn<QString>("number");
@@ -592,6 +700,81 @@ void TstStockIn::reversalShortOfStockBooksNothing()
     QVERIFY(s.w.isReversal()); // the form stays as it was
 }
 
+void TstStockIn::lineChangeEndsReversal_data()
+{
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::newRow("line added") << false;
+    QTest::newRow("line deleted, then one added") << true;
+}
+
+// A slip called up for reversal and then changed is a new slip under a new number.
+void TstStockIn::lineChangeEndsReversal()
+{
+    QFETCH(bool, deleteFirst);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(0, kSupplier);
+    s.line("A1", "10", "2");
+    s.line("B2", "4", "5");
+    s.click(2);
+
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QVERIFY(s.w.isReversal());
+    if (deleteFirst) {
+        s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+        s.click(3);
+        QVERIFY(!s.w.isReversal());
+        QCOMPARE(s.lines()->topLevelItemCount(), 0);
+        QCOMPARE(s.label("标签9"), QStringLiteral("R05031500008"));
+    }
+    s.line("B2", "1", "3");
+    QVERIFY(!s.w.isReversal());
+    QCOMPARE(s.lines()->topLevelItemCount(), 1);
+    QCOMPARE(s.label("标签9"), QStringLiteral("R05031500008"));
+    s.click(2);
+
+    DataSource *in = G().stockInSource;
+    QCOMPARE(in->rowCount(), 3);
+    QCOMPARE(Row(in, 3).mid(0, 6), QStringList({"R05031500008", kSupplier, "2005年3月15日", "原料采购入库", "B2", "1.00"}));
+    QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
+    QCOMPARE(Stock("B2", 3), QStringLiteral("5"));
+    QCOMPARE(Counter(), QStringLiteral("9"));
+    // The slip can still be reversed, whole.
+    fx.ui().inputs << QStringLiteral("R05031500007");
+    s.click(5);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.lines()->topLevelItemCount(), 2);
+}
+
+void TstStockIn::sourceFollowsMode_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mode changed after the source") << "mode";
+    QTest::newRow("tree root chosen") << "root";
+    QTest::newRow("caption typed") << "typed";
+}
+
+// The source box holds a source of the chosen mode or nothing; without one nothing is booked.
+void TstStockIn::sourceFollowsMode()
+{
+    QFETCH(QString, how);
+    test::Fixture fx;
+    SeedInstallation();
+    Slip s;
+    s.header(1, kWorkshop);
+    s.mode(0);
+    if (how == "root") s.source(QStringLiteral("供应商列表"));
+    QCOMPARE(s.box(5)->text(), QString());
+    if (how == "typed") s.box(5)->setText(QStringLiteral("供应商列表"));
+    s.line("A1", "10", "2");
+    s.click(2);
+    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("记录不全请检查输入记录，注意入库数量不能为 0 !")});
+    QCOMPARE(G().stockInSource->rowCount(), 0);
+    QCOMPARE(Stock("A1", 3), QStringLiteral("0"));
+}
+
 // Another workstation processed a slip while this one showed the same number.
 void TstStockIn::numberTakenAtProcessing()
 {
@@ -634,6 +817,47 @@ void TstStockIn::headerClickSortsLines()
     const QStringList twice = {s.row(0).at(2), s.row(1).at(2), s.row(2).at(2)};
     QCOMPARE(twice, QStringList(once.rbegin(), once.rend()));
     QCOMPARE(G().stockInSortStates[1], 0);
+}
+
+void TstStockIn::pickerClosedReturnsToTheWindow_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::newRow("item picker") << false;
+    QTest::newRow("item detail") << true;
+}
+
+// Large layout: the window that opened the picker or the detail window is in front again after
+// it closes, with its tips.
+void TstStockIn::pickerClosedReturnsToTheWindow()
+{
+    QFETCH(bool, detail);
+    test::Fixture fx;
+    SeedInstallation();
+    QWidget main;
+    auto *tips = new TipsCanvas(&main);
+    SetTipsPanel(tips);
+    main.resize(1024, 768);
+    main.show();
+    auto *w = new StockInWindow(&main);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QStringList ownTips = tips->lines();
+    QVERIFY(!ownTips.isEmpty());
+    fx.ui().onModal = [&](QWidget *window) {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        DrawTipsPanel("", "", ""); // whatever the picker's time in front left there
+        main.activateWindow();     // the main window comes first when the picker goes
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    };
+    if (detail) {
+        OpenItemDetail("A1");
+    } else {
+        w->findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    }
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(tips->lines(), ownTips);
+    SetTipsPanel(nullptr);
 }
 
 QTEST_MAIN(TstStockIn)

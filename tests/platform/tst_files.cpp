@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("name") << "server1" << true;
         QTest::newRow("dotted name") << "files.works.local" << true;
         QTest::newRow("hyphen") << "store-01" << true;
+        QTest::newRow("underscore") << "file_server" << true;
         QTest::newRow("ipv4") << "10.0.0.254" << true;
         QTest::newRow("ipv6") << "fe80::1" << true;
         QTest::newRow("empty") << "" << false;
@@ -95,6 +96,14 @@ private slots:
         QCOMPARE(ReadIni(QStringLiteral("login"), QStringLiteral("hint")), QStringLiteral("用户 a, 密码 1; 其他=x"));
         QCOMPARE(ReadIni(QStringLiteral("libname"), QStringLiteral("other")), QString());
         QCOMPARE(IniPath(), QDir(dir.path()).filePath(QStringLiteral("orlib.ini")));
+
+        // Written by hand, values with a comma are read as written.
+        QFile ini(IniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[login]\nhint=用户 admin, 密码为空\n[libname]\nname=本地仓库\n");
+        ini.close();
+        QCOMPARE(ReadIni(QStringLiteral("login"), QStringLiteral("hint")), QStringLiteral("用户 admin, 密码为空"));
+        QCOMPARE(ReadIni(QStringLiteral("libname"), QStringLiteral("name")), QStringLiteral("本地仓库"));
     }
 
     void copyOverwrites()
@@ -226,6 +235,29 @@ private slots:
         QCOMPARE(title, QStringLiteral("请输入："));
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("取消(&C)"), QStringLiteral("确认输入(&O)")}));
+    }
+
+    // A long prompt wraps: the box and both its buttons fit an 800 x 600 screen.
+    void longPromptFitsSmallScreen()
+    {
+        const QString prompt = QStringLiteral(
+            "请输入新增的原料编号或型号，注意不要重复新增相同的名称编号。同种编号的原料或成品对应统一的包装规格和产地，"
+            "即使对同种原料或成品，应使用不同的编号。");
+        SetUi(nullptr); // the real dialogs
+        QRect box;
+        QList<QRect> buttons;
+        QTimer::singleShot(50, [&] {
+            auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            box = dlg->frameGeometry();
+            for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                buttons << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+            dlg->reject();
+        });
+        QCOMPARE(InputBox(prompt), std::nullopt);
+        QVERIFY2(box.width() <= 760, qPrintable(QString::number(box.width())));
+        QCOMPARE(buttons.size(), 2);
+        for (const QRect &b : buttons) QVERIFY(QRect(0, 0, 800, 600).contains(b));
     }
 };
 

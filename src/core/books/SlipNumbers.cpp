@@ -1,5 +1,6 @@
 #include "core/books/SlipNumbers.h"
 
+#include "core/state/Columns.h"
 #include "core/state/Globals.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
@@ -19,9 +20,12 @@ struct SlipKind {
 
 const SlipKind *FindKind(const QString &word)
 {
-    static const SlipKind kinds[] = {{"入库", QLatin1Char('R'), 4}, {"出库", QLatin1Char('C'), 5},
-                                     {"质检", QLatin1Char('Z'), 8}, {"盘存", QLatin1Char('P'), 6},
-                                     {"结帐", QLatin1Char('J'), 7}, {"订单", QLatin1Char('D'), 11}};
+    static const SlipKind kinds[] = {{"入库", QLatin1Char('R'), SettingsCol::stockInCounter},
+                                     {"出库", QLatin1Char('C'), SettingsCol::stockOutCounter},
+                                     {"质检", QLatin1Char('Z'), SettingsCol::inspectionCounter},
+                                     {"盘存", QLatin1Char('P'), SettingsCol::stocktakeCounter},
+                                     {"结帐", QLatin1Char('J'), SettingsCol::settlementCounter},
+                                     {"订单", QLatin1Char('D'), SettingsCol::orderCounter}};
     for (const SlipKind &k : kinds)
         if (word == QString::fromUtf8(k.word)) return &k;
     return nullptr;
@@ -81,8 +85,8 @@ void AppendPartnerNote(const QString &partnerShortName, const QString &note)
     const QString block = QStringLiteral("\r\n--------------------\r\n●") + DateText(Today()) + QStringLiteral("\r\n") + note
                           + QStringLiteral("\r\n");
     // Every row of that name, in file order, through the key index.
-    for (int r = partners->findFirst(1, partnerShortName); r > 0; r = partners->findFirst(1, partnerShortName, r + 1))
-        partners->setCell(r, 22, partners->cell(r, 22) + block);
+    for (int r : partners->rowsWhere(PartnerCol::shortName, partnerShortName))
+        partners->setCell(r, PartnerCol::trackingMemo, partners->cell(r, PartnerCol::trackingMemo) + block);
 }
 
 } // namespace orv

@@ -1,5 +1,6 @@
 #include "core/books/Stock.h"
 
+#include "core/state/Columns.h"
 #include "core/state/Globals.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
@@ -13,10 +14,10 @@ namespace orv {
 namespace {
 
 // 批号库 columns.
-constexpr int kBatchItem = 1;
-constexpr int kBatchName = 2;
-constexpr int kBatchQuantity = 3;
-constexpr int kBatchPrice = 4;
+constexpr int kBatchItem = BatchCol::itemNumber;
+constexpr int kBatchName = BatchCol::batchNumber;
+constexpr int kBatchQuantity = BatchCol::quantity;
+constexpr int kBatchPrice = BatchCol::unitPrice;
 
 // StockItemRecord members in member order, each with its 库存库 column.
 struct MemberColumn {
@@ -24,24 +25,24 @@ struct MemberColumn {
     int column;
 };
 constexpr std::array<MemberColumn, 18> kMembers{{
-    {&StockItemRecord::itemNumber, 1},
-    {&StockItemRecord::category, 2},
-    {&StockItemRecord::quantity, 3},
-    {&StockItemRecord::itemName, 4},
-    {&StockItemRecord::unitPrice, 5},
-    {&StockItemRecord::packageUnit, 11},
-    {&StockItemRecord::defaultBatch, 7},
-    {&StockItemRecord::origin, 8},
-    {&StockItemRecord::unitOfMeasure, 12},
-    {&StockItemRecord::description, 10},
-    {&StockItemRecord::packageSize, 9},
-    {&StockItemRecord::density, 6},
-    {&StockItemRecord::series, 13},
-    {&StockItemRecord::confidentialInfo1, 14},
-    {&StockItemRecord::confidentialInfo2, 15},
-    {&StockItemRecord::latestPrice, 16},
-    {&StockItemRecord::upperStockLimit, 17},
-    {&StockItemRecord::lowerStockLimit, 18},
+    {&StockItemRecord::itemNumber, StockCol::itemNumber},
+    {&StockItemRecord::category, StockCol::category},
+    {&StockItemRecord::quantity, StockCol::quantity},
+    {&StockItemRecord::itemName, StockCol::itemName},
+    {&StockItemRecord::unitPrice, StockCol::unitPrice},
+    {&StockItemRecord::packageUnit, StockCol::packageUnit},
+    {&StockItemRecord::defaultBatch, StockCol::defaultBatch},
+    {&StockItemRecord::origin, StockCol::origin},
+    {&StockItemRecord::unitOfMeasure, StockCol::unitOfMeasure},
+    {&StockItemRecord::description, StockCol::description},
+    {&StockItemRecord::packageSize, StockCol::packageSize},
+    {&StockItemRecord::density, StockCol::density},
+    {&StockItemRecord::series, StockCol::series},
+    {&StockItemRecord::confidentialInfo1, StockCol::confidentialInfo1},
+    {&StockItemRecord::confidentialInfo2, StockCol::confidentialInfo2},
+    {&StockItemRecord::latestPrice, StockCol::latestPrice},
+    {&StockItemRecord::upperStockLimit, StockCol::upperStockLimit},
+    {&StockItemRecord::lowerStockLimit, StockCol::lowerStockLimit},
 }};
 
 bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
@@ -49,7 +50,7 @@ bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 int StockRow(const QString &itemNumber)
 {
     DataSource *s = G().stockSource;
-    return s ? s->findFirst(1, itemNumber) : 0;
+    return s ? s->findFirst(StockCol::itemNumber, itemNumber) : 0;
 }
 
 int LoadInto(StockItemRecord &rec, const QString &itemNumber)
@@ -68,7 +69,7 @@ void ForEachBatchRow(const QString &itemNumber, F &&f)
 {
     DataSource *b = G().batchSource;
     if (!b) return;
-    for (int r = b->findFirst(kBatchItem, itemNumber); r; r = b->findFirst(kBatchItem, itemNumber, r + 1))
+    for (int r : b->rowsWhere(kBatchItem, itemNumber))
         if (!f(r)) return;
 }
 
@@ -106,7 +107,7 @@ int SaveCurrentItem(const QString &itemNumber)
 QString GetDefaultBatch(const QString &itemNumber)
 {
     const int row = StockRow(itemNumber);
-    return row ? G().stockSource->cell(row, 7) : QString();
+    return row ? G().stockSource->cell(row, StockCol::defaultBatch) : QString();
 }
 
 int BatchExists(const QString &itemNumber, const QString &batch) { return FindBatchRow(itemNumber, batch) ? 1 : 0; }

@@ -1,5 +1,6 @@
 #include "core/frame/ItemForms.h"
 
+#include "core/state/Columns.h"
 #include "core/frame/Frame.h"
 #include "platform/store/DataSource.h"
 #include "platform/ui/Dialogs.h"
@@ -72,12 +73,11 @@ void FillNameList(QComboBox *box, DataSource *source, int column)
 
 void FillSeriesList(QComboBox *box, const QString &category)
 {
+    const QString shown = box->currentText();
     box->clear();
-    box->setEditText(QString());
-    DataSource *s = G().seriesSource;
-    if (!s) return;
-    for (int r = s->findFirst(1, category); r; r = s->findFirst(1, category, r + 1)) box->addItem(s->cell(r, 2));
-    box->setEditText(QString());
+    if (DataSource *s = G().seriesSource)
+        for (int r : s->rowsWhere(SeriesCol::categoryName, category)) box->addItem(s->cell(r, SeriesCol::seriesName));
+    box->setEditText(shown);
 }
 
 void MaskSecretBoxes(QLineEdit *a, QLineEdit *b)
@@ -105,7 +105,7 @@ void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
     const QIcon file = tree->style()->standardIcon(QStyle::SP_FileIcon);
     QList<QTreeWidgetItem *> nodes;
     for (int r = 1; r <= cats->rowCount(); ++r) {
-        auto *node = new QTreeWidgetItem(tree, {cats->cell(r, 1)});
+        auto *node = new QTreeWidgetItem(tree, {cats->cell(r, CategoryCol::categoryName)});
         node->setIcon(0, folder);
         nodes << node;
     }
@@ -113,8 +113,8 @@ void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
     int added = 0;
     for (QTreeWidgetItem *node : std::as_const(nodes)) {
         const QString name = node->text(0);
-        for (int r = stock->findFirst(2, name); r; r = stock->findFirst(2, name, r + 1)) {
-            auto *leaf = new QTreeWidgetItem(node, {stock->cell(r, 1)});
+        for (int r : stock->rowsWhere(StockCol::category, name)) {
+            auto *leaf = new QTreeWidgetItem(node, {stock->cell(r, StockCol::itemNumber)});
             leaf->setIcon(0, file);
             ++added;
             if (progress && total > 0) progress->setValue(int(qint64(added) * 100 / total));
@@ -128,18 +128,14 @@ void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
 int CountBatchRows(const QString &itemNumber)
 {
     DataSource *b = G().batchSource;
-    int n = 0;
-    if (b)
-        for (int r = b->findFirst(1, itemNumber); r; r = b->findFirst(1, itemNumber, r + 1)) ++n;
-    return n;
+    return b ? int(b->rowsWhere(BatchCol::itemNumber, itemNumber).size()) : 0;
 }
 
 void DeleteItemBatches(const QString &itemNumber)
 {
     DataSource *b = G().batchSource;
     if (!b) return;
-    QList<int> rows;
-    for (int r = b->findFirst(1, itemNumber); r; r = b->findFirst(1, itemNumber, r + 1)) rows << r;
+    const QVector<int> rows = b->rowsWhere(BatchCol::itemNumber, itemNumber);
     // From the bottom, a run of adjacent rows at a time, so no row number moves before its turn.
     for (int i = int(rows.size()) - 1; i >= 0;) {
         int j = i;
@@ -154,7 +150,7 @@ bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, con
     if (shownNumber.isEmpty()) return false;
     if (AskOkCancel(QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？")) != 0) return false;
     DataSource *stock = G().stockSource;
-    const int row = number.isEmpty() || !stock ? 0 : stock->findFirst(1, number);
+    const int row = number.isEmpty() || !stock ? 0 : stock->findFirst(StockCol::itemNumber, number);
     if (!row) {
         MessageBox(number + QStringLiteral("不存在，删除失败！"));
         return false;

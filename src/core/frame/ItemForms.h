@@ -43,7 +43,7 @@ void FillItemBoxes(const ItemBoxes &b, const StockItemRecord &item, bool package
 
 // Fills a combo box's list with one column of every row of a data source, in file order.
 void FillNameList(QComboBox *box, DataSource *source, int column = 1);
-// Series list: clears box and text, then the 系列 series of the category.
+// Series list: the 系列 series of the category; the series shown stays.
 void FillSeriesList(QComboBox *box, const QString &category);
 // Without confidentialRight both boxes show twenty asterisks and become read-only.
 void MaskSecretBoxes(QLineEdit *a, QLineEdit *b);

@@ -1,4 +1,5 @@
 #include "core/frame/Printout.h"
+#include "core/state/Columns.h"
 #include "core/state/Globals.h"
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
@@ -8,7 +9,7 @@ namespace orv {
 void SetupPrinting()
 {
     Globals &g = G();
-    g.reportUnitSuffix = QStringLiteral(" ") + (g.settingsSource ? g.settingsSource->cell(1, 2) : QString());
+    g.reportUnitSuffix = QStringLiteral(" ") + (g.settingsSource ? g.settingsSource->cell(1, SettingsCol::reportUnit) : QString());
     g.printSettings.leftMargin = 80;
     g.printSettings.rightMargin = 80;
     g.printSettings.topMargin = 100;

@@ -1,5 +1,6 @@
 #include "core/state/Installation.h"
 
+#include "core/state/Columns.h"
 #include "core/state/Schema.h"
 #include "platform/store/Password.h"
 #include "platform/store/RecordStore.h"
@@ -41,8 +42,9 @@ bool AddFirstUser(const QString &libFolder, QString *error)
     auto t = RecordStore::Open(QDir(libFolder).filePath(kRightsFile), error);
     if (!t) return false;
     const int r = t->appendRows(1);
-    bool ok = r > 0 && t->setCell(r, 1, QStringLiteral("admin")) && t->setCell(r, 2, HashPassword(QString()));
-    for (int c = 3; ok && c <= t->columnCount(); ++c) ok = t->setCell(r, c, QStringLiteral("1"));
+    bool ok = r > 0 && t->setCell(r, RightsCol::userName, QStringLiteral("admin"))
+              && t->setCell(r, RightsCol::password, HashPassword(QString()));
+    for (int c = RightsCol::settingsRight; ok && c <= t->columnCount(); ++c) ok = t->setCell(r, c, QStringLiteral("1"));
     return t->commit() && ok ? true : Fail(error, kRightsFile);
 }
 

@@ -11,8 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
-#include <QPainter>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +21,11 @@ namespace {
 const QString kAskCaption = QStringLiteral("提示");
 }
 
-BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::BackupWindow>())
+BackupWindow::BackupWindow(QWidget *parent)
+    : ModuleWindow({QStringLiteral("数据备份"), ModuleId::Backup, Placement::OnFocus}, parent),
+      ui_(std::make_unique<Ui::BackupWindow>())
 {
     ui_->setupUi(this);
-    SetUpDrawnWindow(this, 800, 570);
     Ui::BackupWindow &u = *ui_;
     endProgram = [] {
         RecordStore::CommitAll();
@@ -70,21 +69,6 @@ BackupWindow::BackupWindow(QWidget *parent) : QWidget(parent), ui_(std::make_uni
 }
 
 BackupWindow::~BackupWindow() = default;
-
-void BackupWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("数据备份"));
-}
-
-bool BackupWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        PlaceChildWindow(this);
-        ShowModuleTips(12);
-    }
-    return QWidget::event(e);
-}
 
 void BackupWindow::ShowStatistics()
 {

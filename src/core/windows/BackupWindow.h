@@ -1,6 +1,7 @@
 #pragma once
 // 数据备份: quick backup and restore through `backup`, dated history copies, disk statistics.
-#include <QWidget>
+#include "core/frame/ModuleWindow.h"
+
 #include <functional>
 #include <memory>
 
@@ -8,13 +9,12 @@ namespace Ui { class BackupWindow; }
 
 namespace orv {
 
-class BackupWindow : public QWidget {
+class BackupWindow : public ModuleWindow {
     Q_OBJECT
 public:
     explicit BackupWindow(QWidget *parent = nullptr);
     ~BackupWindow() override;
 
-    Ui::BackupWindow *ui() const { return ui_.get(); }
     // Ends the program after an accepted history restore (tests replace it).
     std::function<void()> endProgram;
 
@@ -24,10 +24,6 @@ public:
     void ProposeHistoryFolder();
     void SaveHistoryCopy();
     void RestoreHistoryCopy();
-
-protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::unique_ptr<Ui::BackupWindow> ui_;

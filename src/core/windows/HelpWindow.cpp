@@ -6,8 +6,6 @@
 #include "platform/store/Files.h"
 #include "ui_HelpWindow.h"
 
-#include <QEvent>
-#include <QPainter>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -35,10 +33,11 @@ QString HelpWindow::AnchorOf(int item)
     return item >= 0 && item < kTopicCount ? QString::fromUtf8(kTopics[item].anchor) : QString();
 }
 
-HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::HelpWindow>())
+HelpWindow::HelpWindow(QWidget *parent)
+    : ModuleWindow({QStringLiteral("帮助文档"), ModuleId::Help, Placement::OnFocus}, parent),
+      ui_(std::make_unique<Ui::HelpWindow>())
 {
     ui_->setupUi(this);
-    SetUpDrawnWindow(this, 800, 570);
     QTreeWidget *tree = ui_->树型框1;
     QTreeWidgetItem *parents[3] = {};
     for (int i = 0; i < kTopicCount; ++i) {
@@ -57,21 +56,6 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<
 }
 
 HelpWindow::~HelpWindow() = default;
-
-void HelpWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("帮助文档"));
-}
-
-bool HelpWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        PlaceChildWindow(this);
-        ShowModuleTips(14);
-    }
-    return QWidget::event(e);
-}
 
 void HelpWindow::ShowTopic(int item)
 {

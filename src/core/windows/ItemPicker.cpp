@@ -1,5 +1,6 @@
 #include "core/windows/ItemPickerWindows.h"
 
+#include "core/state/Columns.h"
 #include "core/frame/ItemPicker.h"
 #include "core/frame/Frame.h"
 #include "core/frame/Modules.h"
@@ -11,21 +12,23 @@
 #include "ui_BatchItemWindow.h"
 #include "ui_ItemDetailWindow.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QShowEvent>
-#include <QPainter>
 
 namespace orv {
 
 // ---- BatchItemWindow ----
 
 BatchItemWindow::BatchItemWindow(QWidget *parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::BatchItemWindow>()), hooks_(new UnitHooks(this))
+    : ModuleWindow({QStringLiteral("选择库存编号"), std::nullopt, Placement::None}, parent),
+      ui_(std::make_unique<Ui::BatchItemWindow>()), hooks_(new UnitHooks(this))
 {
     ui_->setupUi(this);
-    boxes_ = BoxesOf(*ui_);
-    SetUpDrawnWindow(this, 800, 570);
     setWindowTitle(QStringLiteral("选择库存编号"));
+    boxes_ = BoxesOf(*ui_);
+    setAmountsRightUnits({ui_->编辑框6, ui_->编辑框12});
     auto &u = *ui_;
     u.编辑框2->hide();
     u.组合框2->setEditText(QString()); // no package unit before an item is shown
@@ -34,7 +37,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
     hooks_->onKeyDown(u.树, [this](int key) {
         if (key != kKeyDelete) return false;
-        deleteShownItem();
+        if (IsItemNode(ui_->树->currentItem())) deleteShownItem();
         return true;
     });
     hooks_->onLostFocus(u.编辑框2, [this] { ShowPickerItem(); });
@@ -49,30 +52,15 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
 
 BatchItemWindow::~BatchItemWindow() = default;
 
-bool BatchItemWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        ShowIfAmountsRight(this, ui_->编辑框6);
-        ShowIfAmountsRight(this, ui_->编辑框12);
-    }
-    return QWidget::event(e);
-}
-
 void BatchItemWindow::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
+    ModuleWindow::showEvent(e);
     if (e->spontaneous()) return;
     BuildPickerTree();
     FillNameList(ui_->组合框4, G().categorySource);
     FillNameList(ui_->组合框1, G().originSource);
     FillNameList(ui_->组合框6, G().measureUnitSource);
     MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
-}
-
-void BatchItemWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("选择库存编号"));
 }
 
 void BatchItemWindow::BuildPickerTree() { BuildCategoryTree(ui_->树, ui_->进度条1); }
@@ -118,11 +106,13 @@ void BatchItemWindow::deleteShownItem()
 
 // ---- ItemDetailWindow ----
 
-ItemDetailWindow::ItemDetailWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemDetailWindow>())
+ItemDetailWindow::ItemDetailWindow(QWidget *parent)
+    : ModuleWindow({QStringLiteral("库存详细信息"), std::nullopt, Placement::None, QSize(580, 375)}, parent),
+      ui_(std::make_unique<Ui::ItemDetailWindow>())
 {
     ui_->setupUi(this);
-    SetUpDrawnWindow(this, 580, 375);
     setWindowTitle(QStringLiteral("库存详细信息"));
+    setAmountsRightUnits({ui_->编辑框6, ui_->编辑框12});
     move(50, 50);
     const QColor grey(236, 236, 236);
     for (QLineEdit *e : ui_->画板3->findChildren<QLineEdit *>()) {
@@ -139,21 +129,6 @@ ItemDetailWindow::ItemDetailWindow(QWidget *parent) : QWidget(parent), ui_(std::
 }
 
 ItemDetailWindow::~ItemDetailWindow() = default;
-
-bool ItemDetailWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        ShowIfAmountsRight(this, ui_->编辑框6);
-        ShowIfAmountsRight(this, ui_->编辑框12);
-    }
-    return QWidget::event(e);
-}
-
-void ItemDetailWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("库存详细信息"));
-}
 
 void ItemDetailWindow::ShowItemDetail()
 {
@@ -178,9 +153,10 @@ void ItemDetailWindow::ShowItemDetail()
     const QString number = u.编辑框1->text();
     const bool prices = G().currentUser.priceRight == 1;
     if (DataSource *b = G().batchSource) {
-        for (int r = b->findFirst(1, number); r; r = b->findFirst(1, number, r + 1)) {
-            const QString price = prices ? QStringLiteral("￥") + Fixed2(ToNumber(b->cell(r, 4))) : QString();
-            new QTreeWidgetItem(u.批号框, {b->cell(r, 2), b->cell(r, 3), price});
+        for (int r : b->rowsWhere(BatchCol::itemNumber, number)) {
+            const QString price =
+                prices ? QStringLiteral("￥") + Fixed2(ToNumber(b->cell(r, BatchCol::unitPrice))) : QString();
+            new QTreeWidgetItem(u.批号框, {b->cell(r, BatchCol::batchNumber), b->cell(r, BatchCol::quantity), price});
         }
     }
     MaskSecretBoxes(u.编辑框9, u.编辑框5);
@@ -189,16 +165,29 @@ void ItemDetailWindow::ShowItemDetail()
 
 // ---- entry points ----
 
+namespace {
+// Runs a picker modally; the window that opened it comes back to the front afterwards, with its
+// focus and tips (otherwise the main window of the large layout would cover it).
+void RunFromCaller(QWidget *picker)
+{
+    const QPointer<QWidget> caller = QApplication::activeWindow();
+    RunModal(picker);
+    if (!caller || !caller->isVisible()) return;
+    caller->raise();
+    caller->activateWindow();
+}
+} // namespace
+
 void InstallItemPickers()
 {
     SetPicker(PickerId::Item, [] {
         BatchItemWindow picker;
         Modules::Track(ModuleId::BatchItem, &picker);
-        RunModal(&picker);
+        RunFromCaller(&picker);
     });
     SetPicker(PickerId::ItemDetail, [] {
         ItemDetailWindow detail;
-        RunModal(&detail);
+        RunFromCaller(&detail);
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The item picker (BatchItemWindow) and the item detail window (ItemDetailWindow).
 #include "core/frame/ItemForms.h"
+#include "core/frame/ModuleWindow.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace Ui {
@@ -15,21 +15,17 @@ class QTreeWidgetItem;
 namespace orv {
 
 // Looks at items and hands the chosen one back in currentItem; nothing typed is stored.
-class BatchItemWindow : public QWidget {
+class BatchItemWindow : public ModuleWindow {
     Q_OBJECT
 public:
     explicit BatchItemWindow(QWidget *parent = nullptr);
     ~BatchItemWindow() override;
 
-    Ui::BatchItemWindow &ui() { return *ui_; }
-
     void ShowPickerItem();
     void BuildPickerTree();
 
 protected:
-    bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
 
 private:
     void onTreeSelection();
@@ -43,19 +39,13 @@ private:
 };
 
 // A read-only page of detailItem with its batches.
-class ItemDetailWindow : public QWidget {
+class ItemDetailWindow : public ModuleWindow {
     Q_OBJECT
 public:
     explicit ItemDetailWindow(QWidget *parent = nullptr);
     ~ItemDetailWindow() override;
 
-    Ui::ItemDetailWindow &ui() { return *ui_; }
-
     void ShowItemDetail();
-
-protected:
-    bool event(QEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
 
 private:
     std::unique_ptr<Ui::ItemDetailWindow> ui_;

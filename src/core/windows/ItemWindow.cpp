@@ -1,15 +1,15 @@
 #include "core/windows/ItemWindow.h"
 
 #include "core/frame/Frame.h"
+#include "core/state/Columns.h"
 #include "core/books/Stock.h"
 #include "platform/store/DataSource.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryLimit.h"
 #include "platform/ui/Keys.h"
 #include "platform/store/Text.h"
 #include "ui_ItemWindow.h"
 
-#include <QPainter>
-#include <QRegularExpressionValidator>
 
 namespace orv {
 
@@ -27,24 +27,24 @@ void SetBase(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
-QValidator *NumberEntry(QObject *parent)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d*\\.?\\d*$"));
-    return new QRegularExpressionValidator(re, parent);
-}
+const QString kBadNumber = QStringLiteral("数字输入错误，请输入不超过12位整数的数字！");
 
 } // namespace
 
 ItemWindow::ItemWindow(QWidget *parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::ItemWindow>()), hooks_(new UnitHooks(this))
+    : ModuleWindow({QStringLiteral("库存管理"), ModuleId::Item, Placement::OnCreation}, parent),
+      ui_(std::make_unique<Ui::ItemWindow>()), hooks_(new UnitHooks(this))
 {
     ui_->setupUi(this);
-    boxes_ = BoxesOf(*ui_);
-    SetUpDrawnWindow(this, 800, 570);
     setWindowTitle(QStringLiteral("库存管理"));
+    boxes_ = BoxesOf(*ui_);
+    setAmountsRightUnits({ui_->编辑框12, ui_->编辑框6});
 
     auto &u = *ui_;
-    for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) e->setValidator(NumberEntry(e));
+    for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) MakeNumberBox(e);
+    // The item number has its 20 bytes; the other texts only the characters a record can hold.
+    LimitEntryBytes(u.编辑框2, 20);
+    for (QLineEdit *e : {u.编辑框17, u.编辑框16, u.编辑框11, u.编辑框14, u.编辑框9, u.编辑框5}) RefuseOutsideGbk(e);
     u.组合框2->setEditText(QString()); // no package unit before an item is shown
     SetBase(u.编辑框2, kLightYellow);
     SetBase(u.编辑框12, kGreen);
@@ -54,7 +54,8 @@ ItemWindow::ItemWindow(QWidget *parent)
     connect(u.树, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *n) { onTreeActivated(n); });
     hooks_->onKeyDown(u.树, [this](int key) {
         if (key != kKeyDelete) return false;
-        DeleteStockItem();
+        // On a category node the key deletes nothing (the item shown is not the one under it).
+        if (IsItemNode(ui_->树->currentItem())) DeleteStockItem();
         return true;
     });
     hooks_->onLostFocus(u.编辑框2, [this] { ShowStockItem(); });
@@ -72,7 +73,6 @@ ItemWindow::ItemWindow(QWidget *parent)
 
     // Window created.
     BuildItemTree();
-    PlaceChildWindow(this);
     FillNameList(u.组合框4, G().categorySource);
     FillNameList(u.组合框1, G().originSource);
     FillNameList(u.组合框6, G().measureUnitSource);
@@ -82,22 +82,6 @@ ItemWindow::ItemWindow(QWidget *parent)
 }
 
 ItemWindow::~ItemWindow() = default;
-
-bool ItemWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        ShowModuleTips(2);
-        ShowIfAmountsRight(this, ui_->编辑框12);
-        ShowIfAmountsRight(this, ui_->编辑框6);
-    }
-    return QWidget::event(e);
-}
-
-void ItemWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("库存管理"));
-}
 
 void ItemWindow::onTreeSelection()
 {
@@ -120,7 +104,7 @@ void ItemWindow::setQuantityEditable(bool editable)
     QLineEdit *q = ui_->编辑框13;
     q->setReadOnly(!editable);
     SetBase(q, editable ? kYellow : kLightGrey);
-    if (editable && !q->validator()) q->setValidator(NumberEntry(q));
+    if (editable && !q->validator()) MakeNumberBox(q);
 }
 
 void ItemWindow::ShowStockItem()
@@ -143,22 +127,22 @@ void ItemWindow::CreateStockItem()
     if (!answer || answer->isEmpty()) return;
     const QString number = *answer;
     DataSource *stock = G().stockSource;
-    if (GbkLength(number) > 20 || stock->findFirst(1, number)) {
+    if (GbkLength(number) > 20 || stock->findFirst(StockCol::itemNumber, number)) {
         MessageBox(QStringLiteral("该编号已存在或长度超出范围"));
         return;
     }
     DataSource *cats = G().categorySource;
-    const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), 1) : QString();
+    const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), CategoryCol::categoryName) : QString();
     const int r = stock->appendRows(1);
-    stock->setCell(r, 1, number);
-    stock->setCell(r, 2, category);
-    stock->setCell(r, 7, QStringLiteral("默认批号"));
+    stock->setCell(r, StockCol::itemNumber, number);
+    stock->setCell(r, StockCol::category, category);
+    stock->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
     DataSource *batches = G().batchSource;
     const int b = batches->appendRows(1);
-    batches->setCell(b, 1, number);
-    batches->setCell(b, 2, QStringLiteral("默认批号"));
-    batches->setCell(b, 3, QStringLiteral("0.00"));
-    batches->setCell(b, 4, QStringLiteral("0.00"));
+    batches->setCell(b, BatchCol::itemNumber, number);
+    batches->setCell(b, BatchCol::batchNumber, QStringLiteral("默认批号"));
+    batches->setCell(b, BatchCol::quantity, QStringLiteral("0.00"));
+    batches->setCell(b, BatchCol::unitPrice, QStringLiteral("0.00"));
     BuildItemTree();
 }
 
@@ -171,6 +155,18 @@ void ItemWindow::SaveStockItem()
         MessageBox(QStringLiteral("没有可保存的记录！"));
         return;
     }
+    // Number boxes hold plain decimals (or nothing): quantities two decimals, prices four.
+    const std::pair<QLineEdit *, int> numbers[] = {{u.编辑框13, kQuantityDecimals}, {u.编辑框12, kPriceDecimals},
+                                                   {u.编辑框15, kQuantityDecimals}, {u.编辑框6, kPriceDecimals},
+                                                   {u.编辑框7, kQuantityDecimals},  {u.编辑框8, kQuantityDecimals}};
+    for (const auto &[box, decimals] : numbers) {
+        if (box->isReadOnly()) continue;
+        box->setText(HalfWidthNumber(box->text()));
+        if (box->text().isEmpty() || IsPlainDecimal(box->text(), kNumberDigits, decimals)) continue;
+        MessageBox(kBadNumber);
+        box->setFocus(Qt::TabFocusReason);
+        return;
+    }
     if (u.编辑框11->text().isEmpty()) {
         MessageBox(QStringLiteral("要保存必须输入一个默认批号！"));
         return;
@@ -180,17 +176,17 @@ void ItemWindow::SaveStockItem()
         MessageBox(QStringLiteral(
             "该编号库存没有批号记录，设置默认批号将自动创建一个默认的批号记录，该批号库存的数量将设置为 0 !"));
         const int r = batches->appendRows(1);
-        batches->setCell(r, 1, number);
-        batches->setCell(r, 2, u.编辑框11->text());
-        batches->setCell(r, 3, QStringLiteral("0.00"));
-        batches->setCell(r, 4, u.编辑框12->text());
+        batches->setCell(r, BatchCol::itemNumber, number);
+        batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
+        batches->setCell(r, BatchCol::quantity, QStringLiteral("0.00"));
+        batches->setCell(r, BatchCol::unitPrice, u.编辑框12->text());
     }
     const int count = CountBatchRows(number);
     if (count == 1) {
         const int r = FindFirstBatchRow(number);
-        batches->setCell(r, 2, u.编辑框11->text());
-        batches->setCell(r, 3, u.编辑框13->text());
-        batches->setCell(r, 4, u.编辑框12->text());
+        batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
+        batches->setCell(r, BatchCol::quantity, u.编辑框13->text());
+        batches->setCell(r, BatchCol::unitPrice, u.编辑框12->text());
     } else if (count >= 2 && G().currentItem.unitPrice != u.编辑框12->text()) {
         RepriceAllBatches();
     }
@@ -198,26 +194,26 @@ void ItemWindow::SaveStockItem()
     DataSource *stock = G().stockSource;
     const bool secrets = G().currentUser.confidentialRight;
     const QString packageUnit = u.组合框2->currentText().mid(1);
-    for (int r = stock->findFirst(1, number); r; r = stock->findFirst(1, number, r + 1)) {
-        stock->setCell(r, 2, u.组合框4->currentText());
-        stock->setCell(r, 4, u.编辑框17->text());
-        stock->setCell(r, 6, u.编辑框16->text());
-        stock->setCell(r, 5, u.编辑框12->text());
-        stock->setCell(r, 7, u.编辑框11->text());
-        stock->setCell(r, 8, u.组合框1->currentText());
-        stock->setCell(r, 9, u.编辑框15->text());
-        stock->setCell(r, 10, u.编辑框14->text());
-        stock->setCell(r, 11, packageUnit);
-        stock->setCell(r, 3, u.编辑框13->text());
-        stock->setCell(r, 13, u.组合框3->currentText());
-        stock->setCell(r, 12, u.组合框6->currentText());
+    for (int r : stock->rowsWhere(StockCol::itemNumber, number)) {
+        stock->setCell(r, StockCol::category, u.组合框4->currentText());
+        stock->setCell(r, StockCol::itemName, u.编辑框17->text());
+        stock->setCell(r, StockCol::density, u.编辑框16->text());
+        stock->setCell(r, StockCol::unitPrice, u.编辑框12->text());
+        stock->setCell(r, StockCol::defaultBatch, u.编辑框11->text());
+        stock->setCell(r, StockCol::origin, u.组合框1->currentText());
+        stock->setCell(r, StockCol::packageSize, u.编辑框15->text());
+        stock->setCell(r, StockCol::description, u.编辑框14->text());
+        stock->setCell(r, StockCol::packageUnit, packageUnit);
+        stock->setCell(r, StockCol::quantity, u.编辑框13->text());
+        stock->setCell(r, StockCol::series, u.组合框3->currentText());
+        stock->setCell(r, StockCol::unitOfMeasure, u.组合框6->currentText());
         if (secrets) {
-            stock->setCell(r, 14, u.编辑框9->text());
-            stock->setCell(r, 15, u.编辑框5->text());
+            stock->setCell(r, StockCol::confidentialInfo1, u.编辑框9->text());
+            stock->setCell(r, StockCol::confidentialInfo2, u.编辑框5->text());
         }
-        stock->setCell(r, 16, u.编辑框6->text());
-        stock->setCell(r, 17, u.编辑框7->text());
-        stock->setCell(r, 18, u.编辑框8->text());
+        stock->setCell(r, StockCol::latestPrice, u.编辑框6->text());
+        stock->setCell(r, StockCol::upperStockLimit, u.编辑框7->text());
+        stock->setCell(r, StockCol::lowerStockLimit, u.编辑框8->text());
     }
     RecalcItemStock(number);
     MessageBox(QStringLiteral("库存编号：") + number + QStringLiteral("  已经成功保存!"));
@@ -232,7 +228,7 @@ void ItemWindow::RepriceAllBatches()
         return;
     DataSource *b = G().batchSource;
     const QString price = Fixed2(ToNumber(ui_->编辑框12->text()));
-    for (int r = b->findFirst(1, number); r; r = b->findFirst(1, number, r + 1)) b->setCell(r, 4, price);
+    for (int r : b->rowsWhere(BatchCol::itemNumber, number)) b->setCell(r, BatchCol::unitPrice, price);
     RecalcItemStock(number);
 }
 
@@ -241,6 +237,12 @@ void ItemWindow::DeleteStockItem()
     DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildItemTree(); });
 }
 
-void ItemWindow::MaskSecretFields() { MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9); }
+void ItemWindow::MaskSecretFields()
+{
+    MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
+    // Boxes that only show look it (the quantity box follows its own state).
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (e->isReadOnly() && e != ui_->编辑框13) SetBase(e, kLightGrey);
+}
 
 } // namespace orv

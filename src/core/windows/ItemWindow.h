@@ -1,21 +1,19 @@
 #pragma once
 // The stock item master (库存管理): categories and items, one item shown and edited at a time.
 #include "core/frame/ItemForms.h"
+#include "core/frame/ModuleWindow.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace Ui { class ItemWindow; }
 
 namespace orv {
 
-class ItemWindow : public QWidget {
+class ItemWindow : public ModuleWindow {
     Q_OBJECT
 public:
     explicit ItemWindow(QWidget *parent = nullptr);
     ~ItemWindow() override;
-
-    Ui::ItemWindow &ui() { return *ui_; }
 
     void ShowStockItem();
     void BuildItemTree();
@@ -24,10 +22,6 @@ public:
     void RepriceAllBatches();
     void DeleteStockItem();
     void MaskSecretFields();
-
-protected:
-    bool event(QEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
 
 private:
     void onTreeSelection();

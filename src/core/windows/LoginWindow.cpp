@@ -1,5 +1,6 @@
 #include "core/windows/LoginWindow.h"
 
+#include "core/state/Columns.h"
 #include "core/state/Globals.h"
 #include "core/windows/MainWindow.h"
 #include "platform/ui/Dialogs.h"
@@ -24,27 +25,27 @@ constexpr int kPasswordBytes = 8;
 } // namespace
 
 LoginWindow::LoginWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window), mainWindowRunner(RunMainWindow), ui(std::make_unique<Ui::LoginWindow>())
+    : QWidget(parent, Qt::Window), mainWindowRunner(RunMainWindow), ui_(std::make_unique<Ui::LoginWindow>())
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(360, 240);
     move(50, 50);
     passwords_ = new DataSource(this);
     passwords_->setObjectName(QStringLiteral("密码库"));
-    ui->组合框2->setCurrentIndex(0);
-    MakePasswordBox(ui->编辑框2);
-    ui->编辑框2->setText(QStringLiteral("********"));
-    ui->标签1->setText(ReadIni(QStringLiteral("login"), QStringLiteral("hint")));
+    ui_->组合框2->setCurrentIndex(0);
+    MakePasswordBox(ui_->编辑框2);
+    ui_->编辑框2->setText(QStringLiteral("********"));
+    ui_->标签1->setText(ReadIni(QStringLiteral("login"), QStringLiteral("hint")));
 
-    connect(ui->组合框2, &QComboBox::activated, this, [this] { ChooseWarehouseMode(); });
-    LimitEntryBytes(ui->编辑框2, kPasswordBytes);
-    ui->编辑框2->installEventFilter(this);
+    connect(ui_->组合框2, &QComboBox::activated, this, [this] { ChooseWarehouseMode(); });
+    LimitEntryBytes(ui_->编辑框2, kPasswordBytes);
+    ui_->编辑框2->installEventFilter(this);
 
     RestoreLoginSettings();
     // With a mode applied the password is what is left to type: it replaces the stars.
     if (passwords_->isBound()) {
-        ui->编辑框2->setFocus();
-        ui->编辑框2->selectAll();
+        ui_->编辑框2->setFocus();
+        ui_->编辑框2->selectAll();
     }
 }
 
@@ -52,7 +53,7 @@ LoginWindow::~LoginWindow() = default;
 
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->编辑框2 && event->type() == QEvent::KeyPress)
+    if (watched == ui_->编辑框2 && event->type() == QEvent::KeyPress)
         CheckLogin(KeyCode(static_cast<QKeyEvent *>(event)));
     return QWidget::eventFilter(watched, event);
 }
@@ -60,31 +61,31 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 void LoginWindow::RestoreLoginSettings()
 {
     const QString user = ReadIni(QStringLiteral("username"), QStringLiteral("name"));
-    ui->组合框1->setEditText(user);
-    ui->组合框2->setEditText(ReadIni(QStringLiteral("libname"), QStringLiteral("name")));
+    ui_->组合框1->setEditText(user);
+    ui_->组合框2->setEditText(ReadIni(QStringLiteral("libname"), QStringLiteral("name")));
     for (int i = 0; i < 3; ++i) {
-        if (ui->组合框2->currentText() != kModes[i]) continue;
-        ui->组合框2->setCurrentIndex(i);
+        if (ui_->组合框2->currentText() != kModes[i]) continue;
+        ui_->组合框2->setCurrentIndex(i);
         ChooseWarehouseMode();
-        ui->组合框1->setEditText(user);
+        ui_->组合框1->setEditText(user);
         break;
     }
 }
 
 void LoginWindow::FillUserList()
 {
-    ui->组合框1->clear();
-    int col = passwords_->fieldIndex(QStringLiteral("用户名"));
-    if (!col) col = 1;
+    ui_->组合框1->clear();
     QStringList names;
-    for (int r = 1; r <= passwords_->rowCount(); ++r) names << passwords_->cell(r, col);
-    ui->组合框1->addItems(names);
+    // A row without a name (as 增加用户 leaves it) is no user until it is named.
+    for (int r = 1; r <= passwords_->rowCount(); ++r)
+        if (const QString name = passwords_->cell(r, RightsCol::userName); !name.isEmpty()) names << name;
+    ui_->组合框1->addItems(names);
 }
 
 void LoginWindow::ChooseWarehouseMode()
 {
     Globals &g = G();
-    switch (ui->组合框2->currentIndex()) {
+    switch (ui_->组合框2->currentIndex()) {
     case 0:
         g.dataFolder.clear();
         passwords_->bind(kRightsFile);
@@ -113,8 +114,8 @@ void LoginWindow::ChooseWarehouseMode()
             FillUserList();
         } else {
             MessageBox(QStringLiteral("连接未成功!"));
-            ui->组合框2->setCurrentIndex(-1);
-            ui->组合框2->setEditText(QString());
+            ui_->组合框2->setCurrentIndex(-1);
+            ui_->组合框2->setEditText(QString());
         }
         break;
     }
@@ -126,11 +127,11 @@ void LoginWindow::ChooseWarehouseMode()
 void LoginWindow::CheckLogin(int keyCode)
 {
     if (keyCode != kKeyEnter) return;
-    const QString name = ui->组合框1->currentText();
-    const QString typed = ui->编辑框2->text();
+    const QString name = ui_->组合框1->currentText();
+    const QString typed = ui_->编辑框2->text();
     int row = 0;
-    for (int r = passwords_->findFirst(1, name); r > 0; r = passwords_->findFirst(1, name, r + 1)) {
-        if (VerifyPassword(typed, passwords_->cell(r, 2))) {
+    for (int r : name.isEmpty() ? QVector<int>() : passwords_->rowsWhere(RightsCol::userName, name)) {
+        if (VerifyPassword(typed, passwords_->cell(r, RightsCol::password))) {
             row = r;
             break;
         }
@@ -140,9 +141,9 @@ void LoginWindow::CheckLogin(int keyCode)
         return;
     }
     // A clear-text value from an older installation is replaced by its protected form.
-    if (!IsProtectedPassword(passwords_->cell(row, 2))) {
+    if (!IsProtectedPassword(passwords_->cell(row, RightsCol::password))) {
         const QString hashed = HashPassword(typed);
-        if (!hashed.isEmpty()) passwords_->setCell(row, 2, hashed);
+        if (!hashed.isEmpty()) passwords_->setCell(row, RightsCol::password, hashed);
         RecordStore::CommitAll();
     }
     SaveLoginSettings();
@@ -155,8 +156,8 @@ void LoginWindow::CheckLogin(int keyCode)
 
 void LoginWindow::SaveLoginSettings()
 {
-    WriteIni(QStringLiteral("username"), QStringLiteral("name"), ui->组合框1->currentText());
-    WriteIni(QStringLiteral("libname"), QStringLiteral("name"), ui->组合框2->currentText());
+    WriteIni(QStringLiteral("username"), QStringLiteral("name"), ui_->组合框1->currentText());
+    WriteIni(QStringLiteral("libname"), QStringLiteral("name"), ui_->组合框2->currentText());
 }
 
 void LoginWindow::LoadUserRights(int row)

@@ -36,7 +36,7 @@ protected:
 private:
     void FillUserList();
 
-    std::unique_ptr<Ui::LoginWindow> ui;
+    std::unique_ptr<Ui::LoginWindow> ui_;
     DataSource *passwords_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "core/windows/SettingsWindow.h"
 
 #include "core/frame/Frame.h"
+#include "core/state/Columns.h"
 #include "core/state/Globals.h"
 #include "core/frame/ItemForms.h"
 #include "platform/ui/BoundEntryBox.h"
@@ -14,8 +15,6 @@
 #include "platform/store/Text.h"
 #include "ui_SettingsWindow.h"
 
-#include <QEvent>
-#include <QPainter>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -24,9 +23,11 @@ namespace orv {
 
 namespace {
 
-constexpr int kPasswordColumn = 2;     // 用户权限 column 2
-constexpr int kFirstRightColumn = 3;   // columns 3..16: the fourteen rights
+constexpr int kPasswordColumn = RightsCol::password;
+constexpr int kFirstRightColumn = RightsCol::settingsRight; // the fourteen rights from here on
 constexpr int kPasswordMaxBytes = 8;   // what the login's password box takes
+constexpr int kNameBytes = 20;         // category and series names
+const QString kNameTooLong = QStringLiteral("名称不能超过20个字节（10个汉字），请重新输入！");
 
 // 用户权限 in the grid: the password masked and replaced only by a newly typed one (stored
 // protected), the rights as check cells; row 1 keeps its rights.
@@ -98,23 +99,15 @@ QString SelectedText(const QListWidget *list)
     return sel.isEmpty() ? QString() : sel.first()->text();
 }
 
-// Rows of source whose column col equals value, in file order.
-QList<int> RowsWhere(const DataSource *source, int col, const QString &value)
-{
-    QList<int> rows;
-    for (int r = source->findFirst(col, value); r > 0; r = source->findFirst(col, value, r + 1)) rows << r;
-    return rows;
-}
-
 void DeleteRowsWhere(DataSource *source, int col, const QString &value)
 {
-    const QList<int> rows = RowsWhere(source, col, value);
+    const QVector<int> rows = source->rowsWhere(col, value);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) source->deleteRows(*it);
 }
 
 void ReplaceWhere(DataSource *source, int col, const QString &from, const QString &to)
 {
-    for (int r : RowsWhere(source, col, from)) source->setCell(r, col, to);
+    for (int r : source->rowsWhere(col, from)) source->setCell(r, col, to);
 }
 
 void SetupGrid(QTableView *grid, DataSourceModel *model, const QStringList &headers)
@@ -143,18 +136,18 @@ void DeleteStockItemsWhere(int col, const QString &value)
 {
     DataSource *stock = G().stockSource;
     if (!stock) return;
-    const QList<int> rows = RowsWhere(stock, col, value);
+    const QVector<int> rows = stock->rowsWhere(col, value);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        DeleteItemBatches(stock->cell(*it, 1));
+        DeleteItemBatches(stock->cell(*it, StockCol::itemNumber));
         stock->deleteRows(*it);
     }
 }
 
-SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::SettingsWindow>())
+SettingsWindow::SettingsWindow(QWidget *parent)
+    : ModuleWindow({QStringLiteral("基本设置"), ModuleId::Settings, Placement::OnCreation}, parent),
+      ui_(std::make_unique<Ui::SettingsWindow>())
 {
     ui_->setupUi(this);
-    SetUpDrawnWindow(this, 800, 570);
-    PlaceChildWindow(this);
     Ui::SettingsWindow &u = *ui_;
 
     auto *tree = u.树型框1;
@@ -220,10 +213,10 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent), ui_(std::make
     connect(u.按钮11, &QPushButton::clicked, this, &SettingsWindow::AddWorkshop);
     connect(u.按钮12, &QPushButton::clicked, this, &SettingsWindow::DeleteWorkshop);
 
-    u.类别编辑框->setMaxLength(20);
-    u.系列编辑框->setMaxLength(20);
-    LimitEntryBytes(u.类别编辑框, 20);
-    LimitEntryBytes(u.系列编辑框, 20);
+    u.类别编辑框->setMaxLength(kNameBytes);
+    u.系列编辑框->setMaxLength(kNameBytes);
+    LimitEntryBytes(u.类别编辑框, kNameBytes);
+    LimitEntryBytes(u.系列编辑框, kNameBytes);
     connect(u.分类框, &QListWidget::itemSelectionChanged, this, [this] {
         if (!ui_->分类框->selectedItems().isEmpty()) ShowCategorySeries();
     });
@@ -246,18 +239,6 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent), ui_(std::make
 
 SettingsWindow::~SettingsWindow() = default;
 
-void SettingsWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("基本设置"));
-}
-
-bool SettingsWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate) ShowModuleTips(13);
-    return QWidget::event(e);
-}
-
 void SettingsWindow::ShowSettingsPage(int treeItem)
 {
     ui_->选择夹1->setCurrentIndex(std::clamp(treeItem - 1, 0, 4));
@@ -271,7 +252,7 @@ void SettingsWindow::FillCategoryList()
     const DataSource *cat = G().categorySource;
     if (!cat) return;
     for (int r = 1; r <= cat->rowCount(); ++r) {
-        auto *item = new QListWidgetItem(cat->cell(r, 1), list);
+        auto *item = new QListWidgetItem(cat->cell(r, CategoryCol::categoryName), list);
         item->setData(Qt::UserRole, r);
     }
 }
@@ -283,8 +264,8 @@ void SettingsWindow::FillSeriesList(const QString &category)
     list->clear();
     const DataSource *series = G().seriesSource;
     if (!series) return;
-    for (int r : RowsWhere(series, 1, category)) {
-        auto *item = new QListWidgetItem(series->cell(r, 2), list);
+    for (int r : series->rowsWhere(SeriesCol::categoryName, category)) {
+        auto *item = new QListWidgetItem(series->cell(r, SeriesCol::seriesName), list);
         item->setData(Qt::UserRole, r);
     }
 }
@@ -298,14 +279,14 @@ void SettingsWindow::ShowCategorySeries()
 void SettingsWindow::AddCategory()
 {
     const auto name = InputBox(QStringLiteral("请输入新增的类别名称，类别名称指分类或分仓的种类："));
-    if (!name || name->isEmpty()) return;
+    if (!name || name->isEmpty() || !CheckFieldText(*name, kNameBytes, kNameTooLong)) return;
     DataSource *cat = G().categorySource;
-    if (cat->findFirst(1, *name)) {
+    if (cat->findFirst(CategoryCol::categoryName, *name)) {
         MessageBox(QStringLiteral("分类信息已存在，请重新输入！"));
         return;
     }
     const int r = cat->appendRows(1);
-    if (r) cat->setCell(r, 1, *name);
+    if (r) cat->setCell(r, CategoryCol::categoryName, *name);
     FillCategoryList();
 }
 
@@ -313,16 +294,16 @@ void SettingsWindow::AddSeries()
 {
     const auto name = InputBox(QStringLiteral("请输入新增的系列名称，系列名称指某种分类下的产品系列：注意系列名不要有重复！"));
     const QString category = ui_->类别编辑框->text();
-    if (!name || name->isEmpty() || category.isEmpty()) return;
+    if (!name || name->isEmpty() || category.isEmpty() || !CheckFieldText(*name, kNameBytes, kNameTooLong)) return;
     DataSource *series = G().seriesSource;
-    if (series->findFirst(2, *name)) {
+    if (series->findFirst(SeriesCol::seriesName, *name)) {
         MessageBox(QStringLiteral("分类信息已存在，请重新输入！"));
         return;
     }
     const int r = series->appendRows(1);
     if (r) {
-        series->setCell(r, 1, category);
-        series->setCell(r, 2, *name);
+        series->setCell(r, SeriesCol::categoryName, category);
+        series->setCell(r, SeriesCol::seriesName, *name);
     }
     FillSeriesList(category);
     ui_->系列编辑框->clear();
@@ -338,11 +319,11 @@ void SettingsWindow::DeleteCategory()
     DataSource *cat = G().categorySource;
     // The row recorded in the list may have moved since (another workstation): check it.
     int row = sel.first()->data(Qt::UserRole).toInt();
-    if (cat->cell(row, 1) != name) row = cat->findFirst(1, name);
+    if (cat->cell(row, CategoryCol::categoryName) != name) row = cat->findFirst(CategoryCol::categoryName, name);
     if (row) cat->deleteRows(row);
     FillCategoryList();
-    DeleteRowsWhere(G().seriesSource, 1, name);
-    DeleteStockItemsWhere(2, name);
+    DeleteRowsWhere(G().seriesSource, SeriesCol::categoryName, name);
+    DeleteStockItemsWhere(StockCol::category, name);
     // Nothing of the deleted category stays on show (a new series would land in no category).
     ui_->类别编辑框->clear();
     ui_->系列框->clear();
@@ -357,12 +338,12 @@ void SettingsWindow::DeleteSeries()
     if (name.isEmpty()) return;
     const QString category = ui_->类别编辑框->text();
     DataSource *series = G().seriesSource;
-    const QList<int> rows = RowsWhere(series, 2, name);
+    const QVector<int> rows = series->rowsWhere(SeriesCol::seriesName, name);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        if (series->cell(*it, 1) == category) series->deleteRows(*it);
+        if (series->cell(*it, SeriesCol::categoryName) == category) series->deleteRows(*it);
     FillSeriesList(category);
     ui_->系列编辑框->clear();
-    DeleteStockItemsWhere(13, name);
+    DeleteStockItemsWhere(StockCol::series, name);
 }
 
 void SettingsWindow::RenameCategory()
@@ -372,16 +353,16 @@ void SettingsWindow::RenameCategory()
     if (oldName == newName) return;
     if (AskOkCancel(QStringLiteral("是否确认修改库存分类信息？")) != 0) return;
     DataSource *cat = G().categorySource;
-    if (cat->findFirst(1, newName)) {
+    if (cat->findFirst(CategoryCol::categoryName, newName)) {
         MessageBox(QStringLiteral("该分类名已经存在，请重新输入！"));
         return;
     }
     if (!newName.isEmpty()) {
-        ReplaceWhere(cat, 1, oldName, newName);
+        ReplaceWhere(cat, CategoryCol::categoryName, oldName, newName);
         // The category's series and items follow the new name.
         if (!oldName.isEmpty()) {
-            ReplaceWhere(G().seriesSource, 1, oldName, newName);
-            ReplaceWhere(G().stockSource, 2, oldName, newName);
+            ReplaceWhere(G().seriesSource, SeriesCol::categoryName, oldName, newName);
+            ReplaceWhere(G().stockSource, StockCol::category, oldName, newName);
         }
     }
     FillCategoryList();
@@ -396,14 +377,14 @@ void SettingsWindow::RenameSeries()
     if (oldName == newName) return;
     if (AskOkCancel(QStringLiteral("是否确认修改库存系列信息？")) != 0) return;
     DataSource *series = G().seriesSource;
-    if (series->findFirst(2, newName)) {
+    if (series->findFirst(SeriesCol::seriesName, newName)) {
         MessageBox(QStringLiteral("该系列名已经存在，请重新输入！"));
         return;
     }
     if (newName.isEmpty()) return;
-    if (const int r = series->findFirst(2, oldName)) {
-        series->setCell(r, 2, newName);
-        if (!oldName.isEmpty()) ReplaceWhere(G().stockSource, 13, oldName, newName);
+    if (const int r = series->findFirst(SeriesCol::seriesName, oldName)) {
+        series->setCell(r, SeriesCol::seriesName, newName);
+        if (!oldName.isEmpty()) ReplaceWhere(G().stockSource, StockCol::series, oldName, newName);
         // The list keeps its order and selection and shows the new name.
         const auto sel = ui_->系列框->selectedItems();
         if (!sel.isEmpty() && sel.first()->text() == oldName) {

@@ -1,7 +1,8 @@
 #pragma once
 // 基本设置: company data and slip counters, users and rights, categories and series,
 // origins and workshops.
-#include <QWidget>
+#include "core/frame/ModuleWindow.h"
+
 #include <memory>
 
 namespace Ui { class SettingsWindow; }
@@ -12,13 +13,12 @@ namespace orv {
 class DataSource;
 class DataSourceModel;
 
-class SettingsWindow : public QWidget {
+class SettingsWindow : public ModuleWindow {
     Q_OBJECT
 public:
     explicit SettingsWindow(QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
-    Ui::SettingsWindow *ui() const { return ui_.get(); }
     // Own data sources on 用户权限, 设置文件, 产地 and 车间库.
     DataSource *数据源1 = nullptr;
     DataSource *数据源4 = nullptr;
@@ -43,10 +43,6 @@ public:
     void DeleteOrigin();
     void AddWorkshop();
     void DeleteWorkshop();
-
-protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void FillSeriesList(const QString &category);

@@ -8,46 +8,38 @@
 #include "core/frame/ItemForms.h"
 #include "core/frame/ItemPicker.h"
 #include "platform/print/Printing.h"
-#include "core/books/PartnerAccounts.h"
 #include "core/books/SlipNumbers.h"
 #include "core/books/Stock.h"
+#include "core/state/Columns.h"
+#include "movements/books/StockIn.h"
 #include "platform/store/DataSource.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
 
 namespace {
 
-const QString kSlipKind = QStringLiteral("入库");
 const QString kLayout = QStringLiteral("lib\\原料入库表.grd");
-const QString kModeCaption = QStringLiteral("入库方式选择");
-const QString kPurchase = QStringLiteral("原料采购入库");
-const QString kProduction = QStringLiteral("生产成品入库");
-const QString kReturn = QStringLiteral("成品退货入库");
-const QString kOther = QStringLiteral("其他入库");
 
 const QString kLineIncomplete = QStringLiteral("记录填写不完全！");
 const QString kSlipIncomplete = QStringLiteral("记录不全请检查输入记录，注意入库数量不能为 0 !");
 const QString kBadReversalNumber = QStringLiteral("所调入库单号输入错误！");
 const QString kAlreadyReversed = QStringLiteral("该入库单已经冲红，不能重复冲红！");
 
-// 入库记录 columns.
-enum { RecSlip = 1, RecSource, RecDate, RecReason, RecItem, RecQuantity, RecPrice, RecBatch, RecVoucher, RecRemark };
-// 框 columns.
+// Columns of the line list 框 (0-based), the order of the printed slip's columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineColumns };
-// 库存库 and 供应商 columns used here.
-enum { StockNumber = 1, StockQuantity = 3, StockPrice = 5, StockLatestPrice = 16 };
-enum { PartnerName = 1, PartnerType = 2, PartnerPayable = 20, PartnerSupplyCount = 23, PartnerSupplyAmount = 24 };
 
 // Tree pictures: 4 workshop, 5 partner, 6 selected partner.
 QIcon Picture(int number)
@@ -89,69 +81,79 @@ QString PackageCount(double quantity, const QString &packageSize)
     return QString::number(qint64(std::floor(quantity / size + 1e-9)));
 }
 
+// Captions of the source tree's root, one per mode; none is a source.
+const char16_t *const kSourceCaptions[] = {u"供应商列表", u"车间列表", u"客户列表", u"全部客户列表"};
+
+bool IsSourceCaption(const QString &text)
+{
+    return std::any_of(std::begin(kSourceCaptions), std::end(kSourceCaptions),
+                       [&](const char16_t *c) { return text == QString::fromUtf16(c); });
+}
+
 bool IsSupplier(const QString &type) { return type == u"供应商" || type == u"客户/供应"; }
 bool IsCustomer(const QString &type) { return type == u"直接客户" || type == u"客户/供应"; }
 
 } // namespace
 
 StockInWindow::StockInWindow(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::StockInWindow>())
+    : ModuleWindow({QStringLiteral("综合入库"), ModuleId::StockIn, Placement::OnCreation}, parent),
+      ui_(std::make_unique<Ui::StockInWindow>())
 {
-    ui->setupUi(this);
-    SetUpDrawnWindow(this, 800, 570);
+    ui_->setupUi(this);
     ApplyStyle();
+    setAmountsRightUnits({ui_->编辑框4, ui_->单价标签, ui_->金额标签, ui_->标签});
 
-    ui->框->setColumnWidth(LineItem, 100);
-    ui->框->setColumnWidth(LineName, 170);
-    ui->框->setColumnWidth(LineQuantity, 90);
-    ui->框->setColumnWidth(LinePrice, 80);
-    ui->框->setColumnWidth(LinePackages, 70);
-    ui->框->setColumnWidth(LineBatch, 120);
-    ConnectColumnSort(ui->框, &Globals::stockInSortStates);
-    ui->框->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int c : {LineQuantity, LinePrice, LinePackages}) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
+    ui_->框->setColumnWidth(LineItem, 100);
+    ui_->框->setColumnWidth(LineName, 170);
+    ui_->框->setColumnWidth(LineQuantity, 90);
+    ui_->框->setColumnWidth(LinePrice, 80);
+    ui_->框->setColumnWidth(LinePackages, 70);
+    ui_->框->setColumnWidth(LineBatch, 120);
+    ConnectColumnSort(ui_->框, &Globals::stockInSortStates);
+    ui_->框->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int c : {LineQuantity, LinePrice, LinePackages}) ui_->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
 
     // Quantities and prices are entered as unsigned numbers (half- or full-width digits).
-    const QRegularExpression number(QStringLiteral("[0-9０-９]*[.．]?[0-9０-９]*"));
-    ui->编辑框3->setValidator(new QRegularExpressionValidator(number, ui->编辑框3));
-    ui->编辑框4->setValidator(new QRegularExpressionValidator(number, ui->编辑框4));
+    // Boxes that only show take the focus by a click (to copy from), not by Tab.
+    for (QLineEdit *box : findChildren<QLineEdit *>())
+        if (box->isReadOnly()) box->setFocusPolicy(Qt::ClickFocus);
+    for (QLineEdit *box : {ui_->编辑框2, ui_->编辑框5, ui_->编辑框8, ui_->编辑框12, ui_->编辑框13}) RefuseOutsideGbk(box);
+    MakeNumberBox(ui_->编辑框3);
+    MakeNumberBox(ui_->编辑框4);
     hooks_ = new UnitHooks(this);
-    hooks_->onLostFocus(ui->编辑框2, [this] { LookUpItem(); });
+    hooks_->onLostFocus(ui_->编辑框2, [this] { LookUpItem(); });
 
-    ui->日期框1->setDate(Today());
-    ui->组合框1->setCurrentIndex(-1);
-    ui->标签9->setText(NextSlipNumber(kSlipKind));
+    ui_->日期框1->setDate(Today());
+    ui_->组合框1->setCurrentIndex(-1);
+    ui_->标签9->setText(NextSlipNumber(kStockInSlipKind));
 
-    connect(ui->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
-    connect(ui->组合框1, &QComboBox::activated, this, &StockInWindow::ChooseMode);
-    connect(ui->树, &QTreeWidget::itemSelectionChanged, this, &StockInWindow::ChooseSource);
+    connect(ui_->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui_->组合框1, &QComboBox::activated, this, &StockInWindow::ChooseMode);
+    connect(ui_->树, &QTreeWidget::itemSelectionChanged, this, &StockInWindow::ChooseSource);
     // Enter walks the line entry: voucher, item number, batch, price, quantity, remark; Enter in
     // the remark takes the line. A focused button answers Enter too.
-    connect(ui->编辑框13, &QLineEdit::returnPressed, this, [this] { ui->编辑框2->setFocus(Qt::TabFocusReason); });
-    for (QLineEdit *box : {ui->编辑框2, ui->编辑框12, ui->编辑框4, ui->编辑框3})
-        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(ui->编辑框8, &QLineEdit::returnPressed, this, &StockInWindow::AddStockInLine);
-    for (QPushButton *button : {ui->按钮1, ui->按钮2, ui->按钮3, ui->按钮4, ui->按钮5}) button->setAutoDefault(true);
-    connect(ui->按钮1, &QPushButton::clicked, this, &StockInWindow::PickItem);
-    connect(ui->按钮4, &QPushButton::clicked, this, &StockInWindow::AddStockInLine);
-    connect(ui->按钮3, &QPushButton::clicked, this, &StockInWindow::DeleteLine);
-    connect(ui->按钮2, &QPushButton::clicked, this, &StockInWindow::ProcessSlip);
-    connect(ui->按钮5, &QPushButton::clicked, this, &StockInWindow::LoadReversal);
-    connect(ui->框, &QTreeWidget::itemDoubleClicked, this, &StockInWindow::ShowLineDetail);
-
-    PlaceChildWindow(this);
+    connect(ui_->编辑框13, &QLineEdit::returnPressed, this, [this] { ui_->编辑框2->setFocus(Qt::TabFocusReason); });
+    const QList<QLineEdit *> walk{ui_->编辑框2, ui_->编辑框12, ui_->编辑框4, ui_->编辑框3, ui_->编辑框8};
+    for (qsizetype i = 0; i + 1 < walk.size(); ++i)
+        connect(walk[i], &QLineEdit::returnPressed, this, [walk, i] {
+            // The next box of the walk that is shown (the price only with the amounts right).
+            for (qsizetype j = i + 1; j < walk.size(); ++j)
+                if (walk[j]->isVisible()) return walk[j]->setFocus(Qt::TabFocusReason);
+        });
+    connect(ui_->编辑框8, &QLineEdit::returnPressed, this, &StockInWindow::AddStockInLine);
+    for (QPushButton *button : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5}) button->setAutoDefault(true);
+    connect(ui_->按钮1, &QPushButton::clicked, this, &StockInWindow::PickItem);
+    connect(ui_->按钮4, &QPushButton::clicked, this, &StockInWindow::AddStockInLine);
+    connect(ui_->按钮3, &QPushButton::clicked, this, &StockInWindow::DeleteLine);
+    connect(ui_->按钮2, &QPushButton::clicked, this, &StockInWindow::ProcessSlip);
+    connect(ui_->按钮5, &QPushButton::clicked, this, &StockInWindow::LoadReversal);
+    connect(ui_->框, &QTreeWidget::itemDoubleClicked, this, &StockInWindow::ShowLineDetail);
 }
 
 StockInWindow::~StockInWindow()
 {
     // No look-up from focus changes while the children are torn down.
     delete hooks_;
-}
-
-void StockInWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    PaintDrawnWindow(this, p, QStringLiteral("综合入库"));
 }
 
 void StockInWindow::ApplyStyle()
@@ -169,62 +171,40 @@ void StockInWindow::ApplyStyle()
         "QLabel#标签23, QLabel#标签15, QLabel#标签 { color: #1f3d66; font-weight: bold; }"
         "QPushButton#按钮2 { font-weight: bold; }"
         "QPushButton#按钮5 { color: #b22222; font-weight: bold; }"));
-    ui->标签9->setAttribute(Qt::WA_StyledBackground);
+    ui_->标签9->setAttribute(Qt::WA_StyledBackground);
 }
 
-// ---- frame events -------------------------------------------------------------------------
-
-void StockInWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    ShowModuleTips(3);
-    ShowIfAmountsRight(this, ui->编辑框4);
-    ShowIfAmountsRight(this, ui->单价标签);
-    ShowIfAmountsRight(this, ui->金额标签);
-    ShowIfAmountsRight(this, ui->标签);
-    ui->框->setColumnHidden(LinePrice, G().currentUser.priceRight != 1);
-}
-
-void StockInWindow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        ShowModuleTips(3);
-        ShowIfAmountsRight(this, ui->编辑框4);
-        ShowIfAmountsRight(this, ui->单价标签);
-        ShowIfAmountsRight(this, ui->金额标签);
-        ShowIfAmountsRight(this, ui->标签);
-    }
-}
+void StockInWindow::gotFocus() { ui_->框->setColumnHidden(LinePrice, G().currentUser.priceRight != 1); }
 
 // ---- header and source ---------------------------------------------------------------------
 
 void StockInWindow::ChooseMode(int index)
 {
-    ui->编辑框11->setText(ui->组合框1->itemText(index));
+    ui_->编辑框11->setText(ui_->组合框1->itemText(index));
+    // A source chosen for another mode is no source of this one.
+    ui_->编辑框5->clear();
     FillSourceTree(index);
 }
 
 void StockInWindow::FillSourceTree(int modeIndex)
 {
-    QTreeWidget *tree = ui->树;
+    QTreeWidget *tree = ui_->树;
     tree->clear();
-    static const char16_t *const captions[] = {u"供应商列表", u"车间列表", u"客户列表", u"全部客户列表"};
     if (modeIndex < 0 || modeIndex > 3) return;
-    auto *root = new QTreeWidgetItem(tree, {QString::fromUtf16(captions[modeIndex])});
+    auto *root = new QTreeWidgetItem(tree, {QString::fromUtf16(kSourceCaptions[modeIndex])});
     root->setIcon(0, QIcon(style()->standardIcon(QStyle::SP_DirOpenIcon)));
     const Globals &g = G();
     if (modeIndex == 1) {
         const QIcon icon = TreePicture(4, 4);
         for (int r = 1, n = g.workshopSource->rowCount(); r <= n; ++r)
-            (new QTreeWidgetItem(root, {g.workshopSource->cell(r, 1)}))->setIcon(0, icon);
+            (new QTreeWidgetItem(root, {g.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
     } else {
         const QIcon icon = TreePicture(5, 6);
         DataSource *partners = g.customerSource;
         for (int r = 1, n = partners->rowCount(); r <= n; ++r) {
-            const QString type = partners->cell(r, PartnerType);
+            const QString type = partners->cell(r, PartnerCol::partnerType);
             const bool take = modeIndex == 3 || (modeIndex == 0 ? IsSupplier(type) : IsCustomer(type));
-            if (take) (new QTreeWidgetItem(root, {partners->cell(r, PartnerName)}))->setIcon(0, icon);
+            if (take) (new QTreeWidgetItem(root, {partners->cell(r, PartnerCol::shortName)}))->setIcon(0, icon);
         }
     }
     root->setExpanded(true);
@@ -232,9 +212,10 @@ void StockInWindow::FillSourceTree(int modeIndex)
 
 void StockInWindow::ChooseSource()
 {
-    const QList<QTreeWidgetItem *> selected = ui->树->selectedItems();
+    const QList<QTreeWidgetItem *> selected = ui_->树->selectedItems();
     if (selected.isEmpty()) return;
-    ui->编辑框5->setText(selected.first()->text(0));
+    // The root is the list's caption, not a source.
+    ui_->编辑框5->setText(selected.first()->parent() ? selected.first()->text(0) : QString());
     UpdateStockInTotals();
 }
 
@@ -243,259 +224,202 @@ void StockInWindow::ChooseSource()
 void StockInWindow::ShowItemFields()
 {
     const StockItemRecord &item = G().currentItem;
-    ui->编辑框1->setText(item.itemName);
-    ui->编辑框4->setText(Fixed2(ToNumber(item.unitPrice)));
-    ui->编辑框7->setText(item.packageSize);
-    ui->编辑框9->setText(item.unitOfMeasure);
-    ui->编辑框10->setText(item.packageUnit);
-    ui->编辑框6->setText(item.unitOfMeasure);
+    ui_->编辑框1->setText(item.itemName);
+    ui_->编辑框4->setText(Fixed2(ToNumber(item.unitPrice)));
+    ui_->编辑框7->setText(item.packageSize);
+    ui_->编辑框9->setText(item.unitOfMeasure);
+    ui_->编辑框10->setText(item.packageUnit);
+    ui_->编辑框6->setText(item.unitOfMeasure);
 }
 
 void StockInWindow::LookUpItem()
 {
-    const QString number = ui->编辑框2->text();
+    const QString number = ui_->编辑框2->text();
     // Passing through the box without changing the number keeps the batch and price typed since.
     if (lookedUp_ && number == *lookedUp_) return;
     lookedUp_ = number;
     G().currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
-    ui->编辑框12->setText(GetDefaultBatch(number));
+    ui_->编辑框12->setText(GetDefaultBatch(number));
 }
 
 void StockInWindow::PickItem()
 {
     OpenItemPicker();
     const QString number = G().currentItem.itemNumber;
-    ui->编辑框2->setText(number);
+    ui_->编辑框2->setText(number);
     lookedUp_ = number;
     ShowItemFields();
-    ui->编辑框12->setText(GetDefaultBatch(number));
-    ui->编辑框12->setFocus(Qt::TabFocusReason);
+    ui_->编辑框12->setText(GetDefaultBatch(number));
+    ui_->编辑框12->setFocus(Qt::TabFocusReason);
 }
 
 void StockInWindow::AddStockInLine()
 {
-    const QString quantityText = ui->编辑框3->text();
-    const bool noQuantity = quantityText == u"0" || quantityText.isEmpty() || quantityText == u"0.0";
+    const bool prices = G().currentUser.priceRight == 1;
+    const QString quantityText = HalfWidthNumber(ui_->编辑框3->text());
+    const QString priceText = HalfWidthNumber(ui_->编辑框4->text());
+    // A plain decimal of at most two decimals, not zero.
+    const bool noQuantity = !IsPlainDecimal(quantityText, kNumberDigits, kQuantityDecimals)
+                            || std::fabs(ToNumber(quantityText)) <= kTolerance;
+    const bool badPrice = prices && !priceText.isEmpty() && !IsPlainDecimal(priceText, kNumberDigits, kPriceDecimals);
     // A number that is not (or no longer) in 库存库 would book a line under another item's number.
-    if (ui->编辑框2->text().isEmpty() || noQuantity || ui->编辑框1->text().isEmpty()
-        || LoadCurrentItem(ui->编辑框2->text()) != 1) {
+    if (ui_->编辑框2->text().isEmpty() || noQuantity || badPrice || ui_->编辑框1->text().isEmpty()
+        || LoadCurrentItem(ui_->编辑框2->text()) != 1) {
         MessageBox(kLineIncomplete);
-        const bool itemKnown = !ui->编辑框2->text().isEmpty() && !ui->编辑框1->text().isEmpty();
-        (noQuantity && itemKnown ? ui->编辑框3 : ui->编辑框2)->setFocus(Qt::TabFocusReason);
+        const bool itemKnown = !ui_->编辑框2->text().isEmpty() && !ui_->编辑框1->text().isEmpty();
+        QLineEdit *wrong = !itemKnown ? ui_->编辑框2 : noQuantity ? ui_->编辑框3 : badPrice ? ui_->编辑框4 : ui_->编辑框2;
+        wrong->setFocus(Qt::TabFocusReason);
         return;
     }
+    endReversal();
     const StockItemRecord &item = G().currentItem;
     const double quantity = ToNumber(quantityText);
-    auto *line = new QTreeWidgetItem(ui->框);
+    auto *line = new QTreeWidgetItem(ui_->框);
     line->setText(LineItem, item.itemNumber);
     line->setText(LineName, item.itemName);
     line->setText(LineQuantity, Fixed2(quantity));
-    if (G().currentUser.priceRight == 1) line->setText(LinePrice, ui->编辑框4->text());
+    // Without the amounts right the line is booked at the item's unit price, kept out of sight.
+    line->setText(LinePrice, prices ? priceText : Fixed2(ToNumber(item.unitPrice)));
     line->setText(LinePackages, PackageCount(quantity, item.packageSize));
-    line->setText(LineBatch, ui->编辑框12->text());
-    line->setText(LineRemark, ui->编辑框8->text());
+    line->setText(LineBatch, ui_->编辑框12->text());
+    line->setText(LineRemark, ui_->编辑框8->text());
     for (int c : {LineQuantity, LinePrice, LinePackages}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    ui->框->scrollToItem(line);
+    ui_->框->scrollToItem(line);
     UpdateStockInTotals();
     // Ready for the next item.
-    ui->编辑框2->setFocus(Qt::TabFocusReason);
+    ui_->编辑框2->setFocus(Qt::TabFocusReason);
 }
 
 void StockInWindow::DeleteLine()
 {
-    if (QTreeWidgetItem *line = ui->框->currentItem()) delete line;
+    if (reversal_) endReversal();
+    else if (QTreeWidgetItem *line = ui_->框->currentItem()) delete line;
     UpdateStockInTotals();
+}
+
+void StockInWindow::endReversal()
+{
+    if (!reversal_) return;
+    reversal_ = false;
+    ui_->框->clear();
+    ui_->标签9->setText(NextSlipNumber(kStockInSlipKind));
 }
 
 void StockInWindow::UpdateStockInTotals()
 {
-    const int n = ui->框->topLevelItemCount();
+    const int n = ui_->框->topLevelItemCount();
     double amount = 0, quantity = 0;
     for (int i = 0; i < n; ++i) {
-        const QTreeWidgetItem *line = ui->框->topLevelItem(i);
+        const QTreeWidgetItem *line = ui_->框->topLevelItem(i);
         const double q = ToNumber(line->text(LineQuantity));
         amount += q * ToNumber(line->text(LinePrice));
         quantity += q;
     }
-    ui->标签23->setText(QString::number(n));
-    ui->标签->setText(Fixed2(amount));
-    ui->标签15->setText(Fixed2(quantity));
+    ui_->标签23->setText(QString::number(n));
+    ui_->标签->setText(Fixed2(amount));
+    ui_->标签15->setText(Fixed2(quantity));
 }
 
 void StockInWindow::ShowLineDetail()
 {
-    if (const QTreeWidgetItem *line = ui->框->currentItem()) OpenItemDetail(line->text(LineItem));
+    if (const QTreeWidgetItem *line = ui_->框->currentItem()) OpenItemDetail(line->text(LineItem));
 }
 
 // ---- processing ----------------------------------------------------------------------------
 
-// A reversal takes its quantities out of the batches they went into. Checks up front that every
-// batch still holds what its reversal lines take, so that a slip is reversed whole or not at all.
-// Returns the refusal message, or "" when the batches cover the slip.
-QString StockInWindow::CheckReversalCover() const
+QVector<StockInLine> StockInWindow::readLines() const
 {
-    struct Need {
-        QString item, batch;
-        double quantity = 0;
-    };
-    QVector<Need> needs;
-    for (int i = 0, n = ui->框->topLevelItemCount(); i < n; ++i) {
-        const QTreeWidgetItem *line = ui->框->topLevelItem(i);
-        const double q = ToNumber(line->text(LineQuantity));
-        if (q >= -kTolerance) continue;
-        const QString item = line->text(LineItem);
-        QString batch = line->text(LineBatch);
-        if (batch.isEmpty()) batch = GetDefaultBatch(item);
-        auto it = std::find_if(needs.begin(), needs.end(), [&](const Need &x) { return x.item == item && x.batch == batch; });
-        if (it == needs.end()) needs.push_back({item, batch, -q});
-        else it->quantity += -q;
+    QVector<StockInLine> lines;
+    for (int i = 0, n = ui_->框->topLevelItemCount(); i < n; ++i) {
+        const QTreeWidgetItem *line = ui_->框->topLevelItem(i);
+        lines.push_back({line->text(LineItem), line->text(LineQuantity), line->text(LinePrice), line->text(LineBatch),
+                         line->text(LineRemark)});
     }
-    DataSource *batches = G().batchSource;
-    for (const Need &need : needs) {
-        double held = 0; // the first row of the batch is the one a withdrawal takes from
-        for (int r = batches->findFirst(1, need.item); r > 0; r = batches->findFirst(1, need.item, r + 1)) {
-            if (batches->cell(r, 2) == need.batch) {
-                held = ToNumber(batches->cell(r, 3));
-                break;
-            }
-        }
-        if (held - need.quantity < -kTolerance)
-            return QStringLiteral("编号 %1 批号 %2 的库存数量不足（现存 %3，需冲减 %4），冲红未处理！")
-                .arg(need.item, need.batch, Plain(held), Plain(need.quantity));
-    }
-    return QString();
+    return lines;
+}
+
+StockInSlip StockInWindow::readSlip() const
+{
+    StockInSlip slip;
+    slip.slipNumber = ui_->标签9->text();
+    slip.source = ui_->编辑框5->text();
+    slip.date = DateText(ui_->日期框1->date());
+    slip.reason = ui_->编辑框11->text();
+    slip.mode = ui_->组合框1->currentIndex() < 0 ? QString() : ui_->组合框1->currentText();
+    slip.voucherNumber = ui_->编辑框13->text();
+    slip.lines = readLines();
+    return slip;
 }
 
 void StockInWindow::ProcessSlip()
 {
-    if (ui->编辑框5->text().isEmpty() || ui->框->topLevelItemCount() == 0 || ui->编辑框13->text().isEmpty()) {
+    const QString source = ui_->编辑框5->text();
+    if (source.isEmpty() || IsSourceCaption(source) || ui_->框->topLevelItemCount() == 0
+        || ui_->编辑框13->text().isEmpty()) {
         MessageBox(kSlipIncomplete);
         return;
     }
     if (AskOkCancel(QStringLiteral("是否确认全部入库记录?")) != 0) return;
 
+    const Globals &g = G();
+    UserAction action({g.stockInSource, g.stockSource, g.batchSource, g.customerSource, g.settingsSource});
+    if (!action.ok()) return;
     if (reversal_) {
         // Another workstation may have reversed the slip since it was called up.
-        if (StockInSlipReversed(ui->标签9->text())) {
+        if (StockInSlipReversed(ui_->标签9->text())) {
             MessageBox(kAlreadyReversed);
             return;
         }
-        const QString shortfall = CheckReversalCover();
+        const QString shortfall = CheckReversalCover(readLines());
         if (!shortfall.isEmpty()) {
             MessageBox(shortfall);
             return;
         }
+        // A reversal reuses the number it reverses and still moves the counter on.
+        AdvanceSlipCounter(kStockInSlipKind);
     } else {
         // The number is taken from the counter now, not the one shown when the slip was begun.
-        ui->标签9->setText(TakeSlipNumber(kSlipKind));
+        ui_->标签9->setText(TakeSlipNumber(kStockInSlipKind));
     }
 
-    BookStockIn();
+    BookStockIn(readSlip(), [this](int done, int total) { ui_->进度条1->setValue(50 * done / total); });
+    if (!action.commit()) return;
 
-    DataSource *sheet = G().printSource;
+    DataSource *sheet = g.printSource;
     if (sheet && LoadLayout(sheet, kLayout)) {
         ApplyPrintSettings(sheet);
         FillStockInSlip();
-        ShowPrintPreview(G().printGrid);
+        ShowPrintPreview(g.printGrid);
     } else {
         // The slip is booked; only its printout is missing.
         MessageBox(QStringLiteral("入库单已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，入库单未能打印！"));
     }
 
-    // A reversal reuses the number it reverses and still moves the counter on.
-    if (reversal_) AdvanceSlipCounter(kSlipKind);
-    ui->标签9->setText(NextSlipNumber(kSlipKind));
+    ui_->标签9->setText(NextSlipNumber(kStockInSlipKind));
     ClearStockInForm();
-    ui->进度条1->setValue(0);
-    ui->组合框1->setFocus(Qt::TabFocusReason); // the next slip starts with its mode
-}
-
-void StockInWindow::BookStockIn()
-{
-    Globals &g = G();
-    DataSource *records = g.stockInSource;
-    DataSource *stock = g.stockSource;
-    const QString slip = ui->标签9->text();
-    const QString source = ui->编辑框5->text();
-    const QString date = DateText(ui->日期框1->date());
-    const QString reason = ui->编辑框11->text();
-    const QString voucher = ui->编辑框13->text();
-
-    const int n = ui->框->topLevelItemCount();
-    for (int i = 0; i < n; ++i) {
-        const QTreeWidgetItem *line = ui->框->topLevelItem(i);
-        const QString item = line->text(LineItem);
-        const QString quantityText = line->text(LineQuantity);
-        const QString priceText = line->text(LinePrice);
-
-        const int r = records->appendRows(1);
-        const QString cells[] = {slip, source, date, reason, item, quantityText, priceText, line->text(LineBatch),
-                                 voucher, line->text(LineRemark)};
-        for (int c = RecSlip; c <= RecRemark; ++c) records->setCell(r, c, cells[c - 1]);
-
-        const double q = ToNumber(quantityText);
-        const int booked = AddToBatch(item, line->text(LineBatch), quantityText, priceText);
-        // 0: the batch could not cover a withdrawal (reported by the batch routine);
-        // -1 on a withdrawal: the batch is gone, nothing was taken.
-        const bool refused = booked == 0 || (booked < 0 && q < -kTolerance);
-        if (booked < 0 && q < -kTolerance)
-            MessageBox(QStringLiteral("编号 %1 批号 %2 已无库存，该行未冲减库存！").arg(item, line->text(LineBatch)));
-        if (!refused) {
-            const double price = ToNumber(priceText);
-            for (int s = stock->findFirst(StockNumber, item); s > 0; s = stock->findFirst(StockNumber, item, s + 1)) {
-                const double oldQuantity = ToNumber(stock->cell(s, StockQuantity));
-                const double oldPrice = ToNumber(stock->cell(s, StockPrice));
-                const double newQuantity = oldQuantity + q;
-                stock->setCell(s, StockLatestPrice, priceText);
-                stock->setCell(s, StockPrice, std::fabs(newQuantity) <= kTolerance
-                                                  ? Fixed2(0)
-                                                  : Fixed2((oldPrice * oldQuantity + q * price) / newQuantity));
-                stock->setCell(s, StockQuantity, Plain(newQuantity));
-            }
-        }
-        ui->进度条1->setValue(50 * (i + 1) / n);
-    }
-
-    // Partner bookkeeping follows the mode the box shows.
-    const QString mode = ui->组合框1->currentIndex() < 0 ? kModeCaption : ui->组合框1->currentText();
-    const double amount = ToNumber(ui->标签->text());
-    const QString kinds = ui->标签23->text();
-    QString note;
-    if (amount < -kTolerance) note = QStringLiteral("冲红单据  入库单号：") + slip;
-    else if (amount > kTolerance && mode == kPurchase)
-        note = QStringLiteral("发生原料采购业务!采购品种为 ") + kinds + QStringLiteral(" 种  入库单号：") + slip;
-    else if (amount > kTolerance && mode == kReturn)
-        note = QStringLiteral("发生成品退货业务!退货品种为 ") + kinds + QStringLiteral(" 种  入库单号：") + slip;
-    else if (amount > kTolerance && mode == kOther)
-        note = QStringLiteral("其他原因出库（无结帐信息）。 品种共计 ") + kinds + QStringLiteral(" 种  入库单号：") + slip;
-    if (mode != kPurchase && mode != kReturn && mode != kOther) return;
-
-    const int countDelta = amount < -kTolerance ? -1 : amount > kTolerance ? 1 : 0;
-    const bool found = mode == kPurchase ? BookPartnerSlip(source, PartnerBusiness::Purchase, amount, countDelta)
-                                         : PartnerExists(source);
-    // The note routine writes to every row of the name; once per slip.
-    if (found && !note.isEmpty()) AppendPartnerNote(source, note);
+    ui_->进度条1->setValue(0);
+    ui_->组合框1->setFocus(Qt::TabFocusReason); // the next slip starts with its mode
 }
 
 void StockInWindow::FillStockInSlip()
 {
     DataSource *sheet = G().printSource;
     const bool prices = G().currentUser.priceRight == 1;
-    const QString company = G().settingsSource ? G().settingsSource->cell(1, 1) : QString();
+    const QString company = G().settingsSource ? G().settingsSource->cell(1, SettingsCol::companyName) : QString();
     if (!company.isEmpty()) sheet->setCell(1, 1, company);
-    sheet->setCell(3, 2, DateText(ui->日期框1->date()));
-    sheet->setCell(3, 4, ui->标签9->text());
-    sheet->setCell(3, 7, ui->编辑框11->text());
-    sheet->setCell(4, 2, ui->编辑框5->text());
-    sheet->setCell(4, 4, ui->标签15->text());
-    sheet->setCell(4, 7, prices ? ui->标签->text() : QString());
+    sheet->setCell(3, 2, DateText(ui_->日期框1->date()));
+    sheet->setCell(3, 4, ui_->标签9->text());
+    sheet->setCell(3, 7, ui_->编辑框11->text());
+    sheet->setCell(4, 2, ui_->编辑框5->text());
+    sheet->setCell(4, 4, ui_->标签15->text());
+    sheet->setCell(4, 7, prices ? ui_->标签->text() : QString());
     sheet->setCell(6, 2, G().currentUser.userName);
 
-    const int n = ui->框->topLevelItemCount();
+    const int n = ui_->框->topLevelItemCount();
     for (int i = 1; i <= n; ++i) {
-        const QTreeWidgetItem *line = ui->框->topLevelItem(i - 1);
+        const QTreeWidgetItem *line = ui_->框->topLevelItem(i - 1);
         const int row = i + 5;
         sheet->insertRows(row, 1);
         for (int c = 1; c <= LineColumns; ++c) {
@@ -505,44 +429,31 @@ void StockInWindow::FillStockInSlip()
             const bool numeric = c - 1 == LineQuantity || c - 1 == LinePrice || c - 1 == LinePackages;
             f.alignment = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         }
-        ui->进度条1->setValue(50 + 50 * i / n);
+        ui_->进度条1->setValue(50 + 50 * i / n);
     }
 }
 
 void StockInWindow::ClearStockInForm()
 {
-    ui->框->clear();
-    ui->树->clear();
-    for (QLineEdit *box : {ui->编辑框1, ui->编辑框2, ui->编辑框3, ui->编辑框4, ui->编辑框5, ui->编辑框6, ui->编辑框7,
-                           ui->编辑框8, ui->编辑框9, ui->编辑框10, ui->编辑框11, ui->编辑框12, ui->编辑框13})
+    ui_->框->clear();
+    ui_->树->clear();
+    for (QLineEdit *box : {ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4, ui_->编辑框5, ui_->编辑框6, ui_->编辑框7,
+                           ui_->编辑框8, ui_->编辑框9, ui_->编辑框10, ui_->编辑框11, ui_->编辑框12, ui_->编辑框13})
         box->clear();
     UpdateStockInTotals();
-    ui->组合框1->setCurrentIndex(-1);
+    ui_->组合框1->setCurrentIndex(-1);
     reversal_ = false;
     lookedUp_.reset();
 }
 
 // ---- reversal ------------------------------------------------------------------------------
 
-bool StockInWindow::StockInSlipExists(const QString &slipNumber)
-{
-    return G().stockInSource->findFirst(RecSlip, slipNumber) > 0;
-}
-
-bool StockInWindow::StockInSlipReversed(const QString &slipNumber)
-{
-    DataSource *records = G().stockInSource;
-    for (int r = records->findFirst(RecSlip, slipNumber); r > 0; r = records->findFirst(RecSlip, slipNumber, r + 1))
-        if (records->cell(r, RecQuantity).startsWith(u'-')) return true;
-    return false;
-}
-
 void StockInWindow::LoadReversal()
 {
     const std::optional<QString> answer = InputBox(QStringLiteral("请输入欲冲红的入库单号：（注意大小写字母）"));
     if (!answer) return;
     const QString number = *answer;
-    ui->框->clear();
+    ui_->框->clear();
     // The lines of a slip called up before are gone: what is entered next is a new slip,
     // which takes its own number when processed.
     reversal_ = false;
@@ -557,39 +468,36 @@ void StockInWindow::LoadReversal()
         return;
     }
 
-    DataSource *records = G().stockInSource;
-    QString source, reason;
-    for (int r = records->findFirst(RecSlip, number); r > 0; r = records->findFirst(RecSlip, number, r + 1)) {
-        source = records->cell(r, RecSource);
-        reason = records->cell(r, RecReason);
-        ui->编辑框13->setText(records->cell(r, RecVoucher));
-        const QString item = records->cell(r, RecItem);
-        const QString stored = records->cell(r, RecQuantity);
-        LoadCurrentItem(item);
-        auto *line = new QTreeWidgetItem(ui->框);
-        line->setText(LineItem, item);
+    const StockInSlip slip = ReadStockInSlip(number);
+    const QString &source = slip.source;
+    const QString &reason = slip.reason;
+    ui_->编辑框13->setText(slip.voucherNumber);
+    for (const StockInLine &stored : slip.lines) {
+        LoadCurrentItem(stored.itemNumber);
+        auto *line = new QTreeWidgetItem(ui_->框);
+        line->setText(LineItem, stored.itemNumber);
         line->setText(LineName, G().currentItem.itemName);
-        line->setText(LineQuantity, QStringLiteral("-") + stored);
-        line->setText(LinePrice, records->cell(r, RecPrice));
+        line->setText(LineQuantity, QStringLiteral("-") + stored.quantity);
+        line->setText(LinePrice, stored.unitPrice);
         // The same package count as the line had when it was received.
-        line->setText(LinePackages, PackageCount(ToNumber(stored), G().currentItem.packageSize));
-        line->setText(LineBatch, records->cell(r, RecBatch));
-        line->setText(LineRemark, records->cell(r, RecRemark));
+        line->setText(LinePackages, PackageCount(ToNumber(stored.quantity), G().currentItem.packageSize));
+        line->setText(LineBatch, stored.batchNumber);
+        line->setText(LineRemark, stored.remark);
         for (int c : {LineQuantity, LinePrice, LinePackages}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
-    ui->标签9->setText(number);
-    ui->编辑框11->setText(reason);
+    ui_->标签9->setText(number);
+    ui_->编辑框11->setText(reason);
 
     // The mode box shows the reversed slip's mode, whose partner bookkeeping the reversal undoes.
-    const int mode = ui->组合框1->findText(reason);
-    ui->组合框1->setCurrentIndex(mode);
+    const int mode = ui_->组合框1->findText(reason);
+    ui_->组合框1->setCurrentIndex(mode);
     {
-        const QSignalBlocker block(ui->树);
+        const QSignalBlocker block(ui_->树);
         FillSourceTree(mode);
-        const QList<QTreeWidgetItem *> hits = ui->树->findItems(source, Qt::MatchExactly | Qt::MatchRecursive);
-        if (!hits.isEmpty()) ui->树->setCurrentItem(hits.first());
+        const QList<QTreeWidgetItem *> hits = ui_->树->findItems(source, Qt::MatchExactly | Qt::MatchRecursive);
+        if (!hits.isEmpty()) ui_->树->setCurrentItem(hits.first());
     }
-    ui->编辑框5->setText(source);
+    ui_->编辑框5->setText(source);
     reversal_ = true;
     UpdateStockInTotals();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The stock-in window: one numbered receiving slip (kind letter R) from entry to print,
 // and the red reversal (冲红) of a processed slip.
+#include "core/frame/ModuleWindow.h"
+#include "movements/books/StockIn.h"
+
 #include <QString>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -16,7 +18,7 @@ namespace orv {
 
 class UnitHooks;
 
-class StockInWindow : public QWidget {
+class StockInWindow : public ModuleWindow {
     Q_OBJECT
 public:
     explicit StockInWindow(QWidget *parent = nullptr);
@@ -26,13 +28,9 @@ public:
     void FillSourceTree(int modeIndex);
     void AddStockInLine();
     void UpdateStockInTotals();
-    void BookStockIn();
     void FillStockInSlip();
     void ClearStockInForm();
     void LoadReversal();
-    static bool StockInSlipExists(const QString &slipNumber);
-    // True when some line of the slip is a reversal line (quantity with a leading "-").
-    static bool StockInSlipReversed(const QString &slipNumber);
 
     // Handlers.
     void ChooseMode(int index);       // 组合框1 choice confirmed
@@ -47,16 +45,19 @@ public:
     bool isReversal() const { return reversal_; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void gotFocus() override;
 
 private:
     void ApplyStyle();
     void ShowItemFields();
-    QString CheckReversalCover() const;
+    // A called-up slip is reversed whole or not at all: adding or deleting a line drops its
+    // lines, and what follows is a new slip under the next number.
+    void endReversal();
+    // The slip as the form holds it.
+    StockInSlip readSlip() const;
+    QVector<StockInLine> readLines() const;
 
-    std::unique_ptr<Ui::StockInWindow> ui;
+    std::unique_ptr<Ui::StockInWindow> ui_;
     bool reversal_ = false;
     std::optional<QString> lookedUp_; // item number of the last look-up
     UnitHooks *hooks_ = nullptr; // child of the window

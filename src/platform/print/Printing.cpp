@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -23,6 +24,27 @@ Q_DECLARE_METATYPE(orv::PrintSettingsRecord)
 namespace orv {
 
 namespace {
+
+// The wrapped lines of text that fit a rectangle; the last shown line ends with an ellipsis
+// when text goes on beyond it.
+QStringList FittingLines(const QString &text, const QFont &font, const QRectF &rect)
+{
+    const QFontMetricsF metrics(font);
+    const int room = std::max(1, int(rect.height() / metrics.lineSpacing()));
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    int start = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < room; line = layout.createLine()) {
+        line.setLineWidth(rect.width());
+        start = line.textStart();
+        lines << text.mid(start, line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (!lines.isEmpty())
+        lines.last() = metrics.elidedText(text.mid(start) + QStringLiteral("…"), Qt::ElideRight, rect.width());
+    return lines;
+}
 
 const char *const kSettingsProperty = "orvPrintSettings";
 constexpr double kMmPerSheetPixel = 25.4 / 96.0;
@@ -235,7 +257,16 @@ private:
         p.save();
         p.setClipRect(area);
         // A little air between the text and the cell borders.
-        p.drawText(area.adjusted(4, 1, -4, -1), int(f.alignment) | Qt::TextWordWrap, text);
+        const QRectF inner = area.adjusted(4, 1, -4, -1);
+        const int flags = int(f.alignment) | Qt::TextWordWrap;
+        const QFontMetricsF metrics(font);
+        if (metrics.boundingRect(inner, flags, text).height() <= inner.height() + 0.5) {
+            p.drawText(inner, flags, text);
+        } else {
+            // Too long for the cell: the lines that fit, from the top, the last one elided.
+            const QStringList lines = FittingLines(text, font, inner);
+            p.drawText(inner, (int(f.alignment) & Qt::AlignHorizontal_Mask) | Qt::AlignTop, lines.join(QLatin1Char('\n')));
+        }
         p.restore();
     }
 
@@ -386,7 +417,8 @@ void ShowPrintPreview(SheetView *grid)
     configure();
     QPrintPreviewDialog dialog(&printer, grid->window());
     dialog.setWindowTitle(QStringLiteral("打印预览"));
-    dialog.resize(std::min(900, ScreenHeight() * 4 / 3), std::min(680, ScreenHeight() - 60)); // fits a 600-pixel screen
+    // Inside the screen with its frame, also on an 800 x 600 one.
+    dialog.resize(std::min(900, ScreenHeight() * 4 / 3 - 40), std::min(680, ScreenHeight() - 60));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter *pr) { PrintSheet(*sheet, settings, *pr); });
     auto *setup = new QAction(QStringLiteral("打印设置"), &dialog);
@@ -425,8 +457,10 @@ void ShowPrintPreview(SheetView *grid)
         }
         if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(setup)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        bar->addSeparator();
-        bar->addAction(close);
+        // First on the bar, so that no overflow of a narrow window hides it.
+        QAction *first = bar->actions().value(0);
+        bar->insertAction(first, close);
+        bar->insertSeparator(first);
     } else {
         dialog.addAction(setup);
         dialog.addAction(close);

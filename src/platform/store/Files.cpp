@@ -57,7 +57,7 @@ bool IsValidHostName(const QString &host)
     static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:]+$"));
     if (host.contains(QLatin1Char(':'))) return ipv6.match(host).hasMatch() && host.count(QLatin1Char(':')) >= 2;
     static const QRegularExpression re(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+        QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?(\\.[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)*$"));
     return re.match(host).hasMatch();
 }
 
@@ -67,7 +67,24 @@ QString ReadIni(const QString &section, const QString &key)
 {
     if (!QFileInfo::exists(IniPath())) return QString();
     QSettings s(IniPath(), QSettings::IniFormat);
-    return s.value(section + QLatin1Char('/') + key).toString();
+    const QVariant value = s.value(section + QLatin1Char('/') + key);
+    if (value.typeId() != QMetaType::QStringList) return value.toString();
+    // An unquoted value with a comma (written by hand) is read as a list: take the line as written.
+    QFile file(IniPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    QString current;
+    for (const QString &raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && current.compare(section, Qt::CaseInsensitive) == 0
+            && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
 }
 
 bool WriteIni(const QString &section, const QString &key, const QString &value)

@@ -22,6 +22,29 @@ QChar HalfWidth(QChar c)
 }
 } // namespace
 
+bool IsPlainDecimal(const QString &text, int intDigits, int decimals)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QStringView whole = point < 0 ? QStringView(text) : QStringView(text).left(point);
+    const QStringView fraction = point < 0 ? QStringView() : QStringView(text).mid(point + 1);
+    const auto digits = [](QStringView s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    return digits(whole) && digits(fraction) && whole.size() <= intDigits && fraction.size() <= decimals
+           && whole.size() + fraction.size() > 0;
+}
+
+QString HalfWidthNumber(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const ushort u = c.unicode();
+        if ((u >= 0xFF10 && u <= 0xFF19) || u == 0xFF0E || u == 0xFF0B || u == 0xFF0D) c = HalfWidth(c);
+        else if (u == 0x3002) c = QLatin1Char('.'); // the ideographic full stop typed for a point
+    }
+    return out;
+}
+
 double ToNumber(const QString &text)
 {
     QByteArray s;
@@ -186,5 +209,19 @@ QByteArray Convert(const QByteArray &in, const char *to, const char *from)
 
 QByteArray ToGbk(const QString &text) { return Convert(text.toUtf8(), "GBK", "UTF-8"); }
 QString FromGbk(const QByteArray &bytes) { return QString::fromUtf8(Convert(bytes, "UTF-8", "GBK")); }
+
+bool IsGbkText(const QString &text) { return FromGbk(ToGbk(text)) == text; }
+
+QString GbkOnly(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (IsGbkText(c)) out += c;
+        i += n;
+    }
+    return out;
+}
 
 } // namespace orv

@@ -23,6 +23,16 @@ QString Grouped(double value, int decimals = 2);
 // Shortest form of at most 13 significant digits ("%.13g"): 12 -> "12", 0.1 -> "0.1".
 QString Plain(double value);
 
+// Number boxes: at most 12 integer digits; quantities keep 2 decimals, prices 4.
+inline constexpr int kNumberDigits = 12;
+inline constexpr int kQuantityDecimals = 2;
+inline constexpr int kPriceDecimals = 4;
+// A plain decimal: digits, at most one point, at most intDigits digits before it and decimals after
+// it, no sign, no exponent, no blanks, at least one digit.
+bool IsPlainDecimal(const QString &text, int intDigits, int decimals);
+// Full-width digits, point and signs as their ASCII forms; other characters unchanged.
+QString HalfWidthNumber(const QString &text);
+
 inline bool NearlyEqual(double a, double b) { return (a - b) < kTolerance && (b - a) < kTolerance; }
 
 // The empty date that an invalid date text reads as.
@@ -41,5 +51,9 @@ int GbkOffsetToIndex(const QString &text, int byteOffset);
 // Real GBK encoding (through iconv) for the files written as GBK; unmappable characters become '?'.
 QByteArray ToGbk(const QString &text);
 QString FromGbk(const QByteArray &bytes);
+// True when every character of text has a GBK encoding (no emoji and the like).
+bool IsGbkText(const QString &text);
+// The text without the characters that have no GBK encoding.
+QString GbkOnly(const QString &text);
 
 } // namespace orv

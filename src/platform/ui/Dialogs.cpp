@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -58,6 +59,11 @@ std::optional<QString> UiService::inputBox(const QString &prompt, const QString 
     QInputDialog dlg(QApplication::activeWindow());
     dlg.setWindowTitle(QStringLiteral("请输入："));
     dlg.setLabelText(prompt);
+    // A long prompt wraps, so that the box and its buttons fit an 800 x 600 screen.
+    if (auto *label = dlg.findChild<QLabel *>()) {
+        label->setWordWrap(true);
+        label->setFixedWidth(440);
+    }
     dlg.setTextValue(initial);
     dlg.setOkButtonText(QStringLiteral("确认输入(&O)"));
     dlg.setCancelButtonText(QStringLiteral("取消(&C)"));

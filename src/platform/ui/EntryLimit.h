@@ -1,10 +1,24 @@
 #pragma once
 // Longest entry of an edit box counted in GBK bytes (one per ASCII character, two otherwise).
+#include <QString>
+
 class QLineEdit;
 
 namespace orv {
 
-// Typed text beyond maxBytes is cut back to the longest prefix that fits.
+// Typed text beyond maxBytes is cut back to the longest prefix that fits; characters outside GBK
+// are refused as they are typed (kNotGbkMessage).
 void LimitEntryBytes(QLineEdit *edit, int maxBytes);
+
+// Only the refusal of characters outside GBK, for boxes whose field has no byte limit.
+void RefuseOutsideGbk(QLineEdit *edit);
+
+inline const QString kNotGbkMessage = QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！");
+// A text for a field of maxBytes: false, after kNotGbkMessage or tooLong, when it cannot be stored.
+bool CheckFieldText(const QString &text, int maxBytes, const QString &tooLong);
+
+// A number box: full-width digits and point turn into their ASCII forms as they are typed, and
+// nothing typed is dropped; the handler checks the number (IsPlainDecimal) and refuses the rest.
+void MakeNumberBox(QLineEdit *edit);
 
 } // namespace orv

@@ -1,0 +1,157 @@
+#include "movements/books/StockIn.h"
+
+#include "core/books/PartnerAccounts.h"
+#include "core/books/SlipNumbers.h"
+#include "core/books/Stock.h"
+#include "core/state/Columns.h"
+#include "core/state/Globals.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/Services.h"
+#include "platform/store/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+// The unit price of the item's stock rows after a receipt (or a withdrawal) of q at price.
+void BookIntoStock(const QString &item, double q, const QString &priceText)
+{
+    DataSource *stock = G().stockSource;
+    const double price = ToNumber(priceText);
+    for (int s : stock->rowsWhere(StockCol::itemNumber, item)) {
+        const double oldQuantity = ToNumber(stock->cell(s, StockCol::quantity));
+        const double oldPrice = ToNumber(stock->cell(s, StockCol::unitPrice));
+        const double newQuantity = oldQuantity + q;
+        stock->setCell(s, StockCol::latestPrice, priceText);
+        stock->setCell(s, StockCol::unitPrice, std::fabs(newQuantity) <= kTolerance
+                                                   ? Fixed2(0)
+                                                   : Fixed2((oldPrice * oldQuantity + q * price) / newQuantity));
+        stock->setCell(s, StockCol::quantity, Plain(newQuantity));
+    }
+}
+
+// The note the source's business record gets; "" for none.
+QString PartnerNote(const QString &mode, double amount, int kinds, const QString &slip)
+{
+    const QString count = QString::number(kinds);
+    if (amount < -kTolerance) return QStringLiteral("冲红单据  入库单号：") + slip;
+    if (amount <= kTolerance) return QString();
+    if (mode == kStockInPurchase)
+        return QStringLiteral("发生原料采购业务!采购品种为 ") + count + QStringLiteral(" 种  入库单号：") + slip;
+    if (mode == kStockInReturn)
+        return QStringLiteral("发生成品退货业务!退货品种为 ") + count + QStringLiteral(" 种  入库单号：") + slip;
+    if (mode == kStockInOther)
+        return QStringLiteral("其他原因出库（无结帐信息）。 品种共计 ") + count + QStringLiteral(" 种  入库单号：") + slip;
+    return QString();
+}
+
+} // namespace
+
+double StockInAmount(const QVector<StockInLine> &lines)
+{
+    double amount = 0;
+    for (const StockInLine &l : lines) amount += ToNumber(l.quantity) * ToNumber(l.unitPrice);
+    return ToNumber(Fixed2(amount));
+}
+
+void BookStockIn(const StockInSlip &slip, const std::function<void(int, int)> &progress)
+{
+    DataSource *records = G().stockInSource;
+    const int n = int(slip.lines.size());
+    for (int i = 0; i < n; ++i) {
+        const StockInLine &line = slip.lines[i];
+        const int r = records->appendRows(1);
+        const QString cells[] = {slip.slipNumber, slip.source,   slip.date,        slip.reason,        line.itemNumber,
+                                 line.quantity,   line.unitPrice, line.batchNumber, slip.voucherNumber, line.remark};
+        for (int c = StockInCol::slipNumber; c <= StockInCol::remark; ++c) records->setCell(r, c, cells[c - 1]);
+
+        const double q = ToNumber(line.quantity);
+        const int booked = AddToBatch(line.itemNumber, line.batchNumber, line.quantity, line.unitPrice);
+        // 0: the batch could not cover a withdrawal (reported by the batch routine);
+        // -1 on a withdrawal: the batch is gone, nothing was taken.
+        const bool gone = booked < 0 && q < -kTolerance;
+        if (gone)
+            MessageBox(QStringLiteral("编号 %1 批号 %2 已无库存，该行未冲减库存！").arg(line.itemNumber, line.batchNumber));
+        if (booked != 0 && !gone) BookIntoStock(line.itemNumber, q, line.unitPrice);
+        if (progress) progress(i + 1, n);
+    }
+
+    // Partner bookkeeping follows the chosen mode.
+    const QString &mode = slip.mode;
+    if (mode != kStockInPurchase && mode != kStockInReturn && mode != kStockInOther) return;
+    const double amount = StockInAmount(slip.lines);
+    const QString note = PartnerNote(mode, amount, n, slip.slipNumber);
+    const int countDelta = amount < -kTolerance ? -1 : amount > kTolerance ? 1 : 0;
+    const bool found = mode == kStockInPurchase
+                           ? BookPartnerSlip(slip.source, PartnerBusiness::Purchase, amount, countDelta)
+                           : PartnerExists(slip.source);
+    // The note routine writes to every row of the name; once per slip.
+    if (found && !note.isEmpty()) AppendPartnerNote(slip.source, note);
+}
+
+bool StockInSlipExists(const QString &slipNumber)
+{
+    return G().stockInSource->findFirst(StockInCol::slipNumber, slipNumber) > 0;
+}
+
+bool StockInSlipReversed(const QString &slipNumber)
+{
+    DataSource *records = G().stockInSource;
+    const QVector<int> rows = records->rowsWhere(StockInCol::slipNumber, slipNumber);
+    return std::any_of(rows.begin(), rows.end(),
+                       [records](int r) { return records->cell(r, StockInCol::quantity).startsWith(u'-'); });
+}
+
+StockInSlip ReadStockInSlip(const QString &slipNumber)
+{
+    DataSource *records = G().stockInSource;
+    StockInSlip slip;
+    slip.slipNumber = slipNumber;
+    for (int r : records->rowsWhere(StockInCol::slipNumber, slipNumber)) {
+        slip.source = records->cell(r, StockInCol::source);
+        slip.date = records->cell(r, StockInCol::date);
+        slip.reason = records->cell(r, StockInCol::mode);
+        slip.voucherNumber = records->cell(r, StockInCol::voucherNumber);
+        slip.lines.push_back({records->cell(r, StockInCol::itemNumber), records->cell(r, StockInCol::quantity),
+                              records->cell(r, StockInCol::unitPrice), records->cell(r, StockInCol::batchNumber),
+                              records->cell(r, StockInCol::remark)});
+    }
+    return slip;
+}
+
+QString CheckReversalCover(const QVector<StockInLine> &lines)
+{
+    struct Need {
+        QString item, batch;
+        double quantity = 0;
+    };
+    QVector<Need> needs;
+    for (const StockInLine &line : lines) {
+        const double q = ToNumber(line.quantity);
+        if (q >= -kTolerance) continue;
+        const QString batch = line.batchNumber.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batchNumber;
+        auto it = std::find_if(needs.begin(), needs.end(),
+                               [&](const Need &x) { return x.item == line.itemNumber && x.batch == batch; });
+        if (it == needs.end()) needs.push_back({line.itemNumber, batch, -q});
+        else it->quantity += -q;
+    }
+    DataSource *batches = G().batchSource;
+    for (const Need &need : needs) {
+        double held = 0; // the first row of the batch is the one a withdrawal takes from
+        for (int r : batches->rowsWhere(BatchCol::itemNumber, need.item)) {
+            if (batches->cell(r, BatchCol::batchNumber) == need.batch) {
+                held = ToNumber(batches->cell(r, BatchCol::quantity));
+                break;
+            }
+        }
+        if (held - need.quantity < -kTolerance)
+            return QStringLiteral("编号 %1 批号 %2 的库存数量不足（现存 %3，需冲减 %4），冲红未处理！")
+                .arg(need.item, need.batch, Plain(held), Plain(need.quantity));
+    }
+    return QString();
+}
+
+} // namespace orv
