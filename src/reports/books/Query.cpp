@@ -90,7 +90,7 @@ QVector<QueryRow> ScanSlips(QueryType type, const DataSource &source, const Quer
     QString previous, joined;
     const int rows = source.rowCount();
     for (int r = 1; r <= rows; ++r) {
-        QString number = source.cell(r, 1);
+        QString number = source.cell(r, StockInCol::slipNumber); // column 1 in every slip file
         const bool first = !number.isEmpty() && number != previous;
         previous = std::move(number);
         if (!first) continue;
