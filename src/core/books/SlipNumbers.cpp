@@ -3,8 +3,8 @@
 #include "core/state/Globals.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
-#include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 
 namespace orv {
 
@@ -56,14 +56,12 @@ QString TakeSlipNumber(const QString &kind)
 {
     DataSource *settings = G().settingsSource;
     if (!FindKind(kind) || !settings) return NextSlipNumber(kind);
-    RecordStore::NoteUserAction();
-    if (SharedTable *t = settings->table()) {
-        RecordStore::CommitAll();
-        t->beginWrite();
-    }
+    // The counter is read under the lock of the caller's action (or of its own one).
+    UserAction action({settings});
+    if (!action.ok() || settings->rowCount() < 1) return QString();
     const QString number = NextSlipNumber(kind);
     AdvanceSlipCounter(kind);
-    RecordStore::CommitAll();
+    if (!action.commit()) return QString();
     return number;
 }
 
