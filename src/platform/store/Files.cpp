@@ -151,6 +151,41 @@ bool CopyFileOver(const QString &from, const QString &to)
     return true;
 }
 
+QString CopyChecked(const QString &from, const QString &to)
+{
+    const QFileInfo src(from);
+    if (!src.isFile()) return QStringLiteral("文件不存在");
+    RecordStore::CommitAll();
+    if (!IsRecordFile(from)) {
+        if (src.size() == 0 && QFileInfo(to).size() > 0) return QStringLiteral("文件为空");
+        QFile in(from);
+        if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("文件无法读取");
+        in.close();
+        if (!CopyFileOver(from, to)) return QStringLiteral("复制失败");
+        RecordStore::MakePrivate(to);
+        return QString();
+    }
+    if (const QString why = RecordStore::Check(from); !why.isEmpty()) return why;
+    const QString fresh = to + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!BackupInto(from, fresh, true)) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    RecordStore::MakePrivate(fresh);
+    if (const QString why = RecordStore::Check(fresh); !why.isEmpty()) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    RecordStore::Release(to); // a store open on the old copy reopens on next use
+    RecordStore::NoteUserAction();
+    return QString();
+}
+
 QStringList FindFiles(const QString &folder, const QString &pattern)
 {
     QDir d(folder);
