@@ -53,12 +53,15 @@ void Fill(const QString &path, int rows)
     sqlite3_close(db);
 }
 
-double BareSelect(const QString &path, qint64 *bytes)
+// A plain SELECT of every row; storeWay opens SQLite as the store does (no mutex, the file read
+// through a memory map), else with the library's defaults (the earlier baseline).
+double BareSelect(const QString &path, qint64 *bytes, bool storeWay)
 {
     QElapsedTimer t;
     t.start();
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | (storeWay ? SQLITE_OPEN_NOMUTEX : 0), nullptr);
+    if (storeWay) sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
     qint64 n = 0;
@@ -85,9 +88,11 @@ int main(int argc, char **argv)
     std::printf("file size                 : %.1f MB\n", double(QFile(path).size()) / 1048576.0);
 
     qint64 bytes = 0;
-    BareSelect(path, &bytes); // warm the page cache for both runs
-    const double bare = BareSelect(path, &bytes);
-    std::printf("bare SELECT               : %.0f ms (%.1f MB of text)\n", bare, double(bytes) / 1048576.0);
+    BareSelect(path, &bytes, true); // warm the page cache for every run
+    const double plain = BareSelect(path, &bytes, false);
+    const double bare = BareSelect(path, &bytes, true);
+    std::printf("bare SELECT, defaults     : %.0f ms (%.1f MB of text; the earlier baseline)\n", plain, double(bytes) / 1048576.0);
+    std::printf("bare SELECT, as the store : %.0f ms (no mutex, memory map)\n", bare);
 
     const double rssBefore = RssMb();
     DataSource s;
@@ -96,7 +101,8 @@ int main(int argc, char **argv)
     s.bind(path);
     const double load = Ms(t);
     const double rssLoaded = RssMb();
-    std::printf("data source load          : %.0f ms (ratio to bare SELECT %.2f)\n", load, load / bare);
+    std::printf("data source load          : %.0f ms (ratio %.2f to SELECT as the store, %.2f to defaults)\n", load, load / bare,
+                load / plain);
     std::printf("memory of the loaded table: %.0f MB RSS (%.0f MB in huge pages)\n", rssLoaded - rssBefore,
                 ProcMb("/proc/self/smaps_rollup", "AnonHugePages:"));
 

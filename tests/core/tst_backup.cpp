@@ -94,9 +94,9 @@ private slots:
     void quickBackup()
     {
         Window s;
-        s.u.按钮1->click(); // no backup folder: nothing copied, every file named
-        QVERIFY(s.fx.ui().messages.last().startsWith(QStringLiteral("0个文件被备份！\n以下%1个文件未能备份").arg(s.libFileCount())));
-        QVERIFY(s.fx.ui().messages.last().contains(QStringLiteral("库存库.edb")));
+        s.u.按钮1->click(); // no backup folder: nothing copied, the folder named
+        QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("0个文件被备份！\n文件夹不存在，%1个文件未能备份：\n%2")
+                                                .arg(s.libFileCount()).arg(QDir(s.fx.path("backup")).absolutePath()));
         QDir().mkdir(s.fx.path("backup"));
         s.u.按钮1->click();
         QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount()) + QStringLiteral("个文件被备份！"));

@@ -31,8 +31,13 @@ CopyCount CopyLibFilesInto(const QString &folder)
     RecordStore::CommitAll();
     const QDir lib(LiveLibFolder()), to(folder);
     CopyCount count;
+    if (!to.exists()) {
+        count.failed = int(FindFiles(lib.path(), QStringLiteral("*.*")).size());
+        count.missingFolder = to.absolutePath();
+        return count;
+    }
     for (const QString &name : FindFiles(lib.path(), QStringLiteral("*.*"))) {
-        const QString why = to.exists() ? CopyChecked(lib.filePath(name), to.filePath(name)) : QStringLiteral("复制失败");
+        const QString why = CopyChecked(lib.filePath(name), to.filePath(name));
         if (why.isEmpty()) {
             ++count.copied;
         } else {
@@ -48,6 +53,8 @@ CopyCount BackupLibFiles() { return CopyLibFilesInto(WorkBackupFolder()); }
 QString FailureLines(const CopyCount &count, const QString &verb)
 {
     if (count.failed == 0) return QString();
+    if (!count.missingFolder.isEmpty())
+        return QStringLiteral("\n文件夹不存在，%1个文件未能%2：\n%3").arg(count.failed).arg(verb.left(2), count.missingFolder);
     return QStringLiteral("\n以下%1个文件未能%2：\n").arg(count.failed).arg(verb) + count.failures.join(QLatin1Char('\n'));
 }
 

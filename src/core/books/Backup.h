@@ -10,6 +10,7 @@ struct CopyCount {
     int copied = 0;
     int failed = 0;
     QStringList failures; // "name：why" of each file not copied
+    QString missingFolder; // the target folder, when it does not exist (then every file failed)
 };
 // Commits pending writes, then copies every file of workFolder's lib (sub-folders skipped)
 // into a folder. Each record file is checked before it is copied and the copy replaces the
