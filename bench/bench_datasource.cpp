@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -87,19 +88,26 @@ int main(int argc, char **argv)
     Fill(path, rows);
     std::printf("file size                 : %.1f MB\n", double(QFile(path).size()) / 1048576.0);
 
+    // Best of three runs each, interleaved, on a warm page cache (the machine may be shared).
     qint64 bytes = 0;
-    BareSelect(path, &bytes, true); // warm the page cache for every run
-    const double plain = BareSelect(path, &bytes, false);
-    const double bare = BareSelect(path, &bytes, true);
+    BareSelect(path, &bytes, true);
+    double plain = 1e18, bare = 1e18, load = 1e18;
+    for (int run = 0; run < 3; ++run) {
+        plain = std::min(plain, BareSelect(path, &bytes, false));
+        bare = std::min(bare, BareSelect(path, &bytes, true));
+        DataSource probe;
+        QElapsedTimer t;
+        t.start();
+        probe.bind(path);
+        load = std::min(load, Ms(t));
+    }
     std::printf("bare SELECT, defaults     : %.0f ms (%.1f MB of text; the earlier baseline)\n", plain, double(bytes) / 1048576.0);
     std::printf("bare SELECT, as the store : %.0f ms (no mutex, memory map)\n", bare);
 
     const double rssBefore = RssMb();
     DataSource s;
     QElapsedTimer t;
-    t.start();
     s.bind(path);
-    const double load = Ms(t);
     const double rssLoaded = RssMb();
     std::printf("data source load          : %.0f ms (ratio %.2f to SELECT as the store, %.2f to defaults)\n", load, load / bare,
                 load / plain);

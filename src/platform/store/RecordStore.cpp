@@ -142,10 +142,14 @@ QVector<FieldDef> FieldsOf(sqlite3 *db)
     return out;
 }
 
+// Files up to this size get the page check when opened; the load of a larger one reads every
+// page of its rows anyway and refuses the file at the first damaged one (backups check all).
+constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
+
 // Why the open file is no sound record file: damaged pages, or a layout other than the store's.
-QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr)
+QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool pages = true)
 {
-    {
+    if (pages) {
         Stmt qc(db, "PRAGMA quick_check(1)");
         if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
                             ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
@@ -361,7 +365,7 @@ bool SharedTable::openDb(QString *error)
     fileId_ = FileIdentity(path_);
     // A damaged file is refused whole: never shown short, never written.
     exec("PRAGMA mmap_size=2147483648");
-    const QString why = Soundness(db_, &fields_);
+    const QString why = Soundness(db_, &fields_, QFileInfo(path_).size() <= kCheckedOpenBytes);
     exec("PRAGMA mmap_size=0");
     if (!why.isEmpty()) {
         if (error) *error = why;
@@ -481,8 +485,12 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     rows_.reset(nf);
     rowids_.clear();
     indexes_.assign(size_t(nf + 1), Index{});
-    // One snapshot for the rows and the change number they stand at.
+    // Read the file through a memory map for the load only (no copy of every page); writes
+    // keep going through the journal as usual.
     const bool ownRead = sqlite3_get_autocommit(db);
+    const bool mapped = db == db_ && ownRead;
+    if (mapped) exec("PRAGMA mmap_size=2147483648");
+    // One snapshot for the rows and the change number they stand at.
     if (ownRead) Exec(db, "BEGIN");
     qint64 epoch = 0, ver = 0;
     if (tracked_) ReadStamp(db, schema, &epoch, &ver);
@@ -500,9 +508,6 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     constexpr qint64 kSample = 1024;
     std::vector<const char *> text(static_cast<size_t>(nf));
     std::vector<quint32> length(static_cast<size_t>(nf));
-    // Read the file through a memory map for the load only (no copy of every page); writes
-    // keep going through the journal as usual.
-    if (db == db_) exec("PRAGMA mmap_size=2147483648");
     int rc = SQLITE_ERROR;
     {
         Stmt st(db, Sql("SELECT rowid, * FROM $.data ORDER BY rowid", schema));
@@ -531,10 +536,10 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
             }
         }
     }
-    if (db == db_) exec("PRAGMA mmap_size=0");
     if (!tracked_ && db == db_)
         if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
     if (ownRead) Exec(db, "COMMIT");
+    if (mapped) exec("PRAGMA mmap_size=0");
     checkedGeneration_ = g_generation;
     if (rc != SQLITE_DONE) { // never shown short
         markDamaged(rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏"));
@@ -586,14 +591,33 @@ bool SharedTable::applyChanges(sqlite3 *db, const QByteArray &schema, qint64 sin
             return ok;
         }
     }
-    Stmt st(db, Sql("SELECT c.id, d.rowid, d.* FROM $.changes c LEFT JOIN $.data d ON d.rowid = c.id "
-                    "WHERE c.ver > ? ORDER BY c.id", schema));
+    // The rows themselves by rowid, in rowid order (new rows land at the end in order).
+    std::vector<qint64> ids;
+    {
+        Stmt st(db, Sql("SELECT id FROM $.changes WHERE ver > ?", schema));
+        if (!st) return false;
+        sqlite3_bind_int64(st.s, 1, since);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st.s, 0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    return syncRows(db, schema, ids);
+}
+
+bool SharedTable::syncRows(sqlite3 *db, const QByteArray &schema, std::vector<qint64> &ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    Stmt st(db, Sql("SELECT rowid, * FROM $.data WHERE rowid = ?", schema));
     if (!st) return false;
-    sqlite3_bind_int64(st.s, 1, since);
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
-        applyRow(sqlite3_column_int64(st.s, 0), sqlite3_column_type(st.s, 1) == SQLITE_NULL ? nullptr : st.s, 2);
-    return rc == SQLITE_DONE;
+    for (qint64 id : ids) {
+        sqlite3_reset(st.s);
+        sqlite3_bind_int64(st.s, 1, id);
+        const int rc = sqlite3_step(st.s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+        applyRow(id, rc == SQLITE_ROW ? st.s : nullptr, 1);
+    }
+    return true;
 }
 
 void SharedTable::applyRow(qint64 rowid, sqlite3_stmt *st, int first)
@@ -661,13 +685,7 @@ void SharedTable::resyncTouched()
         return;
     }
     Exec(db_, "BEGIN");
-    Stmt st(db_, "SELECT rowid, * FROM data WHERE rowid = ?");
-    for (qint64 id : ids) {
-        sqlite3_reset(st.s);
-        sqlite3_bind_int64(st.s, 1, id);
-        applyRow(id, sqlite3_step(st.s) == SQLITE_ROW ? st.s : nullptr, 1);
-    }
-    sqlite3_reset(st.s);
+    syncRows(db_, "main", ids);
     Exec(db_, "COMMIT");
 }
 

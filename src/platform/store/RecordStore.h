@@ -75,6 +75,8 @@ private:
     // when the file cannot be read.
     bool catchUp(sqlite3 *db, const QByteArray &schema);
     bool applyChanges(sqlite3 *db, const QByteArray &schema, qint64 since);
+    // Makes these rows in memory what the file holds for them (rowids; sorted here).
+    bool syncRows(sqlite3 *db, const QByteArray &schema, std::vector<qint64> &ids);
     // Makes the row of this rowid in memory what the statement's current row holds (cells from
     // column `first`), or removes it when st is null.
     void applyRow(qint64 rowid, sqlite3_stmt *st, int first);
