@@ -39,6 +39,10 @@ void BindDataFiles(SharedSources &units)
     if (!missing.isEmpty())
         MessageBox(QStringLiteral("以下数据文件无法打开，其中的数据不能显示和保存：\n%1\n%2")
                        .arg(QFileInfo(NativePath(g.dataFolder + QStringLiteral("lib\\"))).absoluteFilePath(), missing.join(QLatin1Char('\n'))));
+    // A folder the program cannot write into is said at once, not at the first write.
+    const QFileInfo lib(NativePath(g.dataFolder + QStringLiteral("lib\\")));
+    if (lib.isDir() && !lib.isWritable())
+        MessageBox(QStringLiteral("数据文件夹只读，数据不能保存：\n%1").arg(lib.absoluteFilePath()));
     g.printSource = units.printSource();
     g.printGrid = units.printGrid;
     for (int n = 1; n <= 20; ++n) *SharedSourceGlobal(n) = units.source(n);

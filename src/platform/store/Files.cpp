@@ -122,7 +122,13 @@ bool CopyFileOver(const QString &from, const QString &to)
         // Through the store's own copy, which reads one committed state of the source even
         // while another process writes to it.
         if (IsSqliteFile(to)) {
-            if (!BackupInto(from, to)) return false;
+            // Staged with a new epoch, so that every reader of the target (here or in another
+            // process) loads the new content whole rather than row by row against the old one.
+            const QString staged = to + QStringLiteral(".new");
+            QFile::remove(staged);
+            const bool ok = BackupInto(from, staged, true) && RecordStore::RenewEpoch(staged) && BackupInto(staged, to);
+            QFile::remove(staged);
+            if (!ok) return false;
         } else {
             const QString fresh = to + QStringLiteral(".new");
             QFile::remove(fresh);

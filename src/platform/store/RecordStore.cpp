@@ -1203,6 +1203,20 @@ void RecordStore::ReportError(const QString &text)
     else MessageBox(text);
 }
 
+bool RecordStore::RenewEpoch(const QString &nativePath)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 5000);
+        Stmt has(db, "SELECT 1 FROM sqlite_master WHERE name='epoch'");
+        if (has && sqlite3_step(has.s) == SQLITE_ROW) // files without one are followed by whole reloads
+            ok = Exec(db, "UPDATE epoch SET v=" + QByteArray::number(NewEpoch()));
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
 void RecordStore::MakePrivate(const QString &path)
 {
     const QByteArray p = QFile::encodeName(path);

@@ -202,6 +202,8 @@ public:
     // Where the store's error texts go; by default a message box. Null restores the default.
     static void SetErrorReporter(std::function<void(const QString &)> reporter);
     static void ReportError(const QString &text);
+    // Gives a record file (not open in the store) a new epoch: its readers load it whole next.
+    static bool RenewEpoch(const QString &nativePath);
     // Owner-only permissions: 0600 for files, 0700 for folders.
     static void MakePrivate(const QString &path);
     // Marks the start of a user action: the next access of every table checks the file for

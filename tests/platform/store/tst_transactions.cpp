@@ -379,7 +379,9 @@ private slots:
             QDir::setCurrent(mountPoint.path());
             if (readOnly) {
                 QCOMPARE(::mount("orvane-test", mp.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=2m"), 0);
-                fx.bind();
+                fx.bind(); // said when bound, and again when an action would write
+                QCOMPARE(fx.ui().messages.size(), 1);
+                QVERIFY(fx.ui().messages.takeFirst().contains(QStringLiteral("只读")));
             } else {
                 fx.bind(); // leave a few pages free
                 QFile fill(mountPoint.filePath("fill"));
