@@ -274,12 +274,12 @@ private slots:
         test::Fixture fx;
         SeedBooks();
         int slips = 0;
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 12; ++round) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--book", fx.folder(), "0", QString::number(round + 1)});
             QVERIFY(child.waitForStarted());
             QVERIFY(child.waitForReadyRead(20000));
-            QTest::qWait(40 + QRandomGenerator::global()->bounded(160));
+            QTest::qWait(20 + QRandomGenerator::global()->bounded(100));
             child.kill();
             child.waitForFinished();
             const int now = CheckBooks();
