@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -108,10 +109,16 @@ int main(int argc, char **argv)
         QRandomGenerator rng(3);
         BookSlip(10, kItems, rng); // warm up
         for (int lines : {100, 1000}) {
-            QElapsedTimer t;
-            t.start();
-            const bool ok = BookSlip(lines, kItems, rng);
-            std::printf("%4d-line slip, durable       : %.1f ms%s\n", lines, Ms(t), ok ? "" : " (FAILED)");
+            double best = 1e18, worst = 0;
+            bool ok = true;
+            for (int run = 0; run < 3; ++run) { // the machine may be shared: best and worst of three
+                QElapsedTimer t;
+                t.start();
+                ok = BookSlip(lines, kItems, rng) && ok;
+                best = std::min(best, Ms(t));
+                worst = std::max(worst, Ms(t));
+            }
+            std::printf("%4d-line slip, durable       : %.1f ms best, %.1f ms worst of 3%s\n", lines, best, worst, ok ? "" : " (FAILED)");
         }
         ResetGlobals();
     }
@@ -160,7 +167,8 @@ int main(int argc, char **argv)
         double worst = 0, total = 0;
         constexpr int kRounds = 20;
         for (int i = 0; i < kRounds; ++i) {
-            const QByteArray sql = "UPDATE data SET f2='peer" + QByteArray::number(i) + "' WHERE rowid=" + QByteArray::number(1 + i * 977);
+            const int row = 1 + (i * 977) % peerRows;
+            const QByteArray sql = "UPDATE data SET f2='peer" + QByteArray::number(i) + "' WHERE rowid=" + QByteArray::number(row);
             sqlite3_exec(peer, sql.constData(), nullptr, nullptr, nullptr);
             RecordStore::NoteUserAction();
             t.restart();
@@ -168,7 +176,7 @@ int main(int argc, char **argv)
             const double ms = Ms(t);
             worst = std::max(worst, ms);
             total += ms;
-            if (s.cell(1 + i * 977, 2) != QStringLiteral("peer%1").arg(i)) std::printf("peer change MISSED\n");
+            if (s.cell(row, 2) != QStringLiteral("peer%1").arg(i)) std::printf("peer change MISSED\n");
         }
         sqlite3_close(peer);
         std::printf("peer's one-row change seen   : %.3f ms mean, %.3f ms worst (%d rounds)\n", total / kRounds, worst, kRounds);

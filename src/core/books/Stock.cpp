@@ -164,8 +164,9 @@ int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QStri
         MessageBox(QStringLiteral("此批号库存数量不足！操作失败！"));
         return 0;
     }
-    b->setCell(row, kBatchQuantity, Plain(old - q));
-    if (IsZero(ToNumber(b->cell(row, kBatchQuantity)))) b->deleteRows(row, 1);
+    // An emptied batch goes at once; its quantity need not be written first.
+    if (IsZero(ToNumber(Plain(old - q)))) b->deleteRows(row, 1);
+    else b->setCell(row, kBatchQuantity, Plain(old - q));
     return action.commit() ? 1 : -1;
 }
 
