@@ -212,7 +212,9 @@ bool MakeFolder(const QString &path)
 {
     QDir d;
     if (d.exists(path)) return QFileInfo(path).isDir();
-    return d.mkdir(path);
+    if (!d.mkdir(path)) return false;
+    RecordStore::MakePrivate(path); // copies of the record files: owner only
+    return true;
 }
 
 qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }

@@ -29,20 +29,26 @@ const QString kSlipKind = QStringLiteral("入库");
 const QStringList kItems{"I1", "I2", "I3"};
 
 // One stock-in slip of three lines over five files: slip rows, batches, item stock, the
-// supplier's account and the slip counter. False when the action did not commit.
-bool BookSlip(QRandomGenerator &rng)
+// supplier's account and the slip counter; every third one (when reversing) takes one back from
+// a batch that holds some, which may empty and delete the batch row. False when the action did
+// not commit.
+bool BookSlip(QRandomGenerator &rng, bool reversing = false)
 {
     Globals &g = G();
     UserAction action({g.stockInSource, g.batchSource, g.stockSource, g.customerSource, g.settingsSource});
     if (!action.ok()) return false;
     const QString number = TakeSlipNumber(kSlipKind);
     if (number.isEmpty()) return false;
+    const bool reversal = reversing && rng.bounded(3) == 0;
     double amount = 0;
     for (int line = 0; line < 3; ++line) {
         const QString item = kItems[int(rng.bounded(qint64(kItems.size())))];
         const QString batch = QStringLiteral("B%1").arg(rng.bounded(3));
-        const int quantity = 1 + int(rng.bounded(5));
-        AddToBatch(item, batch, QString::number(quantity), QStringLiteral("2"));
+        int quantity = 1 + int(rng.bounded(5));
+        if (reversal) // read under the action's lock: what the batch holds now
+            quantity = BatchQuantity(item, batch) == QLatin1String("null") || TakeFromBatch(item, batch, "1") != 1 ? 0 : -1;
+        else
+            AddToBatch(item, batch, QString::number(quantity), QStringLiteral("2"));
         RecalcItemStock(item);
         const int r = g.stockInSource->appendRows(1);
         g.stockInSource->setCell(r, StockInCol::slipNumber, number);
@@ -103,7 +109,7 @@ int RunBooker(const QString &folder, int count, quint32 seed)
     int booked = 0;
     for (int i = 0; count == 0 || i < count; ++i) {
         RecordStore::NoteUserAction();
-        if (BookSlip(rng)) ++booked;
+        if (BookSlip(rng, true)) ++booked;
     }
     return booked == count ? 0 : 3;
 }
@@ -292,7 +298,7 @@ private slots:
         QCOMPARE(CheckBooks(), slips + 1);
     }
 
-    // Two workstations booking at once: no slip lost, no number shared.
+    // Two workstations booking and reversing at once: no slip lost, no number shared.
     void twoBookersLoseNothing()
     {
         test::Fixture fx;
