@@ -329,21 +329,6 @@ void SharedTable::Rows::compact()
     garbage = 0;
 }
 
-quint64 SharedTable::Rows::piece(const QVector<QByteArrayView> &cells)
-{
-    qsizetype need = 0;
-    for (const QByteArrayView &c : cells) need += LengthSize(quint32(c.size())) + c.size();
-    if (need == fields) return 0;
-    char *d = grow(need);
-    const quint64 at = quint64(d - pool.constData());
-    for (const QByteArrayView &c : cells) {
-        d = WriteLength(d, quint32(c.size()));
-        if (!c.isEmpty()) std::memcpy(d, c.data(), size_t(c.size()));
-        d += c.size();
-    }
-    return at;
-}
-
 // ---- SharedTable ----
 SharedTable::SharedTable(QString path) : path_(std::move(path)) {}
 

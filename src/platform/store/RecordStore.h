@@ -123,7 +123,6 @@ private:
         qsizetype pieceSize(int r) const;
         void set(int r, int c, QByteArrayView value);
         void erase(int first, int n);
-        quint64 piece(const QVector<QByteArrayView> &cells); // a new row piece, 0 for all-empty
         void compact();
         char *grow(qsizetype n); // n more bytes at the end of the pool
     };
