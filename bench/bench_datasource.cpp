@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -53,12 +54,15 @@ void Fill(const QString &path, int rows)
     sqlite3_close(db);
 }
 
-double BareSelect(const QString &path, qint64 *bytes)
+// A plain SELECT of every row; storeWay opens SQLite as the store does (no mutex, the file read
+// through a memory map), else with the library's defaults (the earlier baseline).
+double BareSelect(const QString &path, qint64 *bytes, bool storeWay)
 {
     QElapsedTimer t;
     t.start();
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | (storeWay ? SQLITE_OPEN_NOMUTEX : 0), nullptr);
+    if (storeWay) sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
     qint64 n = 0;
@@ -84,19 +88,29 @@ int main(int argc, char **argv)
     Fill(path, rows);
     std::printf("file size                 : %.1f MB\n", double(QFile(path).size()) / 1048576.0);
 
+    // Best of three runs each, interleaved, on a warm page cache (the machine may be shared).
     qint64 bytes = 0;
-    BareSelect(path, &bytes); // warm the page cache for both runs
-    const double bare = BareSelect(path, &bytes);
-    std::printf("bare SELECT               : %.0f ms (%.1f MB of text)\n", bare, double(bytes) / 1048576.0);
+    BareSelect(path, &bytes, true);
+    double plain = 1e18, bare = 1e18, load = 1e18;
+    for (int run = 0; run < 3; ++run) {
+        plain = std::min(plain, BareSelect(path, &bytes, false));
+        bare = std::min(bare, BareSelect(path, &bytes, true));
+        DataSource probe;
+        QElapsedTimer t;
+        t.start();
+        probe.bind(path);
+        load = std::min(load, Ms(t));
+    }
+    std::printf("bare SELECT, defaults     : %.0f ms (%.1f MB of text; the earlier baseline)\n", plain, double(bytes) / 1048576.0);
+    std::printf("bare SELECT, as the store : %.0f ms (no mutex, memory map)\n", bare);
 
     const double rssBefore = RssMb();
     DataSource s;
     QElapsedTimer t;
-    t.start();
     s.bind(path);
-    const double load = Ms(t);
     const double rssLoaded = RssMb();
-    std::printf("data source load          : %.0f ms (ratio to bare SELECT %.2f)\n", load, load / bare);
+    std::printf("data source load          : %.0f ms (ratio %.2f to SELECT as the store, %.2f to defaults)\n", load, load / bare,
+                load / plain);
     std::printf("memory of the loaded table: %.0f MB RSS (%.0f MB in huge pages)\n", rssLoaded - rssBefore,
                 ProcMb("/proc/self/smaps_rollup", "AnonHugePages:"));
 

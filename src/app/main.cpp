@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     orv::SetUi(nullptr); // the real dialogs answer every prompt
     QString error;
     if (!orv::PrepareProgramFolder(&error)) {
-        orv::MessageBox(QStringLiteral("无法建立程序文件夹！\n%1").arg(error));
+        orv::MessageBox(error);
         return 1;
     }
     orv::InitGlobals();

@@ -95,8 +95,9 @@ private slots:
     void quickBackup()
     {
         Window s;
-        Find<QPushButton>(s.u, "按钮1")->click(); // no backup folder: nothing copied
-        QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("0个文件被备份！"));
+        Find<QPushButton>(s.u, "按钮1")->click(); // no backup folder: nothing copied, the folder named
+        QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("0个文件被备份！\n文件夹不存在，%1个文件未能备份：\n%2")
+                                                .arg(s.libFileCount()).arg(QDir(s.fx.path("backup")).absolutePath()));
         QDir().mkdir(s.fx.path("backup"));
         Find<QPushButton>(s.u, "按钮1")->click();
         QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount()) + QStringLiteral("个文件被备份！"));
@@ -137,7 +138,9 @@ private slots:
 
         QSignalSpy reset(&view, &QAbstractItemModel::modelReset);
         Find<QPushButton>(s.u, "按钮2")->click();
-        QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount() - 2) + QStringLiteral("个文件被恢复！"));
+        // The copy that is no record file is refused and named; the live file stays.
+        QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount() - 2) + QStringLiteral("个文件被恢复！")
+                                                + QStringLiteral("\n以下1个文件未能恢复（当前的文件保持不变）：\n产地.edb：文件已损坏"));
         QVERIFY(!reset.isEmpty());
         QCOMPARE(view.rowCount(), 2);
         QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2"}));
@@ -158,6 +161,40 @@ private slots:
         DataSource fresh;
         QVERIFY(fresh.bind(s.fx.path("lib/库存库.edb")));
         QCOMPARE(Column(&fresh, 1), (QStringList{"I1", "I2", "I5"}));
+    }
+
+    // A damaged or emptied live file never replaces its good copy; the others are copied.
+    void quickBackupKeepsTheGoodCopy_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("pages overwritten") << "pages";
+        QTest::newRow("emptied") << "empty";
+    }
+    void quickBackupKeepsTheGoodCopy()
+    {
+        QFETCH(QString, damage);
+        Window s;
+        QDir().mkdir(s.fx.path("backup"));
+        Find<QPushButton>(s.u, "按钮1")->click();
+        const QByteArray good = Snapshot(s.fx.path("backup")).value("库存库.edb");
+        QVERIFY(!good.isEmpty());
+        RecordStore::Release(s.fx.path("lib/库存库.edb"));
+        QFile live(s.fx.path("lib/库存库.edb"));
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("empty")) {
+            QVERIFY(live.resize(0));
+        } else {
+            live.seek(1024 * 2); // the second page and on: the data table's root
+            live.write(QByteArray(4096, '\x33'));
+        }
+        live.close();
+        Find<QPushButton>(s.u, "按钮1")->click();
+        QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount() - 1) + QStringLiteral("个文件被备份！")
+                                                + QStringLiteral("\n以下1个文件未能备份（原有的备份副本保持不变）：\n库存库.edb：文件已损坏"));
+        const auto after = Snapshot(s.fx.path("backup"));
+        QCOMPARE(after.value("库存库.edb"), good);
+        QVERIFY(!after.contains("库存库.edb.new"));
+        QVERIFY(RecordStore::Check(s.fx.path("backup/库存库.edb")).isEmpty());
     }
 
     void historyFolderName_data()

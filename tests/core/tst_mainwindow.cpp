@@ -362,7 +362,12 @@ private slots:
         QDir::setCurrent(fx.folder());
         QVERIFY(QDir(other.path() + "/backup").isEmpty());
         const int expected = backupFolder ? int(files.size()) : 0;
-        QCOMPARE(fx.ui().messages.value(2), QString::number(expected) + QStringLiteral("个文件被备份！"));
+        if (backupFolder) {
+            QCOMPARE(fx.ui().messages.value(2), QString::number(expected) + QStringLiteral("个文件被备份！"));
+        } else { // the missing folder is named
+            QCOMPARE(fx.ui().messages.value(2), QStringLiteral("0个文件被备份！\n文件夹不存在，%1个文件未能备份：\n%2")
+                                                    .arg(files.size()).arg(QDir(fx.path("backup")).absolutePath()));
+        }
         QCOMPARE(QDir(fx.folder()).exists("backup"), backupFolder);
         if (backupFolder) {
             QCOMPARE(QDir(fx.path("backup")).entryList(QDir::Files), files);

@@ -205,6 +205,10 @@ private slots:
             for (const RecordFileSchema &s : *list)
                 QCOMPARE(Names(RecordStore::ReadFields(d.filePath("lib/" + s.name + ".edb"))), Names(s.fields));
         for (const RecordFileSchema &s : SharedFileSchemas()) QVERIFY(RecordStore::Exists(d.filePath("lib/lib/" + s.name + ".edb")));
+        // Readable by the owner only: the user file holds password hashes.
+        const int groupOrOther = 0x0077; // QFileDevice permission bits of group and others
+        for (const char *path : {"", "lib", "lib/lib", "backup", "help", "lib/用户权限.edb", "lib/lib/库存库.edb", "lib/设置文件.edb"})
+            QVERIFY2(!(QFileInfo(d.filePath(QString::fromUtf8(path))).permissions().toInt() & groupOrOther), path);
 
         // The first user holds every right and an empty password in protected form.
         const auto users = Rows(d.filePath(QStringLiteral("lib/用户权限.edb")));
@@ -332,6 +336,36 @@ private slots:
         QCOMPARE(Rows(dir.path() + QStringLiteral("/lib/设置文件.edb")).size(), 1); // row 1 made
         QVERIFY(PrepareProgramFolder());
         QCOMPARE(Rows(dir.path() + QStringLiteral("/lib/设置文件.edb")).size(), 1); // and only once
+    }
+
+    // A damaged user or settings file is named with its folder; no installation is made elsewhere.
+    void damagedProgramFolderIsNamed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("user file") << "用户权限.edb";
+        QTest::newRow("settings file") << "设置文件.edb";
+    }
+    void damagedProgramFolderIsNamed()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir, data;
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        QVERIFY(CreateRecordFiles(dir.path() + QStringLiteral("/lib"), true));
+        {
+            QFile f(dir.path() + QStringLiteral("/lib/") + file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100);
+            f.write(QByteArray(8000, '\x7f'));
+        }
+        CurrentDir cd(dir.path());
+        QString error;
+        QVERIFY(!PrepareProgramFolder(&error));
+        QVERIFY2(error.contains(QDir(dir.path()).filePath(QStringLiteral("lib"))) && error.contains(file) && error.contains(QStringLiteral("损坏")),
+                 qPrintable(error));
+        QVERIFY(QDir(data.path()).isEmpty());
+        if (previous.isEmpty()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", previous);
     }
 
     void programFolderFallsBackToTheUserDataFolder()

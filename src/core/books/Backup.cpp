@@ -22,7 +22,7 @@ bool Readable(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    return !IsRecordFileName(path) || RecordStore::Exists(path);
+    return !IsRecordFileName(path) || RecordStore::Check(path).isEmpty();
 }
 } // namespace
 
@@ -31,27 +31,58 @@ CopyCount CopyLibFilesInto(const QString &folder)
     RecordStore::CommitAll();
     const QDir lib(LiveLibFolder()), to(folder);
     CopyCount count;
-    for (const QString &name : FindFiles(lib.path(), QStringLiteral("*.*")))
-        ++(CopyFileOver(lib.filePath(name), to.filePath(name)) ? count.copied : count.failed);
+    if (!to.exists()) {
+        count.failed = int(FindFiles(lib.path(), QStringLiteral("*.*")).size());
+        count.missingFolder = to.absolutePath();
+        return count;
+    }
+    for (const QString &name : FindFiles(lib.path(), QStringLiteral("*.*"))) {
+        const QString why = CopyChecked(lib.filePath(name), to.filePath(name));
+        if (why.isEmpty()) {
+            ++count.copied;
+        } else {
+            ++count.failed;
+            count.failures << name + QStringLiteral("：") + why;
+        }
+    }
     return count;
 }
 
-int BackupLibFiles() { return CopyLibFilesInto(WorkBackupFolder()).copied; }
+CopyCount BackupLibFiles() { return CopyLibFilesInto(WorkBackupFolder()); }
 
-void BackupAllData() { MessageBox(QString::number(BackupLibFiles()) + QStringLiteral("个文件被备份！")); }
+QString FailureLines(const CopyCount &count, const QString &verb)
+{
+    if (count.failed == 0) return QString();
+    if (!count.missingFolder.isEmpty())
+        return QStringLiteral("\n文件夹不存在，%1个文件未能%2：\n%3").arg(count.failed).arg(verb.left(2), count.missingFolder);
+    return QStringLiteral("\n以下%1个文件未能%2：\n").arg(count.failed).arg(verb) + count.failures.join(QLatin1Char('\n'));
+}
 
-int RestoreLibFiles()
+void BackupAllData()
+{
+    const CopyCount c = BackupLibFiles();
+    MessageBox(QString::number(c.copied) + QStringLiteral("个文件被备份！") + FailureLines(c, QStringLiteral("备份（原有的备份副本保持不变）")));
+}
+
+CopyCount RestoreLibFiles()
 {
     RecordStore::CommitAll();
-    int copied = 0;
+    CopyCount count;
     for (const QString &name : FindFiles(LiveLibFolder(), QStringLiteral("*.*"))) {
         const QString from = QDir(QStringLiteral("backup")).filePath(name);
         if (!QFileInfo(from).isFile()) continue;
-        if (IsRecordFileName(name) && !RecordStore::Exists(from)) continue; // would break the live file
-        if (CopyFileOver(from, QDir(QStringLiteral("lib")).filePath(name))) ++copied;
+        // A damaged copy would break the live file: the live file stays.
+        QString why = IsRecordFileName(name) ? RecordStore::Check(from) : QString();
+        if (why.isEmpty() && !CopyFileOver(from, QDir(QStringLiteral("lib")).filePath(name))) why = QStringLiteral("复制失败");
+        if (why.isEmpty()) {
+            ++count.copied;
+        } else {
+            ++count.failed;
+            count.failures << name + QStringLiteral("：") + why;
+        }
     }
     RecordStore::ReloadAll();
-    return copied;
+    return count;
 }
 
 HistoryRestoreResult RestoreHistoryFiles(const QString &historyFolder, const QString &libFolder)

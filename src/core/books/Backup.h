@@ -3,24 +3,31 @@
 #include <QString>
 #include <QStringList>
 
+
 namespace orv {
 
 struct CopyCount {
     int copied = 0;
     int failed = 0;
+    QStringList failures; // "name：why" of each file not copied
+    QString missingFolder; // the target folder, when it does not exist (then every file failed)
 };
 // Commits pending writes, then copies every file of workFolder's lib (sub-folders skipped)
-// into a folder, overwriting. No folder is made: into a missing one every copy fails.
+// into a folder. Each record file is checked before it is copied and the copy replaces the
+// old one only when whole and sound (CopyChecked): a damaged or empty source is refused and
+// the good copy kept. No folder is made: into a missing one every copy fails.
 CopyCount CopyLibFilesInto(const QString &folder);
-// Copies lib into workFolder's `backup`; the number copied.
-int BackupLibFiles();
+// Copies lib into workFolder's `backup`.
+CopyCount BackupLibFiles();
+// " 以下N个文件未能…" lines naming the files not copied; "" when none.
+QString FailureLines(const CopyCount &count, const QString &verb);
 // The quick backup the exit and the backup window offer: BackupLibFiles, then its count
-// followed by "个文件被备份！".
+// followed by "个文件被备份！" and the files it refused or could not copy.
 void BackupAllData();
 // Copies back from `backup` every file that lib holds now (files only in `backup` stay out);
-// a record file in `backup` that is no record file is skipped. Every open data source shows
-// the restored files at once. The number restored.
-int RestoreLibFiles();
+// a damaged copy in `backup` is refused (the live file kept) and counted. Every open data source
+// shows the restored files at once.
+CopyCount RestoreLibFiles();
 
 // The file whose presence marks a folder as a history copy.
 inline const QString kHistoryMarker = QStringLiteral("生产单库.edb");

@@ -4,7 +4,6 @@
 #include "core/state/Globals.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
-#include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
 
@@ -61,20 +60,12 @@ QString TakeSlipNumber(const QString &kind)
 {
     DataSource *settings = G().settingsSource;
     if (!FindKind(kind) || !settings) return NextSlipNumber(kind);
-    if (UserAction::Active()) {
-        // The caller's action holds the lock of 设置文件 and commits the counter with its writes.
-        const QString number = NextSlipNumber(kind);
-        AdvanceSlipCounter(kind);
-        return number;
-    }
-    RecordStore::NoteUserAction();
-    if (SharedTable *t = settings->table()) {
-        RecordStore::CommitAll();
-        t->beginWrite();
-    }
+    // The counter is read under the lock of the caller's action (or of its own one).
+    UserAction action({settings});
+    if (!action.ok() || settings->rowCount() < 1) return QString();
     const QString number = NextSlipNumber(kind);
     AdvanceSlipCounter(kind);
-    RecordStore::CommitAll();
+    if (!action.commit()) return QString();
     return number;
 }
 

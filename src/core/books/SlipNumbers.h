@@ -9,9 +9,9 @@ QString NextSlipNumber(const QString &kind);
 void AdvanceSlipCounter(const QString &kind);
 void AppendPartnerNote(const QString &partnerShortName, const QString &note);
 
-// At processing time, in one transaction on 设置文件: reads the counter as the file holds it
-// now, builds the slip number from it and advances the counter. "null" for an unknown kind.
-// Inside a UserAction (which must name settingsSource) it joins that action instead.
+// At processing time, inside the caller's UserAction (or its own when none is open): reads the
+// counter under the lock of 设置文件, builds the slip number from it and advances the counter.
+// "null" for an unknown kind, "" when the counter could not be taken (reported).
 QString TakeSlipNumber(const QString &kind);
 
 } // namespace orv

@@ -5,6 +5,7 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 
 #include <array>
 #include <cmath>
@@ -93,6 +94,8 @@ int LoadDetailItem(const QString &itemNumber) { return LoadInto(G().detailItem, 
 
 int SaveCurrentItem(const QString &itemNumber)
 {
+    UserAction action({G().stockSource});
+    if (!action.ok()) return -1;
     const int row = StockRow(itemNumber);
     if (!row) return -1;
     const StockItemRecord &rec = G().currentItem;
@@ -101,7 +104,7 @@ int SaveCurrentItem(const QString &itemNumber)
         G().stockSource->setCell(row, m.column,
                                  m.member == &StockItemRecord::unitPrice ? Fixed2(ToNumber(text)) : text);
     }
-    return 1;
+    return action.commit() ? 1 : -1;
 }
 
 QString GetDefaultBatch(const QString &itemNumber)
@@ -116,18 +119,25 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
 {
     DataSource *b = G().batchSource;
     if (!b) return -1;
+    // Read under the lock: the caller's action, or one of its own.
+    UserAction action({b});
+    if (!action.ok()) return -1;
     const QString batch = batchIn.isEmpty() ? GetDefaultBatch(itemNumber) : batchIn;
     const double q = ToNumber(quantity);
-    if (q < -kTolerance) return TakeFromBatch(itemNumber, batch, Plain(-q));
+    if (q < -kTolerance) {
+        const int taken = TakeFromBatch(itemNumber, batch, Plain(-q));
+        return taken == 1 && !action.commit() ? -1 : taken;
+    }
 
     const int row = FindBatchRow(itemNumber, batch);
     if (!row) {
         const int r = b->appendRows(1);
+        if (!r) return -1;
         b->setCell(r, kBatchItem, itemNumber);
         b->setCell(r, kBatchName, batch);
         b->setCell(r, kBatchQuantity, Fixed2(q));
         b->setCell(r, kBatchPrice, Fixed2(ToNumber(unitPrice)));
-        return 1;
+        return action.commit() ? 1 : -1;
     }
     if (IsZero(q)) return 1;
     const double old = ToNumber(b->cell(row, kBatchQuantity));
@@ -136,13 +146,15 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
     const double price = IsZero(now) ? 0.0 : (old * p0 + q * ToNumber(unitPrice)) / now;
     b->setCell(row, kBatchQuantity, Fixed2(now));
     b->setCell(row, kBatchPrice, Plain(price));
-    return 1;
+    return action.commit() ? 1 : -1;
 }
 
 int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QString &quantity)
 {
     DataSource *b = G().batchSource;
     if (!b) return -1;
+    UserAction action({b});
+    if (!action.ok()) return -1;
     const QString batch = batchIn.isEmpty() ? GetDefaultBatch(itemNumber) : batchIn;
     const double q = ToNumber(quantity);
     if (IsZero(q)) return -1;
@@ -153,13 +165,16 @@ int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QStri
         MessageBox(QStringLiteral("此批号库存数量不足！操作失败！"));
         return 0;
     }
-    b->setCell(row, kBatchQuantity, Plain(old - q));
-    if (IsZero(ToNumber(b->cell(row, kBatchQuantity)))) b->deleteRows(row, 1);
-    return 1;
+    // An emptied batch goes at once; its quantity need not be written first.
+    if (IsZero(ToNumber(Plain(old - q)))) b->deleteRows(row, 1);
+    else b->setCell(row, kBatchQuantity, Plain(old - q));
+    return action.commit() ? 1 : -1;
 }
 
 void RecalcItemStock(const QString &itemNumber)
 {
+    UserAction action({G().stockSource, G().batchSource});
+    if (!action.ok()) return;
     double q = 0, v = 0, last = 0;
     ForEachBatchRow(itemNumber, [&](int r) {
         const double rq = ToNumber(G().batchSource->cell(r, kBatchQuantity));
@@ -173,6 +188,7 @@ void RecalcItemStock(const QString &itemNumber)
     rec.quantity = Plain(q);
     rec.unitPrice = IsZero(q) ? Fixed2(last) : Plain(v / q);
     SaveCurrentItem(itemNumber);
+    action.commit();
 }
 
 QString ItemBatchTotal(const QString &itemNumber)

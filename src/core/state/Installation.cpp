@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QStandardPaths>
 
 namespace orv {
@@ -52,7 +53,20 @@ bool CopyIfPresent(const QString &from, const QString &to)
 {
     if (!QFileInfo(from).isFile()) return true;
     QFile::remove(to);
-    return QFile::copy(from, to);
+    if (!QFile::copy(from, to)) return false;
+    RecordStore::MakePrivate(to);
+    return true;
+}
+
+// Makes a folder and its missing parents below an existing one, each readable by the owner only.
+bool MakePrivateFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir().absoluteFilePath(path));
+    if (QFileInfo(clean).isDir()) return true;
+    if (!MakePrivateFolder(QFileInfo(clean).path())) return false;
+    if (!QDir().mkdir(clean)) return false;
+    RecordStore::MakePrivate(clean);
+    return true;
 }
 } // namespace
 
@@ -115,7 +129,7 @@ bool EnsureSettingsRow(const QString &libFolder)
 bool CreateInstallation(const QString &folder, const QString &installSource, QString *error)
 {
     const QDir root(folder);
-    if (!QDir().mkpath(folder)) return Fail(error, folder);
+    if (!MakePrivateFolder(folder)) return Fail(error, folder);
     const QString lib = root.filePath(QStringLiteral("lib"));
     const QString partial = root.filePath(QStringLiteral("lib.partial"));
     QDir(partial).removeRecursively();
@@ -142,12 +156,14 @@ bool CreateInstallation(const QString &folder, const QString &installSource, QSt
     }
     EnsureSettingsRow(demo);
 
-    if (!QDir().mkpath(root.filePath(QStringLiteral("backup")))) return Fail(error, QStringLiteral("backup"));
-    if (!QDir().mkpath(root.filePath(QStringLiteral("help")))) return Fail(error, QStringLiteral("help"));
+    if (!MakePrivateFolder(root.filePath(QStringLiteral("backup")))) return Fail(error, QStringLiteral("backup"));
+    if (!MakePrivateFolder(root.filePath(QStringLiteral("help")))) return Fail(error, QStringLiteral("help"));
     if (!CopyIfPresent(src.filePath("help/readme.htm"), root.filePath(QStringLiteral("help/readme.htm"))))
         return Fail(error, QStringLiteral("help"));
     if (!QFileInfo::exists(root.filePath(QStringLiteral("orlib.ini"))))
         CopyIfPresent(src.filePath("orlib.ini"), root.filePath(QStringLiteral("orlib.ini")));
+    RecordStore::MakePrivate(partial);
+    RecordStore::MakePrivate(demo);
 
     if (!QDir().rename(partial, lib)) return Fail(error, lib);
     return true;
@@ -155,13 +171,23 @@ bool CreateInstallation(const QString &folder, const QString &installSource, QSt
 
 namespace {
 // A program folder holds lib with the program's record files, not just any lib folder
-// (the root folder of the system has one too).
+// (the root folder of the system has one too). A damaged file still marks it: the user must
+// hear of it rather than find an empty installation elsewhere.
 bool IsProgramFolder(const QString &folder)
 {
-    return RecordStore::Exists(QDir(folder).filePath(QStringLiteral("lib/") + kRightsFile))
-           || RecordStore::Exists(QDir(folder).filePath(QStringLiteral("lib/") + kSettingsFile));
+    return QFileInfo(QDir(folder).filePath(QStringLiteral("lib/") + kRightsFile)).isFile()
+           || QFileInfo(QDir(folder).filePath(QStringLiteral("lib/") + kSettingsFile)).isFile();
 }
 } // namespace
+
+QStringList DamagedStartFiles(const QString &folder)
+{
+    QStringList out;
+    const QDir lib(QDir(folder).filePath(QStringLiteral("lib")));
+    for (const QString &name : {kRightsFile, kSettingsFile})
+        if (const QString why = RecordStore::Check(lib.filePath(name)); !why.isEmpty()) out << name + QStringLiteral("：") + why;
+    return out;
+}
 
 bool PrepareProgramFolder(QString *error)
 {
@@ -169,10 +195,16 @@ bool PrepareProgramFolder(QString *error)
     if (!IsProgramFolder(folder)) {
         folder = UserDataFolder();
         if (!QFileInfo(QDir(folder).filePath(QStringLiteral("lib"))).isDir()
-            && !CreateInstallation(folder, InstallSourceFolder(), error))
+            && !CreateInstallation(folder, InstallSourceFolder(), error)) {
+            if (error) *error = QStringLiteral("无法建立程序文件夹！\n%1").arg(*error);
             return false;
+        }
     }
-    if (!QDir::setCurrent(folder)) return Fail(error, folder);
+    // Without a sound user and settings file nobody can log in: say which files of which folder.
+    if (const QStringList damaged = DamagedStartFiles(folder); !damaged.isEmpty())
+        return Fail(error, QStringLiteral("以下数据文件已损坏或无法读取，程序不能启动：\n%1\n%2")
+                               .arg(QDir(folder).filePath(QStringLiteral("lib")), damaged.join(QLatin1Char('\n'))));
+    if (!QDir::setCurrent(folder)) return Fail(error, QStringLiteral("无法进入程序文件夹！\n%1").arg(folder));
     // Every installation's settings record has its row 1 (local and demonstration data).
     EnsureSettingsRow(QStringLiteral("lib"));
     EnsureSettingsRow(QStringLiteral("lib/lib"));

@@ -103,7 +103,8 @@ void BackupWindow::QuickBackup() { BackupAllData(); }
 void BackupWindow::QuickRestore()
 {
     if (AskOkCancel(QStringLiteral("资料恢复将使数据库恢复到上次备分时的数据，还要继续吗？"), kAskCaption) != 0) return;
-    MessageBox(QString::number(RestoreLibFiles()) + QStringLiteral("个文件被恢复！"));
+    const CopyCount c = RestoreLibFiles();
+    MessageBox(QString::number(c.copied) + QStringLiteral("个文件被恢复！") + FailureLines(c, QStringLiteral("恢复（当前的文件保持不变）")));
 }
 
 void BackupWindow::ProposeHistoryFolder()
@@ -129,13 +130,15 @@ void BackupWindow::SaveHistoryCopy()
     ui_->目录框1->refresh();
 
     const QDir to(folder);
-    int failed = CopyLibFilesInto(folder).failed;
+    CopyCount c = CopyLibFilesInto(folder);
     // The marker of a history folder, also where lib has none.
     if (!QFileInfo(to.filePath(kHistoryMarker)).isFile()
-        && !RecordStore::Create(to.filePath(kHistoryMarker), {{QStringLiteral("mark"), FieldKind::Text}}))
-        ++failed;
-    if (failed == 0) MessageBox(QStringLiteral("历史记录已备份!"));
-    else MessageBox(QStringLiteral("有%1个文件未能备份，历史记录不完整！").arg(failed));
+        && !RecordStore::Create(to.filePath(kHistoryMarker), {{QStringLiteral("mark"), FieldKind::Text}})) {
+        ++c.failed;
+        c.failures << kHistoryMarker;
+    }
+    if (c.failed == 0) MessageBox(QStringLiteral("历史记录已备份!"));
+    else MessageBox(QStringLiteral("有%1个文件未能备份，历史记录不完整！\n").arg(c.failed) + c.failures.join(QLatin1Char('\n')));
 }
 
 void BackupWindow::RestoreHistoryCopy()

@@ -139,7 +139,13 @@ bool CopyFileOver(const QString &from, const QString &to)
         // Through the store's own copy, which reads one committed state of the source even
         // while another process writes to it.
         if (IsSqliteFile(to)) {
-            if (!BackupInto(from, to)) return false;
+            // Staged with a new epoch, so that every reader of the target (here or in another
+            // process) loads the new content whole rather than row by row against the old one.
+            const QString staged = to + QStringLiteral(".new");
+            QFile::remove(staged);
+            const bool ok = BackupInto(from, staged, true) && RecordStore::RenewEpoch(staged) && BackupInto(staged, to);
+            QFile::remove(staged);
+            if (!ok) return false;
         } else {
             const QString fresh = to + QStringLiteral(".new");
             QFile::remove(fresh);
@@ -168,6 +174,41 @@ bool CopyFileOver(const QString &from, const QString &to)
     return true;
 }
 
+QString CopyChecked(const QString &from, const QString &to)
+{
+    const QFileInfo src(from);
+    if (!src.isFile()) return QStringLiteral("文件不存在");
+    RecordStore::CommitAll();
+    if (!IsRecordFile(from)) {
+        if (src.size() == 0 && QFileInfo(to).size() > 0) return QStringLiteral("文件为空");
+        QFile in(from);
+        if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("文件无法读取");
+        in.close();
+        if (!CopyFileOver(from, to)) return QStringLiteral("复制失败");
+        RecordStore::MakePrivate(to);
+        return QString();
+    }
+    if (const QString why = RecordStore::Check(from); !why.isEmpty()) return why;
+    const QString fresh = to + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!BackupInto(from, fresh, true)) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    RecordStore::MakePrivate(fresh);
+    if (const QString why = RecordStore::Check(fresh); !why.isEmpty()) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    RecordStore::Release(to); // a store open on the old copy reopens on next use
+    RecordStore::NoteUserAction();
+    return QString();
+}
+
 QStringList FindFiles(const QString &folder, const QString &pattern)
 {
     QDir d(folder);
@@ -188,7 +229,9 @@ bool MakeFolder(const QString &path)
 {
     QDir d;
     if (d.exists(path)) return QFileInfo(path).isDir();
-    return d.mkdir(path);
+    if (!d.mkdir(path)) return false;
+    RecordStore::MakePrivate(path); // copies of the record files: owner only
+    return true;
 }
 
 qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }

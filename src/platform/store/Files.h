@@ -28,6 +28,11 @@ bool WriteIni(const QString &section, const QString &key, const QString &value);
 // writes are committed first. Record files (.edb) are copied through the store: the copy holds
 // one committed state of the source, and readers of an open target see the new content.
 bool CopyFileOver(const QString &from, const QString &to);
+// Copies a file into a copy folder (a backup) such that a good copy there is never replaced by
+// a worse one: a record file is checked before it is copied, written under a temporary name,
+// checked again and renamed over the old copy; an empty file never replaces a non-empty one.
+// "" when copied, else why not.
+QString CopyChecked(const QString &from, const QString &to);
 // File names (not folders) matching a wildcard pattern in a folder, sorted by name; the store's
 // journals and half-made files are left out.
 QStringList FindFiles(const QString &folder, const QString &pattern);

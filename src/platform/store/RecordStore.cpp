@@ -9,11 +9,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv {
@@ -24,6 +26,7 @@ quint64 g_generation = 1;
 int g_openTransactions = 0;
 QElapsedTimer g_oldestOpen;
 quint32 g_accesses = 0;
+std::function<void(const QString &)> g_reporter;
 QHash<QString, std::weak_ptr<SharedTable>> &Registry()
 {
     static QHash<QString, std::weak_ptr<SharedTable>> r;
@@ -43,6 +46,7 @@ QByteArray Quote(const QString &name)
 }
 const char *KindName(FieldKind k) { return k == FieldKind::Memo ? "memo" : k == FieldKind::Logical ? "logical" : "text"; }
 FieldKind KindOf(const QString &s) { return s == "memo" ? FieldKind::Memo : s == "logical" ? FieldKind::Logical : FieldKind::Text; }
+QString FileName(const QString &path) { return QFileInfo(path).fileName(); }
 
 struct Stmt {
     sqlite3_stmt *s = nullptr;
@@ -53,6 +57,16 @@ struct Stmt {
     explicit operator bool() const { return s != nullptr; }
 };
 
+bool Exec(sqlite3 *db, const QByteArray &sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// "schema.table" for statements that run on the table's own connection or an action's.
+QByteArray Sql(const char *tmpl, const QByteArray &schema)
+{
+    QByteArray s(tmpl);
+    s.replace("$.", schema + '.');
+    return s;
+}
+
 // The store's change counter of the file: it moves when another connection commits; -1 on failure.
 qint64 DataVersion(sqlite3 *db)
 {
@@ -60,16 +74,48 @@ qint64 DataVersion(sqlite3 *db)
     return v && sqlite3_step(v.s) == SQLITE_ROW ? sqlite3_column_int64(v.s, 0) : -1;
 }
 
+// The triggers that keep one change row per data row, numbered in the order of the writes.
+const char *kTracking =
+    "CREATE TABLE IF NOT EXISTS $.changes(ver INTEGER PRIMARY KEY, id INTEGER NOT NULL UNIQUE, gone INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS $.epoch(v INTEGER NOT NULL);"
+    "CREATE TRIGGER IF NOT EXISTS $.data_ins AFTER INSERT ON data BEGIN INSERT OR REPLACE INTO changes(id, gone) VALUES(NEW.rowid, 0); END;"
+    "CREATE TRIGGER IF NOT EXISTS $.data_upd AFTER UPDATE ON data BEGIN INSERT OR REPLACE INTO changes(id, gone) VALUES(NEW.rowid, 0); END;"
+    "CREATE TRIGGER IF NOT EXISTS $.data_del AFTER DELETE ON data BEGIN INSERT OR REPLACE INTO changes(id, gone) VALUES(OLD.rowid, 1); END;";
+
+qint64 NewEpoch() { return qint64(QRandomGenerator::global()->generate64() >> 2) + 1; }
+
+// The file's epoch and newest change number; false when it cannot be read.
+bool ReadStamp(sqlite3 *db, const QByteArray &schema, qint64 *epoch, qint64 *ver, int *rc = nullptr)
+{
+    Stmt st(db, Sql("SELECT (SELECT v FROM $.epoch), (SELECT ifnull(max(ver), 0) FROM $.changes)", schema));
+    const int r = st ? sqlite3_step(st.s) : sqlite3_errcode(db);
+    if (rc) *rc = r == SQLITE_ROW ? SQLITE_OK : r;
+    if (r != SQLITE_ROW) return false;
+    *epoch = sqlite3_column_int64(st.s, 0);
+    *ver = sqlite3_column_int64(st.s, 1);
+    return true;
+}
+
 sqlite3 *OpenDb(const QString &path, bool create, QString *error)
 {
     sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        if (error) *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "open failed");
         sqlite3_close(db);
-        return nullptr;
+        db = nullptr;
+        // A read-only folder or file: open for reading, writes are refused later.
+        if (!create && sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            if (error) *error = QStringLiteral("文件无法读取");
+            sqlite3_close(db);
+            return nullptr;
+        }
+        if (!db) {
+            if (error) *error = QStringLiteral("文件无法建立");
+            return nullptr;
+        }
     }
     sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 0);
     // Rollback journal (a plain copy of lib is complete); a page cache large enough that one
     // user action rarely spills into the file before its commit.
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
@@ -96,6 +142,36 @@ QVector<FieldDef> FieldsOf(sqlite3 *db)
     return out;
 }
 
+// Files up to this size get the page check when opened; the load of a larger one reads every
+// page of its rows anyway and refuses the file at the first damaged one (backups check all).
+constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
+
+// Why the open file is no sound record file: damaged pages, or a layout other than the store's.
+QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool pages = true)
+{
+    if (pages) {
+        Stmt qc(db, "PRAGMA quick_check(1)");
+        if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
+                            ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
+        const int rc = sqlite3_step(qc.s);
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
+        if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(qc.s, 0)), "ok") != 0) return QStringLiteral("文件已损坏");
+    }
+    const QVector<FieldDef> fields = FieldsOf(db);
+    QStringList columns;
+    {
+        Stmt ti(db, "PRAGMA table_info(data)");
+        while (ti && sqlite3_step(ti.s) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ti.s, 1)));
+    }
+    bool same = !fields.isEmpty() && columns.size() == fields.size();
+    for (int i = 0; same && i < fields.size(); ++i) same = columns[i] == fields[i].name;
+    if (!same) return QStringLiteral("不是本程序的记录文件");
+    if (fieldsOut) *fieldsOut = fields;
+    return QString();
+}
+
 class UserActionFilter : public QObject {
 public:
     using QObject::QObject;
@@ -114,6 +190,29 @@ public:
         return QObject::eventFilter(o, e);
     }
 };
+
+// The chinese text for a failed statement of the store.
+QString FailureText(int code, const QString &what, const QString &file)
+{
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n%1").arg(file);
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，数据未能保存！\n%1").arg(file);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("数据文件不能写入（文件夹只读），数据未能保存！\n%1").arg(file);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(file);
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据文件出错，数据未能保存！\n%1").arg(file);
+    default:
+        return QStringLiteral("数据文件%1失败！\n%2").arg(what, file);
+    }
+}
 } // namespace
 
 // ---- Row pool ----
@@ -241,6 +340,7 @@ SharedTable::~SharedTable()
 
 bool SharedTable::openDb(QString *error)
 {
+    damage_.clear();
     if (!QFileInfo::exists(path_)) {
         if (error) *error = QStringLiteral("文件不存在");
         return false;
@@ -248,23 +348,67 @@ bool SharedTable::openDb(QString *error)
     db_ = OpenDb(path_, false, error);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
-    fields_ = FieldsOf(db_);
-    if (fields_.isEmpty()) {
-        if (error) *error = QStringLiteral("不是记录文件");
+    // A damaged file is refused whole: never shown short, never written.
+    exec("PRAGMA mmap_size=2147483648");
+    const QString why = Soundness(db_, &fields_, QFileInfo(path_).size() <= kCheckedOpenBytes);
+    exec("PRAGMA mmap_size=0");
+    if (!why.isEmpty()) {
+        if (error) *error = why;
+        damage_ = why;
         closeDb();
         return false;
     }
-    loadRows();
+    // Files made before the change rows were kept get them now; a file that cannot be written
+    // (read-only folder) is followed by whole reloads instead.
+    {
+        Stmt has(db_, "SELECT 1 FROM sqlite_master WHERE name='data_del'");
+        tracked_ = has && sqlite3_step(has.s) == SQLITE_ROW;
+    }
+    if (!tracked_ && exec("BEGIN IMMEDIATE")) {
+        const QByteArray epoch = "INSERT INTO epoch(v) SELECT " + QByteArray::number(NewEpoch()) + " WHERE NOT EXISTS(SELECT 1 FROM epoch);";
+        tracked_ = Exec(db_, Sql(kTracking, "main") + epoch) && exec("COMMIT");
+        if (!tracked_) exec("ROLLBACK");
+    }
+    if (!loadRows(db_, "main")) {
+        if (error) *error = damage_;
+        closeDb();
+        return false;
+    }
     return true;
+}
+
+void SharedTable::dropStatements()
+{
+    for (sqlite3_stmt *st : updates_) sqlite3_finalize(st);
+    updates_.clear();
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(delete_);
+    insert_ = delete_ = nullptr;
+}
+
+void SharedTable::setWriter(sqlite3 *db, const QByteArray &schema)
+{
+    if (wdb_ == db && schema_ == schema) return;
+    dropStatements();
+    wdb_ = db;
+    schema_ = schema;
 }
 
 void SharedTable::closeDb()
 {
-    for (sqlite3_stmt *st : updates_) sqlite3_finalize(st);
-    updates_.clear();
+    if (wdb_ == db_) { dropStatements(); wdb_ = nullptr; }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     setInTransaction(false);
+}
+
+void SharedTable::markDamaged(const QString &why)
+{
+    damage_ = why;
+    rows_.reset(int(fields_.size()));
+    rowids_.clear();
+    indexes_.assign(size_t(fields_.size() + 1), Index{});
+    emit tableReset();
 }
 
 void SharedTable::setInTransaction(bool open)
@@ -277,53 +421,69 @@ void SharedTable::setInTransaction(bool open)
 
 SharedTable::Failure SharedTable::lastFailure() const
 {
-    if (!db_) return {};
-    return {sqlite3_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
+    sqlite3 *db = wdb_ ? wdb_ : db_;
+    if (!db) return {};
+    return {sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
 }
 
 void SharedTable::afterFailedStatement()
 {
+    // SQLite gave up the whole transaction: memory follows the file.
+    if (inAction_) {
+        if (wdb_ && sqlite3_get_autocommit(wdb_)) ActionTransaction::Fail(QString());
+        return;
+    }
     if (db_ && inTransaction_ && sqlite3_get_autocommit(db_)) {
         setInTransaction(false);
-        loadRows();
-        emit tableReset();
+        resyncTouched();
     }
 }
 
 void SharedTable::rollbackAndReload()
 {
     if (!db_) return;
+    if (inAction_) {
+        ActionTransaction::Fail(QString());
+        return;
+    }
     exec("ROLLBACK");
     setInTransaction(false);
-    loadRows();
-    emit tableReset();
+    resyncTouched();
 }
 
 void SharedTable::report(const QString &what, const Failure &failure) const
 {
-    const QString &detail = failure.detail;
-    const int code = failure.code;
-    QString text;
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        text = QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n%1").arg(QFileInfo(path_).fileName());
-    else if (code == SQLITE_FULL)
-        text = QStringLiteral("磁盘已满，数据未能保存！\n%1").arg(QFileInfo(path_).fileName());
-    else
-        text = QStringLiteral("数据文件%1失败！\n%2\n%3").arg(what, QFileInfo(path_).fileName(), detail);
-    MessageBox(text);
+    const QString text = FailureText(failure.code, what, FileName(path_));
+    if (inAction_ || ActionTransaction::Active()) ActionTransaction::Fail(text);
+    else RecordStore::ReportError(text);
 }
 
-void SharedTable::loadRows()
+int SharedTable::positionOf(qint64 rowid) const
+{
+    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), rowid);
+    return it != rowids_.end() && *it == rowid ? int(it - rowids_.begin()) : -1;
+}
+
+bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
 {
     const int nf = int(fields_.size());
     rows_.reset(nf);
     rowids_.clear();
     indexes_.assign(size_t(nf + 1), Index{});
+    // Read the file through a memory map for the load only (no copy of every page); writes
+    // keep going through the journal as usual.
+    const bool ownRead = sqlite3_get_autocommit(db);
+    const bool mapped = db == db_ && ownRead;
+    if (mapped) exec("PRAGMA mmap_size=2147483648");
+    // One snapshot for the rows and the change number they stand at.
+    if (ownRead) Exec(db, "BEGIN");
+    qint64 epoch = 0, ver = 0;
+    if (tracked_) ReadStamp(db, schema, &epoch, &ver);
     // Size the buffers once instead of growing them row by row: rows from the highest rowid,
     // bytes from a sample of the first rows.
     qint64 expected = 0;
     {
-        Stmt m(db_, "SELECT max(rowid) FROM data");
+        Stmt m(db, Sql("SELECT max(rowid) FROM $.data", schema));
         if (m && sqlite3_step(m.s) == SQLITE_ROW) expected = std::min<qint64>(sqlite3_column_int64(m.s, 0), 1 << 26);
     }
     rowids_.reserve(size_t(expected));
@@ -333,12 +493,10 @@ void SharedTable::loadRows()
     constexpr qint64 kSample = 1024;
     std::vector<const char *> text(static_cast<size_t>(nf));
     std::vector<quint32> length(static_cast<size_t>(nf));
-    // Read the file through a memory map for the load only (no copy of every page); writes
-    // keep going through the journal as usual.
-    exec("PRAGMA mmap_size=2147483648");
-    Stmt st(db_, "SELECT rowid, * FROM data ORDER BY rowid");
-    if (st) {
-        while (sqlite3_step(st.s) == SQLITE_ROW) {
+    int rc = SQLITE_ERROR;
+    {
+        Stmt st(db, Sql("SELECT rowid, * FROM $.data ORDER BY rowid", schema));
+        while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             rowids_.push_back(sqlite3_column_int64(st.s, 0));
             qsizetype need = 0;
             for (int c = 0; c < nf; ++c) {
@@ -363,17 +521,164 @@ void SharedTable::loadRows()
             }
         }
     }
-    sqlite3_reset(st.s);
-    exec("PRAGMA mmap_size=0");
-    if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
+    if (!tracked_ && db == db_)
+        if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
+    if (ownRead) Exec(db, "COMMIT");
+    if (mapped) exec("PRAGMA mmap_size=0");
     checkedGeneration_ = g_generation;
+    if (rc != SQLITE_DONE) { // never shown short
+        markDamaged(rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏"));
+        return false;
+    }
+    seenEpoch_ = epoch;
+    seenVer_ = ver;
+    return true;
+}
+
+bool SharedTable::catchUp(sqlite3 *db, const QByteArray &schema)
+{
+    if (!tracked_) {
+        if (db != db_) return true;
+        const qint64 v = DataVersion(db_);
+        if (v < 0 || v == dataVersion_) return true;
+        const bool ok = loadRows(db_, "main");
+        emit tableReset();
+        return ok;
+    }
+    const bool ownRead = sqlite3_get_autocommit(db);
+    if (ownRead) Exec(db, "BEGIN");
+    qint64 epoch = 0, ver = 0;
+    int rc = SQLITE_OK;
+    bool ok = ReadStamp(db, schema, &epoch, &ver, &rc);
+    if (ok && (epoch != seenEpoch_ || ver < seenVer_)) { // another file's content copied in
+        ok = loadRows(db, schema);
+        emit tableReset();
+    } else if (ok && ver > seenVer_) {
+        ok = applyChanges(db, schema, seenVer_);
+        if (ok) seenVer_ = ver;
+    }
+    if (ownRead) Exec(db, "COMMIT");
+    if (!ok && damage_.isEmpty() && rc != SQLITE_BUSY) markDamaged(QStringLiteral("文件已损坏"));
+    return ok;
+}
+
+bool SharedTable::applyChanges(sqlite3 *db, const QByteArray &schema, qint64 since)
+{
+    // Many changed rows: one load is cheaper than row by row.
+    {
+        Stmt n(db, Sql("SELECT count(*) FROM $.changes WHERE ver > ?", schema));
+        if (!n) return false;
+        sqlite3_bind_int64(n.s, 1, since);
+        if (sqlite3_step(n.s) != SQLITE_ROW) return false;
+        if (sqlite3_column_int64(n.s, 0) > qint64(rowids_.size()) / 4 + 64) {
+            const bool ok = loadRows(db, schema);
+            emit tableReset();
+            return ok;
+        }
+    }
+    // The rows themselves by rowid, in rowid order (new rows land at the end in order).
+    std::vector<qint64> ids;
+    {
+        Stmt st(db, Sql("SELECT id FROM $.changes WHERE ver > ?", schema));
+        if (!st) return false;
+        sqlite3_bind_int64(st.s, 1, since);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st.s, 0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    return syncRows(db, schema, ids);
+}
+
+bool SharedTable::syncRows(sqlite3 *db, const QByteArray &schema, std::vector<qint64> &ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    Stmt st(db, Sql("SELECT rowid, * FROM $.data WHERE rowid = ?", schema));
+    if (!st) return false;
+    for (qint64 id : ids) {
+        sqlite3_reset(st.s);
+        sqlite3_bind_int64(st.s, 1, id);
+        const int rc = sqlite3_step(st.s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+        applyRow(id, rc == SQLITE_ROW ? st.s : nullptr, 1);
+    }
+    return true;
+}
+
+void SharedTable::applyRow(qint64 rowid, sqlite3_stmt *st, int first)
+{
+    int pos = positionOf(rowid);
+    if (!st) {
+        if (pos >= 0) {
+            eraseRows(pos, 1);
+            emit rowsRemoved(pos + 1, 1);
+        }
+        return;
+    }
+    const int nf = rows_.fields;
+    if (pos < 0) {
+        pos = int(std::lower_bound(rowids_.begin(), rowids_.end(), rowid) - rowids_.begin());
+        insertRowAt(pos, rowid);
+        emit rowsAppended(pos + 1, 1);
+    }
+    for (int c = 0; c < nf; ++c) {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, first + c));
+        const QByteArrayView v(t ? t : "", t ? sqlite3_column_bytes(st, first + c) : 0);
+        if (rows_.cell(pos, c) == v) continue;
+        const bool indexed = indexes_[size_t(c + 1)].valid;
+        if (indexed) indexRemove(c + 1, pos);
+        rows_.set(pos, c, v);
+        if (indexed) indexInsert(c + 1, pos);
+        emit cellChanged(pos + 1, c + 1);
+    }
+}
+
+void SharedTable::insertRowAt(int pos, qint64 rowid)
+{
+    rowids_.insert(rowids_.begin() + pos, rowid);
+    rows_.offsets.insert(rows_.offsets.begin() + pos, 0);
+    for (int col = 1; col <= rows_.fields; ++col) {
+        Index &ix = indexes_[size_t(col)];
+        if (!ix.valid) continue;
+        ix.next.insert(ix.next.begin() + std::min<size_t>(size_t(pos), ix.next.size()), -1);
+        indexInsert(col, pos);
+    }
+}
+
+void SharedTable::eraseRows(int pos, int count)
+{
+    for (int col = 1; col <= rows_.fields; ++col) {
+        Index &ix = indexes_[size_t(col)];
+        if (!ix.valid) continue;
+        for (int r = pos; r < pos + count && ix.valid; ++r) indexRemove(col, r);
+        if (ix.valid) ix.next.erase(ix.next.begin() + pos, ix.next.begin() + pos + count);
+    }
+    rowids_.erase(rowids_.begin() + pos, rowids_.begin() + pos + count);
+    rows_.erase(pos, count);
+}
+
+void SharedTable::resyncTouched()
+{
+    std::vector<qint64> ids;
+    ids.swap(touched_);
+    if (!db_ || ids.empty()) return;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (!tracked_ || ids.size() > rowids_.size() / 4 + 64) {
+        loadRows(db_, "main");
+        emit tableReset();
+        return;
+    }
+    Exec(db_, "BEGIN");
+    syncRows(db_, "main", ids);
+    Exec(db_, "COMMIT");
 }
 
 bool SharedTable::reload()
 {
     if (!db_) return false;
     commit();
-    loadRows();
+    loadRows(db_, "main");
     emit tableReset();
     return true;
 }
@@ -398,13 +703,9 @@ void SharedTable::refreshIfChanged() const
     }
     if (checkedGeneration_ == g_generation) return;
     checkedGeneration_ = g_generation;
-    if (inTransaction_) return; // our own pending writes hold the file
+    if (inTransaction_ || inAction_) return; // we hold the lock: memory is the file
     if (reopenIfReplaced()) return;
-    if (const qint64 v = DataVersion(db_); v >= 0 && v != dataVersion_) {
-        auto *self = const_cast<SharedTable *>(this);
-        self->loadRows();
-        emit self->tableReset();
-    }
+    const_cast<SharedTable *>(this)->catchUp(db_, "main");
 }
 
 bool SharedTable::reopenIfReplaced() const
@@ -428,15 +729,19 @@ void SharedTable::reopen() const
     emit self->tableReset();
 }
 
+sqlite3_stmt *SharedTable::statement(sqlite3_stmt *&slot, const QByteArray &sqlTemplate)
+{
+    if (!slot) {
+        const QByteArray sql = Sql(sqlTemplate.constData(), schema_);
+        sqlite3_prepare_v2(wdb_, sql.constData(), int(sql.size()), &slot, nullptr);
+    }
+    return slot;
+}
+
 sqlite3_stmt *SharedTable::updateStatement(int col)
 {
     if (updates_.size() < size_t(fields_.size())) updates_.resize(size_t(fields_.size()), nullptr);
-    sqlite3_stmt *&st = updates_[size_t(col - 1)];
-    if (!st) {
-        const QByteArray sql = "UPDATE data SET " + Quote(fields_[col - 1].name) + "=? WHERE rowid=?";
-        sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr);
-    }
-    return st;
+    return statement(updates_[size_t(col - 1)], "UPDATE $.data SET " + Quote(fields_[col - 1].name) + "=? WHERE rowid=?");
 }
 
 bool SharedTable::exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -444,22 +749,29 @@ bool SharedTable::exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr,
 bool SharedTable::begin()
 {
     refreshIfChanged();
+    if (inAction_) return !ActionTransaction::Failed();
+    // A failed action refuses every further write until it ends (it was reported once).
+    if (ActionTransaction::Active() && ActionTransaction::Failed()) return false;
     if (!db_) {
-        fail(QStringLiteral("打开"));
+        if (!damage_.isEmpty()) RecordStore::ReportError(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(path_)));
+        else fail(QStringLiteral("打开"));
         return false;
     }
     if (inTransaction_) return true;
-    refreshIfChanged();
+    setWriter(db_, "main");
     if (!exec("BEGIN IMMEDIATE")) {
         fail(QStringLiteral("写入"));
         return false;
     }
     setInTransaction(true);
     // Another process may have written between our last look and the lock.
-    if (const qint64 v = DataVersion(db_); v >= 0 && v != dataVersion_) {
-        loadRows();
-        emit tableReset();
+    if (!catchUp(db_, "main")) {
+        exec("ROLLBACK");
+        setInTransaction(false);
+        return false;
     }
+    // Written inside a user action that does not name this file: committed or rolled back with it.
+    if (ActionTransaction::Active()) ActionTransaction::AddStray(this);
     scheduleCommit();
     return true;
 }
@@ -472,7 +784,7 @@ void SharedTable::scheduleCommit()
     QTimer::singleShot(0, QCoreApplication::instance(), [self] {
         if (self) {
             self->commitScheduled_ = false;
-            self->commit();
+            if (!ActionTransaction::Active()) self->commit();
         }
     });
 }
@@ -484,10 +796,14 @@ bool SharedTable::commit()
     if (FileIdentity(path_) != fileId_) {
         exec("ROLLBACK");
         setInTransaction(false);
+        touched_.clear();
         reopen();
-        MessageBox(QStringLiteral("数据文件已被替换，刚才的修改没有保存！\n%1").arg(QFileInfo(path_).fileName()));
+        RecordStore::ReportError(QStringLiteral("数据文件已被替换，刚才的修改没有保存！\n%1").arg(FileName(path_)));
         return false;
     }
+    // The change number of our own writes, read while the lock still keeps every other writer out.
+    qint64 epoch = seenEpoch_, ver = seenVer_;
+    if (tracked_) ReadStamp(db_, "main", &epoch, &ver);
     if (!exec("COMMIT")) {
         const Failure f = lastFailure();
         rollbackAndReload();
@@ -495,8 +811,38 @@ bool SharedTable::commit()
         return false;
     }
     setInTransaction(false);
-    if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
+    touched_.clear();
+    seenEpoch_ = epoch;
+    seenVer_ = ver;
+    if (!tracked_)
+        if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
     return true;
+}
+
+bool SharedTable::enterAction(sqlite3 *db, const QByteArray &schema)
+{
+    if (inTransaction_) commit();
+    if (!db_ || FileIdentity(path_) != fileId_) reopen();
+    if (!db_) return false;
+    setWriter(db, schema);
+    inAction_ = true;
+    touched_.clear();
+    return catchUp(db, schema);
+}
+
+void SharedTable::leaveAction(bool committed, qint64 epoch, qint64 ver)
+{
+    dropStatements();
+    wdb_ = nullptr;
+    schema_ = "main";
+    inAction_ = false;
+    if (committed) {
+        touched_.clear();
+        seenEpoch_ = epoch;
+        seenVer_ = ver;
+    } else {
+        resyncTouched();
+    }
 }
 
 int SharedTable::fieldIndex(const QString &name) const
@@ -526,15 +872,21 @@ bool SharedTable::setCell(int row, int col, const QString &text)
     if (row < 1 || col < 1 || row > int(rowids_.size()) || col > rows_.fields) return false;
     const QByteArray utf8 = text.toUtf8();
     if (rows_.cell(row - 1, col - 1) == QByteArrayView(utf8)) return true;
+    // The row is the one the caller saw, wherever taking the lock moved it.
+    const qint64 rowid = rowids_[size_t(row - 1)];
     if (!begin()) return false;
-    if (row > int(rowids_.size())) return false; // the file shrank under us
+    const int pos = positionOf(rowid);
+    if (pos < 0) { // removed by another workstation meanwhile
+        RecordStore::ReportError(QStringLiteral("该记录已被其他工作站删除，数据未能保存！\n%1").arg(FileName(path_)));
+        return false;
+    }
     sqlite3_stmt *st = updateStatement(col);
     if (!st) {
         fail(QStringLiteral("写入"));
         return false;
     }
     sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 2, rowids_[size_t(row - 1)]);
+    sqlite3_bind_int64(st, 2, rowid);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -544,11 +896,12 @@ bool SharedTable::setCell(int row, int col, const QString &text)
         report(QStringLiteral("写入"), f);
         return false;
     }
+    touched_.push_back(rowid);
     const bool indexed = indexes_[size_t(col)].valid;
-    if (indexed) indexRemove(col, row - 1);
-    rows_.set(row - 1, col - 1, utf8);
-    if (indexed) indexInsert(col, row - 1);
-    emit cellChanged(row, col);
+    if (indexed) indexRemove(col, pos);
+    rows_.set(pos, col - 1, utf8);
+    if (indexed) indexInsert(col, pos);
+    emit cellChanged(pos + 1, col);
     return true;
 }
 
@@ -558,33 +911,32 @@ int SharedTable::appendRows(int count)
     if (count < 1) return 0;
     if (!begin()) return 0;
     // All rows or none: a failure takes back the rows of this call and keeps the earlier writes.
-    if (!exec("SAVEPOINT op")) {
+    if (!Exec(wdb_, "SAVEPOINT op")) {
         const Failure f = lastFailure();
         afterFailedStatement();
         report(QStringLiteral("写入"), f);
         return 0;
     }
-    Stmt st(db_, "INSERT INTO data DEFAULT VALUES");
+    sqlite3_stmt *st = statement(insert_, "INSERT INTO $.data DEFAULT VALUES");
     const int first = int(rowids_.size()) + 1;
     for (int i = 0; i < count; ++i) {
-        sqlite3_reset(st.s);
-        if (sqlite3_step(st.s) != SQLITE_DONE) {
+        sqlite3_reset(st);
+        if (!st || sqlite3_step(st) != SQLITE_DONE) {
             const Failure f = lastFailure();
-            rowids_.resize(size_t(first - 1));
-            rows_.offsets.resize(size_t(first - 1));
-            invalidateIndexes();
-            if (!sqlite3_get_autocommit(db_) && !(exec("ROLLBACK TO op") && exec("RELEASE op")))
+            if (st) sqlite3_reset(st);
+            if (int(rowids_.size()) >= first) eraseRows(first - 1, int(rowids_.size()) - (first - 1));
+            if (!sqlite3_get_autocommit(wdb_) && !(Exec(wdb_, "ROLLBACK TO op") && Exec(wdb_, "RELEASE op")))
                 rollbackAndReload();
             afterFailedStatement();
             report(QStringLiteral("写入"), f);
             return 0;
         }
-        rowids_.push_back(sqlite3_last_insert_rowid(db_));
-        rows_.offsets.push_back(0);
-        for (int col = 1; col <= rows_.fields; ++col)
-            if (indexes_[size_t(col)].valid) indexInsert(col, int(rowids_.size()) - 1);
+        const qint64 id = sqlite3_last_insert_rowid(wdb_);
+        insertRowAt(int(rowids_.size()), id);
+        touched_.push_back(id);
     }
-    if (!exec("RELEASE op")) {
+    sqlite3_reset(st);
+    if (!Exec(wdb_, "RELEASE op")) {
         const Failure f = lastFailure();
         rollbackAndReload();
         report(QStringLiteral("写入"), f);
@@ -600,41 +952,49 @@ bool SharedTable::deleteRows(int first, int count)
     const int n = int(rowids_.size());
     if (first < 1 || first > n || count < 1) return false;
     count = std::min(count, n - first + 1);
+    const std::vector<qint64> ids(rowids_.begin() + (first - 1), rowids_.begin() + (first - 1 + count));
     if (!begin()) return false;
+    // The rows the caller saw, wherever taking the lock moved them; all of them still there.
+    const int pos = positionOf(ids.front());
+    if (pos < 0 || pos + count > int(rowids_.size()) || rowids_[size_t(pos + count - 1)] != ids.back()) {
+        RecordStore::ReportError(QStringLiteral("该记录已被其他工作站修改，数据未能保存！\n%1").arg(FileName(path_)));
+        return false;
+    }
     // The block goes whole or not at all; earlier writes of the action stay.
-    if (!exec("SAVEPOINT op")) {
+    if (!Exec(wdb_, "SAVEPOINT op")) {
         const Failure f = lastFailure();
         afterFailedStatement();
         report(QStringLiteral("删除"), f);
         return false;
     }
-    Stmt st(db_, "DELETE FROM data WHERE rowid=?");
-    for (int i = 0; i < count; ++i) {
-        sqlite3_reset(st.s);
-        sqlite3_bind_int64(st.s, 1, rowids_[size_t(first - 1 + i)]);
-        if (sqlite3_step(st.s) != SQLITE_DONE) {
+    sqlite3_stmt *st = statement(delete_, "DELETE FROM $.data WHERE rowid=?");
+    for (qint64 id : ids) {
+        sqlite3_reset(st);
+        if (st) sqlite3_bind_int64(st, 1, id);
+        if (!st || sqlite3_step(st) != SQLITE_DONE) {
             const Failure f = lastFailure();
-            if (!sqlite3_get_autocommit(db_) && !(exec("ROLLBACK TO op") && exec("RELEASE op")))
+            if (st) sqlite3_reset(st);
+            if (!sqlite3_get_autocommit(wdb_) && !(Exec(wdb_, "ROLLBACK TO op") && Exec(wdb_, "RELEASE op")))
                 rollbackAndReload();
             afterFailedStatement();
             report(QStringLiteral("删除"), f);
             return false;
         }
     }
-    if (!exec("RELEASE op")) {
+    sqlite3_reset(st);
+    if (!Exec(wdb_, "RELEASE op")) {
         const Failure f = lastFailure();
         rollbackAndReload();
         report(QStringLiteral("删除"), f);
         return false;
     }
-    rowids_.erase(rowids_.begin() + (first - 1), rowids_.begin() + (first - 1 + count));
-    rows_.erase(first - 1, count);
-    invalidateIndexes();
-    emit rowsRemoved(first, count);
+    touched_.insert(touched_.end(), ids.begin(), ids.end());
+    eraseRows(pos, count);
+    emit rowsRemoved(pos + 1, count);
     return true;
 }
 
-// ---- per-column index: hash buckets of row chains kept in row order ----
+// ---- per-column index: hash buckets of rowid chains kept in row order ----
 quint64 SharedTable::hashOf(QByteArrayView v)
 {
     quint64 h = 1469598103934665603ULL;
@@ -658,37 +1018,49 @@ void SharedTable::ensureIndex(int col) const
     ix.head.assign(buckets, -1);
     ix.tail.assign(buckets, -1);
     ix.next.assign(n, -1);
+    std::vector<int> tailPos(buckets, -1); // rows are visited in order: each goes to its chain's end
+    for (size_t r = 0; r < n; ++r) {
+        const size_t b = hashOf(rows_.cell(int(r), col - 1)) & ix.mask;
+        if (tailPos[b] < 0) ix.head[b] = rowids_[r];
+        else ix.next[size_t(tailPos[b])] = rowids_[r];
+        ix.tail[b] = rowids_[r];
+        tailPos[b] = int(r);
+    }
     ix.valid = true;
-    for (size_t r = 0; r < n; ++r) indexInsert(col, int(r));
 }
 
 void SharedTable::indexInsert(int col, int r) const
 {
     Index &ix = indexes_[size_t(col)];
-    if (size_t(r) >= ix.next.size()) ix.next.resize(size_t(r) + 1, -1);
     if (rowids_.size() * 2 > ix.head.size() * 3) { ix.valid = false; return; } // grow on next use
+    if (ix.next.size() < rowids_.size()) ix.next.resize(rowids_.size(), -1);
+    const qint64 id = rowids_[size_t(r)];
     const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
-    int &head = ix.head[b];
-    int &tail = ix.tail[b];
-    if (head < 0) { head = tail = r; ix.next[size_t(r)] = -1; return; }
-    if (r > tail) { ix.next[size_t(tail)] = r; ix.next[size_t(r)] = -1; tail = r; return; }
-    if (r < head) { ix.next[size_t(r)] = head; head = r; return; }
-    int p = head;
-    while (ix.next[size_t(p)] >= 0 && ix.next[size_t(p)] < r) p = ix.next[size_t(p)];
+    qint64 &head = ix.head[b];
+    qint64 &tail = ix.tail[b];
+    if (head < 0) { head = tail = id; ix.next[size_t(r)] = -1; return; }
+    if (id > tail) { ix.next[size_t(positionOf(tail))] = id; ix.next[size_t(r)] = -1; tail = id; return; }
+    if (id < head) { ix.next[size_t(r)] = head; head = id; return; }
+    int p = positionOf(head);
+    while (ix.next[size_t(p)] >= 0 && ix.next[size_t(p)] < id) p = positionOf(ix.next[size_t(p)]);
     ix.next[size_t(r)] = ix.next[size_t(p)];
-    ix.next[size_t(p)] = r;
+    ix.next[size_t(p)] = id;
 }
 
 void SharedTable::indexRemove(int col, int r) const
 {
     Index &ix = indexes_[size_t(col)];
+    const qint64 id = rowids_[size_t(r)];
     const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
     int prev = -1;
-    for (int p = ix.head[b]; p >= 0; prev = p, p = ix.next[size_t(p)]) {
-        if (p != r) continue;
-        const int nx = ix.next[size_t(p)];
+    for (qint64 p = ix.head[b]; p >= 0;) {
+        const int pos = positionOf(p);
+        if (pos < 0) { ix.valid = false; return; }
+        if (p != id) { prev = pos; p = ix.next[size_t(pos)]; continue; }
+        const qint64 nx = ix.next[size_t(pos)];
         if (prev < 0) ix.head[b] = nx; else ix.next[size_t(prev)] = nx;
-        if (ix.tail[b] == r) ix.tail[b] = prev;
+        if (ix.tail[b] == id) ix.tail[b] = prev < 0 ? -1 : rowids_[size_t(prev)];
+        ix.next[size_t(pos)] = -1;
         return;
     }
 }
@@ -701,7 +1073,7 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
     const Index &ix = indexes_[size_t(col)];
     const QByteArray k = key.toUtf8();
     const QByteArrayView kv(k);
-    if (!ix.valid) { // index could not be kept (grew past its buckets): plain scan
+    if (!ix.valid) { // index could not be kept: plain scan
         for (int r = std::max(fromRow, 1) - 1; r < int(rowids_.size()); ++r)
             if (rows_.cell(r, col - 1) == kv) return r + 1;
         return 0;
@@ -709,11 +1081,17 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
     // Chains are in row order: when the row just before fromRow holds the key, it is in this
     // chain and the walk goes on from its successor (a walk over all matches stays linear).
     const int before = fromRow - 2;
-    int p = (before >= 0 && before < int(rowids_.size()) && rows_.cell(before, col - 1) == kv)
-                ? ix.next[size_t(before)]
-                : ix.head[hashOf(kv) & ix.mask];
-    for (; p >= 0; p = ix.next[size_t(p)])
-        if (p + 1 >= fromRow && rows_.cell(p, col - 1) == kv) return p + 1;
+    qint64 p = (before >= 0 && before < int(rowids_.size()) && rows_.cell(before, col - 1) == kv)
+                   ? ix.next[size_t(before)]
+                   : ix.head[hashOf(kv) & ix.mask];
+    const qint64 fromId = fromRow >= 1 && fromRow <= int(rowids_.size()) ? rowids_[size_t(fromRow - 1)] : fromRow < 1 ? 0 : -1;
+    if (fromId < 0) return 0;
+    for (; p >= 0;) {
+        const int pos = positionOf(p);
+        if (pos < 0) return 0;
+        if (p >= fromId && rows_.cell(pos, col - 1) == kv) return pos + 1;
+        p = ix.next[size_t(pos)];
+    }
     return 0;
 }
 
@@ -731,13 +1109,14 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
     QFile::remove(tmp);
     sqlite3 *db = OpenDb(tmp, true, error);
     if (!db) return false;
+    MakePrivate(tmp);
     QByteArray sql = "BEGIN; CREATE TABLE fields(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL);"
                      "CREATE TABLE data(";
     for (int i = 0; i < fields.size(); ++i) {
         if (i) sql += ',';
         sql += Quote(fields[i].name) + " TEXT NOT NULL DEFAULT ''";
     }
-    sql += ");";
+    sql += ");" + Sql(kTracking, "main") + "INSERT INTO epoch(v) VALUES(" + QByteArray::number(NewEpoch()) + ");";
     bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     {
         Stmt st(db, "INSERT INTO fields(pos, name, kind) VALUES(?,?,?)");
@@ -769,7 +1148,7 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
         }
     }
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok && error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (!ok && error) *error = FailureText(sqlite3_errcode(db), QStringLiteral("建立"), FileName(nativePath));
     sqlite3_close(db);
     if (!ok) { QFile::remove(tmp); return false; }
     QFile::remove(nativePath);
@@ -799,11 +1178,60 @@ QVector<FieldDef> RecordStore::ReadFields(const QString &nativePath)
 {
     if (auto t = Registry().value(CanonicalKey(nativePath)).lock(); t && t->db_) return t->fields();
     if (!QFileInfo(nativePath).isFile()) return {};
-    sqlite3 *db = OpenDb(nativePath, false, nullptr);
-    if (!db) return {};
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
+    }
     auto f = FieldsOf(db);
     sqlite3_close(db);
     return f;
+}
+
+QString RecordStore::Check(const QString &nativePath)
+{
+    if (!QFileInfo(nativePath).isFile()) return QStringLiteral("文件不存在");
+    if (QFileInfo(nativePath).size() == 0) return QStringLiteral("文件已损坏");
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("文件无法读取");
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
+    const QString why = Soundness(db);
+    sqlite3_close(db);
+    return why;
+}
+
+void RecordStore::SetErrorReporter(std::function<void(const QString &)> reporter) { g_reporter = std::move(reporter); }
+
+void RecordStore::ReportError(const QString &text)
+{
+    if (g_reporter) g_reporter(text);
+    else MessageBox(text);
+}
+
+bool RecordStore::RenewEpoch(const QString &nativePath)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 5000);
+        Stmt has(db, "SELECT 1 FROM sqlite_master WHERE name='epoch'");
+        if (has && sqlite3_step(has.s) == SQLITE_ROW) // files without one are followed by whole reloads
+            ok = Exec(db, "UPDATE epoch SET v=" + QByteArray::number(NewEpoch()));
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+void RecordStore::MakePrivate(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(p.constData(), &st) != 0) return;
+    ::chmod(p.constData(), S_ISDIR(st.st_mode) ? 0700 : 0600);
 }
 
 void RecordStore::NoteUserAction() { ++g_generation; }
@@ -841,6 +1269,172 @@ void RecordStore::Release(const QString &nativePath)
 void RecordStore::WatchUserActions()
 {
     if (auto *app = QCoreApplication::instance()) app->installEventFilter(new UserActionFilter(app));
+}
+
+// ---- the transaction of a user action ----
+namespace {
+struct ActionState {
+    sqlite3 *db = nullptr;
+    std::vector<std::shared_ptr<SharedTable>> tables; // attached, in lock order; tables[i] is schema i
+    std::vector<std::shared_ptr<SharedTable>> strays; // locked on their own connections
+    bool failed = false;
+    bool reported = false;
+};
+ActionState *g_action = nullptr;
+
+QByteArray SchemaName(size_t i) { return i == 0 ? QByteArray("main") : "a" + QByteArray::number(qulonglong(i)); }
+
+QStringList Names(const std::vector<std::shared_ptr<SharedTable>> &tables)
+{
+    QStringList out;
+    for (const auto &t : tables) out << FileName(t->path());
+    return out;
+}
+} // namespace
+
+bool ActionTransaction::Active() { return g_action != nullptr; }
+bool ActionTransaction::Failed() { return g_action && g_action->failed; }
+
+void ActionTransaction::Fail(const QString &message)
+{
+    if (!g_action) {
+        if (!message.isEmpty()) RecordStore::ReportError(message);
+        return;
+    }
+    g_action->failed = true;
+    if (message.isEmpty() || g_action->reported) return;
+    g_action->reported = true; // once per action
+    RecordStore::ReportError(message);
+}
+
+void ActionTransaction::AddStray(SharedTable *t)
+{
+    if (!g_action) return;
+    for (const auto &s : g_action->strays)
+        if (s.get() == t) return;
+    g_action->strays.push_back(t->shared_from_this());
+}
+
+bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
+{
+    delete g_action;
+    g_action = new ActionState;
+    // Pending writes outside an action would hold locks this one must take.
+    RecordStore::CommitAll();
+    std::sort(raw.begin(), raw.end(), [](SharedTable *a, SharedTable *b) { return a->path() < b->path(); });
+    raw.erase(std::unique(raw.begin(), raw.end()), raw.end());
+    std::vector<std::shared_ptr<SharedTable>> tables;
+    QStringList damaged;
+    for (SharedTable *t : raw) {
+        if (!t->db_ && !t->damage_.isEmpty()) damaged << FileName(t->path());
+        tables.push_back(t->shared_from_this());
+    }
+    if (!damaged.isEmpty()) {
+        Fail(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(damaged.join(QLatin1Char('\n'))));
+        return false;
+    }
+    if (tables.empty()) return true;
+    // More files than one connection holds: the rest are locked on their own, after these.
+    std::vector<std::shared_ptr<SharedTable>> rest;
+    if (tables.size() > size_t(kMaxFiles)) {
+        rest.assign(tables.begin() + kMaxFiles, tables.end());
+        tables.resize(size_t(kMaxFiles));
+    }
+    ActionState &a = *g_action;
+    QString error;
+    a.db = OpenDb(tables.front()->path(), false, &error);
+    if (!a.db) {
+        Fail(QStringLiteral("数据文件无法打开，数据未能保存！\n%1").arg(FileName(tables.front()->path())));
+        return false;
+    }
+    sqlite3_exec(a.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    for (size_t i = 1; i < tables.size(); ++i) {
+        Stmt at(a.db, "ATTACH DATABASE ? AS " + SchemaName(i));
+        const QByteArray path = tables[i]->path().toUtf8();
+        if (at) sqlite3_bind_text(at.s, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        if (!at || sqlite3_step(at.s) != SQLITE_DONE) {
+            Fail(QStringLiteral("数据文件无法打开，数据未能保存！\n%1").arg(FileName(tables[i]->path())));
+            return false;
+        }
+        Exec(a.db, "PRAGMA " + SchemaName(i) + ".synchronous=FULL; PRAGMA " + SchemaName(i) + ".journal_mode=DELETE;");
+    }
+    // The write locks of every file, in path order (the order of the schemas).
+    if (!Exec(a.db, "BEGIN IMMEDIATE")) {
+        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("写入"), Names(tables).join(QLatin1Char('\n'))));
+        return false;
+    }
+    a.tables = tables;
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (!tables[i]->enterAction(a.db, SchemaName(i))) {
+            Fail(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(tables[i]->path())));
+            return false;
+        }
+    for (const auto &t : rest)
+        if (!t->begin()) return false;
+    return !a.failed;
+}
+
+bool ActionTransaction::Join(const std::vector<SharedTable *> &tables)
+{
+    if (!g_action) return Begin(tables);
+    for (SharedTable *t : tables) {
+        if (g_action->failed) return false;
+        if (!t->inAction_ && !t->begin()) return false;
+    }
+    return !g_action->failed;
+}
+
+bool ActionTransaction::Commit()
+{
+    if (!g_action) return true;
+    if (g_action->failed) {
+        Rollback();
+        return false;
+    }
+    ActionState &a = *g_action;
+    // The change numbers of this action's writes, read while the locks keep every other writer out.
+    std::vector<std::pair<qint64, qint64>> stamps(a.tables.size());
+    for (size_t i = 0; i < a.tables.size(); ++i) {
+        stamps[i] = {a.tables[i]->seenEpoch_, a.tables[i]->seenVer_};
+        if (a.tables[i]->tracked_) ReadStamp(a.db, SchemaName(i), &stamps[i].first, &stamps[i].second);
+    }
+    // A file replaced on disk (renamed over) since the action began would take its writes along unseen.
+    for (const auto &t : a.tables)
+        if (FileIdentity(t->path()) != t->fileId_) {
+            Fail(QStringLiteral("数据文件已被替换，刚才的修改没有保存！\n%1").arg(FileName(t->path())));
+            Rollback();
+            return false;
+        }
+    if (a.db && !a.tables.empty() && !Exec(a.db, "COMMIT")) {
+        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("保存"), Names(a.tables).join(QLatin1Char('\n'))));
+        Rollback();
+        return false;
+    }
+    for (size_t i = 0; i < a.tables.size(); ++i) a.tables[i]->leaveAction(true, stamps[i].first, stamps[i].second);
+    a.tables.clear();
+    bool ok = true;
+    for (const auto &t : a.strays) ok = t->commit() && ok;
+    sqlite3_close(a.db);
+    delete g_action;
+    g_action = nullptr;
+    return ok;
+}
+
+void ActionTransaction::Rollback()
+{
+    if (!g_action) return;
+    ActionState &a = *g_action;
+    if (a.db && !sqlite3_get_autocommit(a.db)) Exec(a.db, "ROLLBACK");
+    for (const auto &t : a.tables) t->leaveAction(false, 0, 0);
+    for (const auto &t : a.strays)
+        if (t->inTransaction_) {
+            t->exec("ROLLBACK");
+            t->setInTransaction(false);
+            t->resyncTouched();
+        }
+    sqlite3_close(a.db);
+    delete g_action;
+    g_action = nullptr;
 }
 
 } // namespace orv

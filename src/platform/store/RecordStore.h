@@ -2,11 +2,16 @@
 // Record files: one SQLite database per .edb file holding one table of text fields.
 // Every process-wide user of one file shares one SharedTable (an in-memory copy kept in
 // step with the file), so every data source on the file sees each write at once.
+//
+// Each file also holds `changes` (one row per data row, its newest change number, kept by
+// triggers) and `epoch` (renewed when the file's content is replaced by a copy): another
+// process's writes are picked up row by row, inside the lock when writing.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +26,9 @@ struct FieldDef {
     FieldKind kind = FieldKind::Text;
 };
 
-class SharedTable : public QObject {
+class ActionTransaction;
+
+class SharedTable : public QObject, public std::enable_shared_from_this<SharedTable> {
     Q_OBJECT
 public:
     ~SharedTable() override;
@@ -44,8 +51,9 @@ public:
     void refreshIfChanged() const;
     bool reload();
     bool commit();
-    // Takes the write lock now (reloading what another process wrote), so that a read-then-write
-    // up to the next commit cannot interleave with another writer.
+    // Takes the write lock now (loading what another process wrote), so that a read-then-write
+    // up to the next commit cannot interleave with another writer. Inside a user action the
+    // action holds the lock already.
     bool beginWrite() { return begin(); }
 
 signals:
@@ -56,12 +64,33 @@ signals:
 
 private:
     friend class RecordStore;
+    friend class ActionTransaction;
     explicit SharedTable(QString path);
     bool openDb(QString *error);
     void closeDb();
     bool begin();
     bool exec(const char *sql);
-    void loadRows();
+    bool loadRows(sqlite3 *db, const QByteArray &schema);
+    // Brings memory up to the file as db sees it (the rows changed since last looked); false
+    // when the file cannot be read.
+    bool catchUp(sqlite3 *db, const QByteArray &schema);
+    bool applyChanges(sqlite3 *db, const QByteArray &schema, qint64 since);
+    // Makes these rows in memory what the file holds for them (rowids; sorted here).
+    bool syncRows(sqlite3 *db, const QByteArray &schema, std::vector<qint64> &ids);
+    // Makes the row of this rowid in memory what the statement's current row holds (cells from
+    // column `first`), or removes it when st is null.
+    void applyRow(qint64 rowid, sqlite3_stmt *st, int first);
+    // After a rollback: the rows written in it read back from the file.
+    void resyncTouched();
+    void insertRowAt(int pos, qint64 rowid);
+    void eraseRows(int pos, int count);
+    int positionOf(qint64 rowid) const; // 0-based, -1 when absent
+    void markDamaged(const QString &why);
+    // Joining and leaving the transaction of a user action (ActionTransaction).
+    bool enterAction(sqlite3 *db, const QByteArray &schema);
+    void leaveAction(bool committed, qint64 epoch, qint64 ver);
+    void setWriter(sqlite3 *db, const QByteArray &schema);
+    void dropStatements();
     void scheduleCommit();
     void setInTransaction(bool open);
     // The error of the last failed statement, taken before anything else talks to the file.
@@ -78,6 +107,7 @@ private:
     bool reopenIfReplaced() const;
     void reopen() const;
     sqlite3_stmt *updateStatement(int col);
+    sqlite3_stmt *statement(sqlite3_stmt *&slot, const QByteArray &sqlTemplate);
 
     // The rows in memory: one byte pool holding each row as one piece, its cells in field order,
     // each cell its byte length (7 bits a byte, low first) and its UTF-8 bytes. The pool starts
@@ -96,9 +126,11 @@ private:
         void compact();
         char *grow(qsizetype n); // n more bytes at the end of the pool
     };
+    // Buckets of rows chained in row order. Chains link rowids (which stay when rows before
+    // them go), next[] runs parallel to the rows.
     struct Index {
         bool valid = false;
-        std::vector<int> head, tail, next; // buckets of 0-based rows, each chain in row order
+        std::vector<qint64> head, tail, next;
         quint64 mask = 0;
     };
     void ensureIndex(int col) const;
@@ -113,12 +145,46 @@ private:
     mutable Rows rows_;
     mutable std::vector<qint64> rowids_;
     mutable std::vector<Index> indexes_;
-    mutable qint64 dataVersion_ = -1;
+    mutable qint64 dataVersion_ = -1;       // files without change rows (read-only, old layout)
+    mutable qint64 seenEpoch_ = 0;
+    mutable qint64 seenVer_ = -1;           // newest change number in memory
+    bool tracked_ = true;                   // the file keeps change rows
     mutable quint64 checkedGeneration_ = 0;
     mutable quint64 fileId_ = 0;            // device and inode of the open file
+    QString damage_;                        // why the file was refused; "" when sound
+    // The connection writes go through: the table's own, or the user action's (schema "aN").
+    sqlite3 *wdb_ = nullptr;
+    QByteArray schema_ = "main";
     std::vector<sqlite3_stmt *> updates_;   // prepared "UPDATE ... SET column" per column
-    bool inTransaction_ = false;
+    sqlite3_stmt *insert_ = nullptr;
+    sqlite3_stmt *delete_ = nullptr;
+    std::vector<qint64> touched_;           // rowids written in the open transaction
+    bool inTransaction_ = false;            // a transaction of the table's own connection
+    bool inAction_ = false;                 // in the transaction of a user action
     bool commitScheduled_ = false;
+};
+
+// The one transaction of the outermost open user action: the files of the action attached to
+// one connection, locked in path order; committed across the files at once or rolled back.
+class ActionTransaction {
+public:
+    // Takes the locks and brings the tables up to date; false (reported) when it could not.
+    static bool Begin(std::vector<SharedTable *> tables);
+    // A nested action: tables not in the transaction yet are locked on their own connection
+    // and committed or rolled back with it.
+    static bool Join(const std::vector<SharedTable *> &tables);
+    static bool Active();
+    static bool Failed();
+    static bool Commit();
+    static void Rollback();
+    // Marks the action failed (it can only roll back); the first message given is shown.
+    static void Fail(const QString &message);
+    // The most files one transaction can hold atomically.
+    static constexpr int kMaxFiles = 11;
+
+private:
+    friend class SharedTable;
+    static void AddStray(SharedTable *t);
 };
 
 class RecordStore {
@@ -134,6 +200,15 @@ public:
     static bool Exists(const QString &nativePath);
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);
+    // Why a file is no sound record file (unreadable, damaged pages, wrong layout), "" when it is.
+    static QString Check(const QString &nativePath);
+    // Where the store's error texts go; by default a message box. Null restores the default.
+    static void SetErrorReporter(std::function<void(const QString &)> reporter);
+    static void ReportError(const QString &text);
+    // Gives a record file (not open in the store) a new epoch: its readers load it whole next.
+    static bool RenewEpoch(const QString &nativePath);
+    // Owner-only permissions: 0600 for files, 0700 for folders.
+    static void MakePrivate(const QString &path);
     // Marks the start of a user action: the next access of every table checks the file for
     // changes by other processes.
     static void NoteUserAction();

@@ -3,13 +3,18 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
 
-#include <algorithm>
-
 namespace orv {
 
 namespace {
 int g_depth = 0;
-bool g_failed = false;
+
+std::vector<SharedTable *> TablesOf(const std::vector<DataSource *> &sources)
+{
+    std::vector<SharedTable *> tables;
+    for (DataSource *s : sources)
+        if (s && s->isBound() && s->table()) tables.push_back(s->table());
+    return tables;
+}
 } // namespace
 
 UserAction::UserAction(std::initializer_list<DataSource *> sources) { begin(std::vector<DataSource *>(sources)); }
@@ -18,29 +23,37 @@ UserAction::UserAction(const std::vector<DataSource *> &sources) { begin(sources
 void UserAction::begin(const std::vector<DataSource *> &sources)
 {
     outermost_ = g_depth++ == 0;
-    if (outermost_) g_failed = false;
-    std::vector<SharedTable *> tables;
+    // A named source whose file cannot be opened keeps nothing: the action cannot be whole.
+    bool bound = true;
     for (DataSource *s : sources)
-        if (s && s->isBound() && s->table()) tables.push_back(s->table());
-    std::sort(tables.begin(), tables.end(), [](SharedTable *a, SharedTable *b) { return a->path() < b->path(); });
-    tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
-    ok_ = true;
-    for (SharedTable *t : tables)
-        if (!t->beginWrite()) ok_ = false;
-    if (!ok_) g_failed = true;
+        if (s && !s->fileName().isEmpty() && !s->isBound()) bound = false;
+    const std::vector<SharedTable *> tables = TablesOf(sources);
+    ok_ = outermost_ ? ActionTransaction::Begin(tables) : ActionTransaction::Join(tables);
+    if (!bound) {
+        for (DataSource *s : sources)
+            if (s && !s->fileName().isEmpty() && !s->isBound()) s->appendRows(0); // reports the file once
+        ActionTransaction::Fail(QString());
+        ok_ = false;
+    }
 }
 
 bool UserAction::commit()
 {
+    if (done_) return ok_;
     done_ = true;
-    if (!outermost_) return ok_ && !g_failed;
-    return !g_failed && RecordStore::CommitAll();
+    if (!outermost_) return ok_ && !ActionTransaction::Failed();
+    if (!ok_) {
+        ActionTransaction::Rollback();
+        return false;
+    }
+    ok_ = ActionTransaction::Commit();
+    return ok_;
 }
 
 UserAction::~UserAction()
 {
     --g_depth;
-    if (outermost_ && !done_) RecordStore::CommitAll();
+    if (outermost_ && !done_) ActionTransaction::Rollback();
 }
 
 bool UserAction::Active() { return g_depth > 0; }

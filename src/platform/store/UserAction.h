@@ -11,7 +11,10 @@
 // that cannot be changed underneath by another writer. commit() makes every write durable at
 // once across the files; leaving the scope without commit() rolls every write back, in memory
 // and in the files. An action opened while another is open joins it: only the outermost
-// commits or rolls back. Reading needs no action.
+// commits or rolls back (a file the outer action did not name is locked when the inner one
+// opens, and committed or rolled back with the outer one). A failed write (full disk,
+// read-only folder) is reported once and fails the whole action; writes after it are refused.
+// Reading needs no action.
 #include <initializer_list>
 #include <vector>
 

@@ -1,8 +1,10 @@
 // The per-column index of a record file: walking the matches with findFirst(col, key, row + 1)
-// gives the rows of a plain scan, in order, through writes, appends and deletions.
+// gives the rows of a plain scan, in order, through writes, appends, deletions and the rows a
+// rolled-back action puts back.
 #include "support/books/BooksFixture.h"
 
 #include "platform/store/DataSource.h"
+#include "platform/store/UserAction.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -30,7 +32,18 @@ void TstRecordIndex::walkEqualsScan()
         case 0: b->setCell(1 + int(rng.bounded(rows)), 1, key()); break;
         case 1: test::Fixture::addRow(b, {key()}); break;
         case 2: b->deleteRows(1 + int(rng.bounded(rows)), 1 + int(rng.bounded(3))); break;
-        default: break;
+        default:
+            if (rows > 4) { // left without commit: every row back where it was
+                const QStringList before = test::Column(b, 1);
+                {
+                    UserAction action({b});
+                    b->deleteRows(1 + int(rng.bounded(rows - 3)), 1 + int(rng.bounded(3)));
+                    b->setCell(1 + int(rng.bounded(rows - 4)), 1, key());
+                    test::Fixture::addRow(b, {key()});
+                }
+                QCOMPARE(test::Column(b, 1), before);
+            }
+            break;
         }
         for (const QString &k : keys) {
             QList<int> scan, walk;
