@@ -381,7 +381,9 @@ void StockInWindow::ProcessSlip()
         AdvanceSlipCounter(kStockInSlipKind);
     } else {
         // The number is taken from the counter now, not the one shown when the slip was begun.
-        ui_->标签9->setText(TakeSlipNumber(kStockInSlipKind));
+        const QString number = TakeSlipNumber(kStockInSlipKind);
+        if (number.isEmpty()) return; // the counter could not be taken (reported); nothing is booked
+        ui_->标签9->setText(number);
     }
 
     BookStockIn(readSlip(), [this](int done, int total) { ui_->进度条1->setValue(50 * done / total); });

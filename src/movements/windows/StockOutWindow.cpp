@@ -484,6 +484,7 @@ void StockOutWindow::ProcessStockOut()
         if (refusal.isEmpty()) {
             // A reversal goes under the number it reverses and still moves the counter on.
             slip.slipNumber = reversal_ ? ui->标签9->text() : TakeSlipNumber(kSlipKind);
+            if (slip.slipNumber.isEmpty()) return; // the counter could not be taken (reported)
             if (reversal_) AdvanceSlipCounter(kSlipKind);
             ConsumeRequisition(g.pickedRequisition, g.requisitionMark);
             const int n = int(slip.lines.size());

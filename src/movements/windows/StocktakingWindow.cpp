@@ -266,6 +266,7 @@ void StocktakingWindow::ProcessStocktaking()
         refusal = CheckStocktaking(batches, lines);
         if (refusal.isEmpty()) {
             slip = TakeSlipNumber(kSlipKind);
+            if (slip.isEmpty()) return; // the counter could not be taken (reported); nothing is booked
             BookStocktaking(batches, slip, ui->日期框1->date(), lines, [this](int p) { setProgress(p); });
             if (!action.commit()) return;
         }

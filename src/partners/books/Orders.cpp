@@ -93,6 +93,7 @@ OrderSaveResult SaveOrder(const Order &order)
     UserAction action({orders, g.customerSource, g.settingsSource});
     if (!action.ok()) return result;
     const QString number = order.number.isEmpty() ? TakeSlipNumber(kOrderKind) : order.number;
+    if (number.isEmpty()) return result; // the counter could not be taken (reported)
 
     bool ok = DeleteRowsOf(orders, number, nullptr);
     const int first = ok ? orders->appendRows(int(order.lines.size())) : 0;

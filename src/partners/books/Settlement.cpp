@@ -137,6 +137,10 @@ SettlementResult ConfirmSettlement(const SettlementEntry &entry)
     if (result.refusal != SettlementRefusal::None) return result;
 
     result.number = TakeSlipNumber(kSettlementKind);
+    if (result.number.isEmpty()) { // the counter could not be taken (reported)
+        result.refusal = SettlementRefusal::Failed;
+        return result;
+    }
     const int row = settlements->appendRows(1);
     bool ok = row > 0;
     const QString cells[] = {result.number, entry.slipNumber, DateText(entry.date), SettlementTypeName(entry.type),
