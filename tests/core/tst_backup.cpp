@@ -1,4 +1,5 @@
 #include "core/books/Backup.h"
+#include "core/state/Schema.h"
 #include "core/windows/BackupWindow.h"
 #include "core/windows/SettingsWindow.h"
 #include "platform/ui/DataSourceModel.h"
@@ -164,6 +165,33 @@ private slots:
     }
 
     // A damaged or emptied live file never replaces its good copy; the others are copied.
+    // In network mode the backup holds the host's record files, the data the user worked on.
+    void networkBackupCopiesTheHostsFiles()
+    {
+        test::Fixture fx;
+        const QString hostLib = fx.path("net/srv1/orvane/lib");
+        QVERIFY(QDir().mkpath(hostLib));
+        WriteIni(QStringLiteral("network"), QStringLiteral("root"), fx.path("net"));
+        QVERIFY(RecordStore::Create(hostLib + "/库存库.edb", FindSchema(QStringLiteral("库存库"))->fields));
+        {
+            DataSource host;
+            QVERIFY(host.bind(hostLib + "/库存库.edb"));
+            test::Fixture::addRow(&host, {"H1"});
+            RecordStore::CommitAll();
+        }
+        test::Fixture::addRow(G().stockSource, {"L1"}); // the local file, not in use in network mode
+        RecordStore::CommitAll();
+        G().dataFolder = QStringLiteral("\\\\srv1\\orvane\\");
+        QVERIFY(QDir().mkdir(fx.path("backup")));
+
+        const CopyCount c = BackupLibFiles();
+        QCOMPARE(c.failed, 0);
+        QCOMPARE(c.copied, QDir(fx.path("lib")).entryList(QDir::Files).size());
+        DataSource copy;
+        QVERIFY(copy.bind(fx.path("backup/库存库.edb")));
+        QCOMPARE(test::Column(&copy, 1), QStringList{"H1"});
+    }
+
     void quickBackupKeepsTheGoodCopy_data()
     {
         QTest::addColumn<QString>("damage");

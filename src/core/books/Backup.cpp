@@ -24,6 +24,17 @@ bool Readable(const QString &path)
     if (!f.open(QIODevice::ReadOnly)) return false;
     return !IsRecordFileName(path) || RecordStore::Check(path).isEmpty();
 }
+// The file a backup copies: in network mode the record files are the host's, which the user
+// works on; layouts and the workstation's own files come from the local lib.
+QString SourceOf(const QDir &localLib, const QString &name)
+{
+    const QString folder = G().dataFolder;
+    if (folder.startsWith(QLatin1String("\\\\"))) {
+        const QString host = NativePath(folder + QStringLiteral("lib\\") + name);
+        if (!host.isEmpty() && QFileInfo(host).isFile()) return host;
+    }
+    return localLib.filePath(name);
+}
 } // namespace
 
 CopyCount CopyLibFilesInto(const QString &folder)
@@ -37,7 +48,7 @@ CopyCount CopyLibFilesInto(const QString &folder)
         return count;
     }
     for (const QString &name : FindFiles(lib.path(), QStringLiteral("*.*"))) {
-        const QString why = CopyChecked(lib.filePath(name), to.filePath(name));
+        const QString why = CopyChecked(SourceOf(lib, name), to.filePath(name));
         if (why.isEmpty()) {
             ++count.copied;
         } else {

@@ -13,7 +13,7 @@ struct CopyCount {
     QString missingFolder; // the target folder, when it does not exist (then every file failed)
 };
 // Commits pending writes, then copies every file of workFolder's lib (sub-folders skipped)
-// into a folder. Each record file is checked before it is copied and the copy replaces the
+// into a folder; in network mode a record file is copied from the host's lib, the data in use. Each record file is checked before it is copied and the copy replaces the
 // old one only when whole and sound (CopyChecked): a damaged or empty source is refused and
 // the good copy kept. No folder is made: into a missing one every copy fails.
 CopyCount CopyLibFilesInto(const QString &folder);
