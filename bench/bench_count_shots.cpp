@@ -48,29 +48,29 @@ void Select(QWidget *w, int row)
 void Seed()
 {
     Globals &g = G();
-    if (g.settingsSource->rowCount() < 1) g.settingsSource->appendRows(1);
-    g.settingsSource->setCell(1, 1, QStringLiteral("东方精细化工厂"));
-    g.settingsSource->setCell(1, 6, QStringLiteral("12"));
-    for (const char *c : {"原料", "成品", "包装材料"}) Add(g.categorySource, {QString::fromUtf8(c)});
-    Add(g.seriesSource, {"原料", "溶剂"});
-    Add(g.seriesSource, {"原料", "颜料"});
-    Add(g.stockSource, {"A1", "原料", "0", "甲苯", "7.80", "0.87", "默认批号", "上海", "180", "", "桶", "公斤", "溶剂"});
-    Add(g.stockSource, {"A3", "原料", "0", "钛白粉", "18.00", "", "默认批号", "进口", "25", "", "袋", "公斤", "颜料"});
-    Add(g.stockSource, {"AB-7", "原料", "0", "铁红", "9.50", "", "默认批号", "", "25", "", "袋", "公斤", "颜料"});
-    Add(g.stockSource, {"B2", "成品", "0", "环氧底漆", "22.00", "1.35", "默认批号", "", "20", "", "桶", "公斤"});
-    Add(g.stockSource, {"P1", "包装材料", "0", "铁桶 20L", "35.00", "", "默认批号", "", "", "", "", "只"});
-    Add(g.batchSource, {"A1", "默认批号", "360.00", "7.80"});
-    Add(g.batchSource, {"A3", "默认批号", "500.00", "18.00"});
-    Add(g.batchSource, {"A3", "2026-11", "125.50", "18.20"});
-    Add(g.batchSource, {"AB-7", "默认批号", "80.00", "9.50"});
-    Add(g.batchSource, {"B2", "默认批号", "240.00", "22.00"});
-    Add(g.batchSource, {"P1", "默认批号", "48.00", "35.00"});
+    if (g.data.settingsSource->rowCount() < 1) g.data.settingsSource->appendRows(1);
+    g.data.settingsSource->setCell(1, 1, QStringLiteral("东方精细化工厂"));
+    g.data.settingsSource->setCell(1, 6, QStringLiteral("12"));
+    for (const char *c : {"原料", "成品", "包装材料"}) Add(g.data.categorySource, {QString::fromUtf8(c)});
+    Add(g.data.seriesSource, {"原料", "溶剂"});
+    Add(g.data.seriesSource, {"原料", "颜料"});
+    Add(g.data.stockSource, {"A1", "原料", "0", "甲苯", "7.80", "0.87", "默认批号", "上海", "180", "", "桶", "公斤", "溶剂"});
+    Add(g.data.stockSource, {"A3", "原料", "0", "钛白粉", "18.00", "", "默认批号", "进口", "25", "", "袋", "公斤", "颜料"});
+    Add(g.data.stockSource, {"AB-7", "原料", "0", "铁红", "9.50", "", "默认批号", "", "25", "", "袋", "公斤", "颜料"});
+    Add(g.data.stockSource, {"B2", "成品", "0", "环氧底漆", "22.00", "1.35", "默认批号", "", "20", "", "桶", "公斤"});
+    Add(g.data.stockSource, {"P1", "包装材料", "0", "铁桶 20L", "35.00", "", "默认批号", "", "", "", "", "只"});
+    Add(g.data.batchSource, {"A1", "默认批号", "360.00", "7.80"});
+    Add(g.data.batchSource, {"A3", "默认批号", "500.00", "18.00"});
+    Add(g.data.batchSource, {"A3", "2026-11", "125.50", "18.20"});
+    Add(g.data.batchSource, {"AB-7", "默认批号", "80.00", "9.50"});
+    Add(g.data.batchSource, {"B2", "默认批号", "240.00", "22.00"});
+    Add(g.data.batchSource, {"P1", "默认批号", "48.00", "35.00"});
     for (const char *n : {"A1", "A3", "AB-7", "B2", "P1"}) RecalcItemStock(QString::fromUtf8(n));
-    for (const char *w : {"一车间", "二车间", "包装车间"}) Add(g.workshopSource, {QString::fromUtf8(w)});
-    Add(g.workshopStoreSource, {"A1", "40.00", "一车间"});
-    Add(g.workshopStoreSource, {"A3", "25.00", "一车间"});
-    Add(g.workshopStoreSource, {"AB-7", "12.50", "一车间"});
-    Add(g.workshopStoreSource, {"P1", "20.00", "包装车间"});
+    for (const char *w : {"一车间", "二车间", "包装车间"}) Add(g.data.workshopSource, {QString::fromUtf8(w)});
+    Add(g.data.workshopStoreSource, {"A1", "40.00", "一车间"});
+    Add(g.data.workshopStoreSource, {"A3", "25.00", "一车间"});
+    Add(g.data.workshopStoreSource, {"AB-7", "12.50", "一车间"});
+    Add(g.data.workshopStoreSource, {"P1", "20.00", "包装车间"});
     RecordStore::CommitAll();
 }
 
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     ScriptedUi scripted;
     SetUi(&scripted); // answers the questions while the window is filled
     scripted.date = QDate::currentDate();
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("张保管");
     u.priceRight = 1;
     Seed();
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     if (!process.isEmpty()) {
         Click(w.get(), process);
         const QString pdf = out + QStringLiteral("/") + which + QStringLiteral("-sheet.pdf");
-        PrintSheetToPdf(G().printSource, pdf);
+        PrintSheetToPdf(G().data.printSource, pdf);
         std::printf("%s\n", qPrintable(pdf));
     }
     for (const QString &m : scripted.messages) std::printf("message: %s\n", qPrintable(m));

@@ -67,11 +67,11 @@ void AddCrowdedData()
     const QString longNumber = QStringLiteral("HX-2026-0001-ABCDEFG"); // 20 bytes
     for (int c = 1; c <= 24; ++c) {
         const QString cat = QStringLiteral("分仓类别%1号库房原辅材料").arg(c);
-        Add(G().categorySource, {cat});
-        for (int i = 1; i <= 3; ++i) Add(G().stockSource, {QStringLiteral("K%1-%2").arg(c).arg(i), cat, "", "品名"});
+        Add(G().data.categorySource, {cat});
+        for (int i = 1; i <= 3; ++i) Add(G().data.stockSource, {QStringLiteral("K%1-%2").arg(c).arg(i), cat, "", "品名"});
     }
-    Add(G().seriesSource, {QStringLiteral("原料"), QStringLiteral("高固含量改性环氧树脂及稀释剂系列")});
-    Add(G().stockSource, {longNumber, QStringLiteral("原料"), "", QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度）"), "",
+    Add(G().data.seriesSource, {QStringLiteral("原料"), QStringLiteral("高固含量改性环氧树脂及稀释剂系列")});
+    Add(G().data.stockSource, {longNumber, QStringLiteral("原料"), "", QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度）"), "",
                           QStringLiteral("1.17~1.19"), QStringLiteral("2026120100001"),
                           QStringLiteral("江苏省无锡市惠山区工业园"), "1000", QStringLiteral("吨箱包装，存放于阴凉通风处，远离火源和热源，避免阳光直射，保质期十二个月"),
                           QStringLiteral("箱"), QStringLiteral("公斤"), QStringLiteral("高固含量改性环氧树脂及稀释剂系列"),
@@ -95,10 +95,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QDir::setCurrent(dir.path());
-    G().dataFolder = QStringLiteral("lib\\");
+    G().session.dataFolder = QStringLiteral("lib\\");
     SharedSources units;
     BindDataFiles(units);
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("admin");
     u.itemRight = u.priceRight = 1;
     u.confidentialRight = 0;

@@ -18,13 +18,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     orv::CreateRecordFiles(dir.path() + QStringLiteral("/lib"), true);
-    orv::G().currentUser.userName = QStringLiteral("admin");
+    orv::G().session.currentUser.userName = QStringLiteral("admin");
     orv::RegisterCoreModules();
     orv::RegisterMovementModules();
     orv::RegisterPartnerModules();
     orv::RegisterReportModules();
     // Everything granted, so any menu entry can be opened.
-    orv::UserRecord &u = orv::G().currentUser;
+    orv::UserRecord &u = orv::G().session.currentUser;
     u.settingsRight = u.statisticsRight = u.queryRight = u.inspectionRight = u.settlementRight = 1;
     u.stocktakingRight = u.workshopRight = u.stockOutRight = u.stockInRight = u.itemRight = 1;
     u.customerRight = u.priceRight = u.orderRight = 1;

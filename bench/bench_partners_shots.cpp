@@ -42,31 +42,31 @@ void Seed()
     Globals &g = G();
     const QString memo = QStringLiteral("\r\n--------------------\r\n●2026年11月1日\r\n发生原料采购业务!采购品种为 2 种  入库单号：R26110100003\r\n"
                                         "\r\n--------------------\r\n●2026年11月20日\r\n入库单据号:R26110100003   付款金额:5000.00\r\n");
-    Add(g.customerSource, {"华东化工", "供应商", "重要", " 高", "华东化工原料有限公司", "021-5550101", "", "13900000001", "王经理",
+    Add(g.data.customerSource, {"华东化工", "供应商", "重要", " 高", "华东化工原料有限公司", "021-5550101", "", "13900000001", "王经理",
                            "李总", "上海市金山区化工路8号", "200540", "sales@huadong.example", "", "工商银行金山支行",
                            "1001200300400", "", "", "0", "17240", "老供应商", memo, "2", "22240", "", ""});
-    Add(g.customerSource, {"南方助剂", "供应商", "普通", " 中", "广州南方助剂厂", "020-5550404", "", "", "黄先生", "", "", "", "",
+    Add(g.data.customerSource, {"南方助剂", "供应商", "普通", " 中", "广州南方助剂厂", "020-5550404", "", "", "黄先生", "", "", "", "",
                            "", "", "", "", "", "0", "4500", "", "", "2", "4500", "", ""});
-    Add(g.customerSource, {"华南涂料经销部", "直接客户", "普通", " 中", "华南涂料经销部", "020-5550202", "", "", "陈先生", "", "", "",
+    Add(g.data.customerSource, {"华南涂料经销部", "直接客户", "普通", " 中", "华南涂料经销部", "020-5550202", "", "", "陈先生", "", "", "",
                            "", "", "", "", "", "", "3480", "0", "", "", "", "", "1", "3480"});
-    Add(g.customerSource, {"联合建材", "客户/供应", "普通", "未知", "联合建材贸易公司", "0512-5550303", "", "", "赵女士", "", "", "",
+    Add(g.data.customerSource, {"联合建材", "客户/供应", "普通", "未知", "联合建材贸易公司", "0512-5550303", "", "", "赵女士", "", "", "",
                            "", "", "", "", "", "", "12500.5", "3600", "", "", "1", "3600", "3", "12500.5"});
-    Add(g.stockSource, {"A001", "原料", "700", "环氧树脂E-51", "18.84", "", "默认批号", "", "200", "", "桶", "公斤"});
-    Add(g.stockSource, {"B001", "成品", "180", "环氧地坪漆", "35.00", "", "默认批号", "", "20", "", "桶", "公斤"});
-    Add(g.stockSource, {"B002", "成品", "90", "聚氨酯面漆", "42.00", "", "默认批号", "", "18", "", "桶", "公斤"});
-    Add(g.stockInSource, {"R26110100003", "华东化工", "2026年11月1日", "原料采购入库", "A001", "500.00", "18.50", "", "HD-1101"});
-    Add(g.stockInSource, {"R26110100003", "华东化工", "2026年11月1日", "原料采购入库", "A002", "1000.00", "7.20", "", "HD-1101"});
-    Add(g.settlementSource, {"J26112000001", "R26110100003", "2026年11月20日", "采购付款", "华东化工", "5000.00", "", "电汇", "HD-1101"});
-    Add(g.settlementSource, {"J26120100002", "R26110100003", "2026年12月1日", "采购付款", "华东化工", "3000.00", "", "承兑汇票", "HD-1101"});
+    Add(g.data.stockSource, {"A001", "原料", "700", "环氧树脂E-51", "18.84", "", "默认批号", "", "200", "", "桶", "公斤"});
+    Add(g.data.stockSource, {"B001", "成品", "180", "环氧地坪漆", "35.00", "", "默认批号", "", "20", "", "桶", "公斤"});
+    Add(g.data.stockSource, {"B002", "成品", "90", "聚氨酯面漆", "42.00", "", "默认批号", "", "18", "", "桶", "公斤"});
+    Add(g.data.stockInSource, {"R26110100003", "华东化工", "2026年11月1日", "原料采购入库", "A001", "500.00", "18.50", "", "HD-1101"});
+    Add(g.data.stockInSource, {"R26110100003", "华东化工", "2026年11月1日", "原料采购入库", "A002", "1000.00", "7.20", "", "HD-1101"});
+    Add(g.data.settlementSource, {"J26112000001", "R26110100003", "2026年11月20日", "采购付款", "华东化工", "5000.00", "", "电汇", "HD-1101"});
+    Add(g.data.settlementSource, {"J26120100002", "R26110100003", "2026年12月1日", "采购付款", "华东化工", "3000.00", "", "承兑汇票", "HD-1101"});
     for (const char *n : {"D26121000001", "D26121100002"}) {
         const QString number = QString::fromUtf8(n);
-        Add(g.orderRecordSource, {number, "未执行", "华南涂料经销部", "2026年12月10日", "2026年12月20日", "地坪工程二期", "B001", "120.00",
+        Add(g.data.orderRecordSource, {number, "未执行", "华南涂料经销部", "2026年12月10日", "2026年12月20日", "地坪工程二期", "B001", "120.00",
                                   "58.00", "灰色"});
-        Add(g.orderRecordSource, {number, "未执行", "华南涂料经销部", "2026年12月10日", "2026年12月20日", "地坪工程二期", "B002", "36.50",
+        Add(g.data.orderRecordSource, {number, "未执行", "华南涂料经销部", "2026年12月10日", "2026年12月20日", "地坪工程二期", "B002", "36.50",
                                   "66.00", "白色，分两批送货"});
     }
-    g.settingsSource->setCell(1, SettingsCol::settlementCounter, "3");
-    g.settingsSource->setCell(1, SettingsCol::orderCounter, "3");
+    g.data.settingsSource->setCell(1, SettingsCol::settlementCounter, "3");
+    g.data.settingsSource->setCell(1, SettingsCol::orderCounter, "3");
     RecordStore::CommitAll();
 }
 
@@ -84,10 +84,10 @@ int main(int argc, char **argv)
     QFile::copy(src + QStringLiteral("/install/lib/订货单.grd"), dir.path() + QStringLiteral("/lib/订货单.grd"));
     SharedSources units;
     BindDataFiles(units);
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("张会计");
     u.priceRight = u.customerRight = u.settlementRight = u.orderRight = 1;
-    if (G().settingsSource->rowCount() < 1) G().settingsSource->appendRows(1);
+    if (G().data.settingsSource->rowCount() < 1) G().data.settingsSource->appendRows(1);
     Seed();
     SetupPrinting();
 
@@ -119,10 +119,10 @@ int main(int argc, char **argv)
         auto *tree = Unit<QTreeWidget>(o, QStringLiteral("树"));
         tree->setCurrentItem(tree->topLevelItem(1));
         if (!pdf.isEmpty()) {
-            LoadLayout(G().printSource, QStringLiteral("lib\\订货单.grd"));
-            ApplyPrintSettings(G().printSource);
+            LoadLayout(G().data.printSource, QStringLiteral("lib\\订货单.grd"));
+            ApplyPrintSettings(G().data.printSource);
             o->FillOrderSlip();
-            const bool ok = PrintSheetToPdf(G().printSource, pdf);
+            const bool ok = PrintSheetToPdf(G().data.printSource, pdf);
             std::printf("%s %s\n", qPrintable(pdf), ok ? "written" : "failed");
             return ok ? 0 : 1;
         }

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         else if (arg == QLatin1String("setup")) preview = setup = true;
         else if (arg.startsWith(QLatin1String("lines="))) lines = arg.mid(6).toInt();
         else if (arg.startsWith(QLatin1String("before="))) before = arg.mid(7).toInt();
-        else if (eq < 1 || !orv::SetPrintSetting(orv::G().printSettings, arg.left(eq), arg.mid(eq + 1))) {
+        else if (eq < 1 || !orv::SetPrintSetting(orv::G().print.printSettings, arg.left(eq), arg.mid(eq + 1))) {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
         }

@@ -191,9 +191,9 @@ int main(int argc, char **argv)
     SharedSources units;
     t.restart();
     BindDataFiles(units);
-    G().stockOutSource->rowCount();
+    G().data.stockOutSource->rowCount();
     std::printf("record files loaded by the store in %.0f ms\n\n", t.nsecsElapsed() / 1e6);
-    G().currentUser.queryRight = G().currentUser.priceRight = 1;
+    G().session.currentUser.queryRight = G().session.currentUser.priceRight = 1;
 
     struct Case {
         const char *name;

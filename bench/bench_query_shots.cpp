@@ -38,9 +38,9 @@ void Add(DataSource *s, const QStringList &cells)
 void Seed()
 {
     Globals &g = G();
-    Add(g.stockSource, {"A1", "原料", "180", "甲苯", "7.80", "0.87", "默认批号", "上海", "180", "", "桶", "公斤", "溶剂"});
-    Add(g.stockSource, {"A3", "原料", "50", "钛白粉", "18.00", "", "默认批号", "进口", "25", "", "袋", "公斤", "颜料"});
-    Add(g.stockSource, {"B2", "成品", "40", "环氧底漆", "22.00", "1.35", "默认批号", "", "20", "", "桶", "公斤", "底漆"});
+    Add(g.data.stockSource, {"A1", "原料", "180", "甲苯", "7.80", "0.87", "默认批号", "上海", "180", "", "桶", "公斤", "溶剂"});
+    Add(g.data.stockSource, {"A3", "原料", "50", "钛白粉", "18.00", "", "默认批号", "进口", "25", "", "袋", "公斤", "颜料"});
+    Add(g.data.stockSource, {"B2", "成品", "40", "环氧底漆", "22.00", "1.35", "默认批号", "", "20", "", "桶", "公斤", "底漆"});
     const QStringList slips[] = {
         {"R05030100036", "华东化工", "2005年3月1日", "原料采购入库", "A1", "360", "7.80", "T0501", "SH-1001", "月初备货"},
         {"R05030100036", "华东化工", "2005年3月1日", "原料采购入库", "A3", "100", "18.00", "TB-22", "SH-1001", "月初备货"},
@@ -50,7 +50,7 @@ void Seed()
         {"R05031200038", "宏达涂料", "2005年3月12日", "成品退货入库", "B2", "5", "22.00", "0502-03", "TH-02", "包装破损"},
         {"R05032000039", "联合化学", "2005年3月20日", "原料采购入库", "A1", "180", "7.90", "T0503", "SH-1013", ""},
     };
-    for (const QStringList &s : slips) Add(g.stockInSource, s);
+    for (const QStringList &s : slips) Add(g.data.stockInSource, s);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         Seed();
         RecordStore::CommitAll();
     }
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("admin");
     u.queryRight = u.priceRight = 1;
     RegisterCoreModules();

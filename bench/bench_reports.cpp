@@ -177,9 +177,9 @@ int main(int argc, char **argv)
     BindDataFiles(units);
     for (int n = 1; n <= 20; ++n) (*SharedSourceGlobal(n))->rowCount();
     std::printf("load of the record files (once per run, at the main window): %.2f s\n", Seconds(t));
-    G().currentUser.priceRight = 1;
-    G().currentUser.userName = "bench";
-    auto &f = G().htmlFragments;
+    G().session.currentUser.priceRight = 1;
+    G().session.currentUser.userName = "bench";
+    auto &f = G().print.htmlFragments;
     f[1] = "<tr height=19 style='mso-height-source:userset;height:14.25pt'>";
     f[2] = "<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>";
     f[3] = "</td>";
@@ -198,8 +198,8 @@ int main(int argc, char **argv)
         DataSource table;
         table.resize(15, 6);
         const auto [wall, cpu] = Best([&] { RunStatistics(&table, half, filters); });
-        std::printf("%-30s %6.2f s wall %6.2f s cpu  (in %s, out %s)\n", name, wall, cpu, qPrintable(Fixed2(G().inQuantity)),
-                    qPrintable(Fixed2(G().outQuantity)));
+        std::printf("%-30s %6.2f s wall %6.2f s cpu  (in %s, out %s)\n", name, wall, cpu, qPrintable(Fixed2(G().report.inQuantity)),
+                    qPrintable(Fixed2(G().report.outQuantity)));
         return cpu;
     };
 

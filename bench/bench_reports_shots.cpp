@@ -40,12 +40,12 @@ void Seed()
     SharedSources units;
     BindDataFiles(units);
     Globals &g = G();
-    if (g.settingsSource->rowCount() < 1) g.settingsSource->appendRows(1);
-    g.settingsSource->setCell(1, 1, QStringLiteral("东方精细化工厂"));
-    g.settingsSource->setCell(1, 2, QStringLiteral("公斤"));
-    for (const char *c : {"原料", "成品", "包装材料"}) Add(g.categorySource, {QString::fromUtf8(c)});
+    if (g.data.settingsSource->rowCount() < 1) g.data.settingsSource->appendRows(1);
+    g.data.settingsSource->setCell(1, 1, QStringLiteral("东方精细化工厂"));
+    g.data.settingsSource->setCell(1, 2, QStringLiteral("公斤"));
+    for (const char *c : {"原料", "成品", "包装材料"}) Add(g.data.categorySource, {QString::fromUtf8(c)});
     const QList<QStringList> series = {{"原料", "颜料"}, {"原料", "溶剂"}, {"原料", "树脂"}, {"成品", "面漆"}, {"成品", "底漆"}, {"包装材料", "桶"}};
-    for (const QStringList &s : series) Add(g.seriesSource, s);
+    for (const QStringList &s : series) Add(g.data.seriesSource, s);
     const QList<QStringList> items = {
         {"A101", "原料", "钛白粉", "18.20", "颜料"}, {"A102", "原料", "氧化铁红", "9.60", "颜料"},
         {"A201", "原料", "甲苯", "7.80", "溶剂"},     {"A202", "原料", "二甲苯", "8.10", "溶剂"},
@@ -54,14 +54,14 @@ void Seed()
         {"B201", "成品", "环氧底漆", "22.00", "底漆"}, {"P101", "包装材料", "铁桶 20L", "35.00", "桶"}};
     std::mt19937 rng(3);
     for (const QStringList &i : items) {
-        Add(g.stockSource, {i[0], i[1], Fixed2(100 + rng() % 5000 + (rng() % 100) / 100.0), i[2], i[3], "", "默认批号", "", "25", "", "桶", "公斤", i[4]});
-        Add(g.batchSource, {i[0], "默认批号", Fixed2(50 + rng() % 2000), i[3]});
-        Add(g.batchSource, {i[0], "20261203", Fixed2(50 + rng() % 2000), i[3]});
+        Add(g.data.stockSource, {i[0], i[1], Fixed2(100 + rng() % 5000 + (rng() % 100) / 100.0), i[2], i[3], "", "默认批号", "", "25", "", "桶", "公斤", i[4]});
+        Add(g.data.batchSource, {i[0], "默认批号", Fixed2(50 + rng() % 2000), i[3]});
+        Add(g.data.batchSource, {i[0], "20261203", Fixed2(50 + rng() % 2000), i[3]});
     }
     for (const QStringList &p : QList<QStringList>{{"华东化工", "供应商", "", "", "华东化工有限公司"},
                                                   {"联合化学", "客户/供应", "", "", "联合化学股份公司"},
                                                   {"宏达涂料", "直接客户", "", "", "宏达涂料厂"}})
-        Add(g.customerSource, p);
+        Add(g.data.customerSource, p);
     const QStringList inModes = {"原料采购入库", "生产成品入库", "成品退货入库", "其他入库"};
     const QStringList outModes = {"成品销售出库", "生产领料出库", "采购退货出库", "车间非生产领料"};
     const QStringList partners = {"华东化工", "联合化学", "宏达涂料"};
@@ -69,14 +69,14 @@ void Seed()
         const QStringList &i = items[int(rng() % unsigned(items.size()))];
         const QString date = DateText(QDate(2026, 12, 1 + int(rng() % 14)));
         const QString batch = rng() % 2 ? "默认批号" : "20261203";
-        Add(g.stockInSource, {QStringLiteral("R%1").arg(100 + n / 3, 6, 10, QLatin1Char('0')), partners[int(rng() % 3)], date,
+        Add(g.data.stockInSource, {QStringLiteral("R%1").arg(100 + n / 3, 6, 10, QLatin1Char('0')), partners[int(rng() % 3)], date,
                               inModes[int(rng() % 4)], i[0], Fixed2(10 + rng() % 400), i[3], batch, QStringLiteral("V%1").arg(n)});
-        Add(g.stockOutSource, {QStringLiteral("C%1").arg(200 + n / 3, 6, 10, QLatin1Char('0')), partners[int(rng() % 3)], date,
+        Add(g.data.stockOutSource, {QStringLiteral("C%1").arg(200 + n / 3, 6, 10, QLatin1Char('0')), partners[int(rng() % 3)], date,
                                outModes[int(rng() % 4)], i[0], Fixed2(5 + rng() % 200), i[3], batch, QStringLiteral("S%1").arg(n)});
     }
-    Add(g.stocktakeSource, {"P000001", DateText(QDate(2026, 12, 10)), "A101-20261203", "512.50", "-2.50"});
-    Add(g.workshopStoreSource, {"A101", "45.5", "一车间"});
-    Add(g.workshopLossSource, {DateText(QDate(2026, 12, 11)), "A101", "1.25"});
+    Add(g.data.stocktakeSource, {"P000001", DateText(QDate(2026, 12, 10)), "A101-20261203", "512.50", "-2.50"});
+    Add(g.data.workshopStoreSource, {"A101", "45.5", "一车间"});
+    Add(g.data.workshopLossSource, {DateText(QDate(2026, 12, 11)), "A101", "1.25"});
     RecordStore::CommitAll();
 }
 
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     RegisterMovementModules();
     RegisterPartnerModules();
     RegisterReportModules();
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("张会计");
     u.settingsRight = u.statisticsRight = u.queryRight = u.itemRight = u.priceRight = 1;
     Seed();

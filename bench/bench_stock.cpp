@@ -45,8 +45,8 @@ int main(int argc, char **argv)
     CreateRecordFiles(dir.path() + QStringLiteral("/lib"), true);
     SharedSources units;
     BindDataFiles(units);
-    DataSource *stock = G().stockSource;
-    DataSource *batches = G().batchSource;
+    DataSource *stock = G().data.stockSource;
+    DataSource *batches = G().data.batchSource;
 
     QElapsedTimer fill;
     fill.start();

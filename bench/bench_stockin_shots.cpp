@@ -63,21 +63,21 @@ int main(int argc, char **argv)
     BindDataFiles(units);
     ScopedScriptedUi ui;
     ui->date = QDate::currentDate();
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("张保管");
     u.priceRight = 1;
 
-    if (G().settingsSource->rowCount() < 1) G().settingsSource->appendRows(1);
-    G().settingsSource->setCell(1, 1, QStringLiteral("东方精细化工厂"));
-    G().settingsSource->setCell(1, 4, QStringLiteral("36"));
-    Add(G().customerSource, {QStringLiteral("华东化工"), QStringLiteral("供应商")});
-    Add(G().customerSource, {QStringLiteral("联合化学"), QStringLiteral("客户/供应")});
-    Add(G().customerSource, {QStringLiteral("宏达涂料"), QStringLiteral("直接客户")});
-    Add(G().stockSource, {"A1", "原料", "0", "甲苯", "7.80", "0.87", "默认批号", "上海", "180", "", "桶", "公斤"});
-    Add(G().stockSource, {"A3", "原料", "0", "钛白粉", "18.00", "", "默认批号", "进口", "25", "", "袋", "公斤"});
-    Add(G().stockSource, {"B2", "成品", "0", "环氧底漆", "22.00", "1.35", "默认批号", "", "20", "", "桶", "公斤"});
-    Add(G().stockSource, {"P1", "包装材料", "0", "铁桶 20L", "35.00", "", "默认批号", "", "", "", "", "只"});
-    for (const char *n : {"A1", "A3", "B2", "P1"}) Add(G().batchSource, {QString::fromUtf8(n), "默认批号", "0.00", "0.00"});
+    if (G().data.settingsSource->rowCount() < 1) G().data.settingsSource->appendRows(1);
+    G().data.settingsSource->setCell(1, 1, QStringLiteral("东方精细化工厂"));
+    G().data.settingsSource->setCell(1, 4, QStringLiteral("36"));
+    Add(G().data.customerSource, {QStringLiteral("华东化工"), QStringLiteral("供应商")});
+    Add(G().data.customerSource, {QStringLiteral("联合化学"), QStringLiteral("客户/供应")});
+    Add(G().data.customerSource, {QStringLiteral("宏达涂料"), QStringLiteral("直接客户")});
+    Add(G().data.stockSource, {"A1", "原料", "0", "甲苯", "7.80", "0.87", "默认批号", "上海", "180", "", "桶", "公斤"});
+    Add(G().data.stockSource, {"A3", "原料", "0", "钛白粉", "18.00", "", "默认批号", "进口", "25", "", "袋", "公斤"});
+    Add(G().data.stockSource, {"B2", "成品", "0", "环氧底漆", "22.00", "1.35", "默认批号", "", "20", "", "桶", "公斤"});
+    Add(G().data.stockSource, {"P1", "包装材料", "0", "铁桶 20L", "35.00", "", "默认批号", "", "", "", "", "只"});
+    for (const char *n : {"A1", "A3", "B2", "P1"}) Add(G().data.batchSource, {QString::fromUtf8(n), "默认批号", "0.00", "0.00"});
     RecordStore::CommitAll();
     SetupPrinting();
 
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     // Process; the print sheet keeps the slip after its preview.
     const QString pdf = out + QStringLiteral("/stockin-slip.pdf");
     Unit<QPushButton>(&w, QStringLiteral("按钮2"))->click();
-    PrintSheetToPdf(G().printSource, pdf);
+    PrintSheetToPdf(G().data.printSource, pdf);
     std::printf("%s\n", qPrintable(pdf));
     for (const QString &m : ui->messages) std::printf("message: %s\n", qPrintable(m));
     for (int i = 0; i < 5; ++i) QApplication::processEvents();

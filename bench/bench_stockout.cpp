@@ -118,11 +118,11 @@ Timing ProcessOnce(StockOutSlip slip)
     Globals &g = G();
     QElapsedTimer t;
     t.start();
-    UserAction action({g.stockOutSource, g.stockSource, g.batchSource, g.customerSource, g.workshopStoreSource,
-                       g.requisitionSource, g.settingsSource});
+    UserAction action({g.data.stockOutSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.workshopStoreSource,
+                       g.data.requisitionSource, g.data.settingsSource});
     if (!action.ok() || !CheckStockOutSlip(slip).isEmpty()) return {};
     slip.slipNumber = TakeSlipNumber(QStringLiteral("出库"));
-    ConsumeRequisition(g.pickedRequisition, g.requisitionMark);
+    ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
     WriteStockOutSlip(slip);
     const qint64 before = t.nsecsElapsed();
     if (!action.commit()) return {};
@@ -153,8 +153,8 @@ Figures Run(int items, int batchRows, int outRows)
     t.start();
     auto units = std::make_unique<SharedSources>();
     BindDataFiles(*units);
-    G().currentUser.userName = QStringLiteral("bench");
-    G().currentUser.priceRight = 1;
+    G().session.currentUser.userName = QStringLiteral("bench");
+    G().session.currentUser.priceRight = 1;
     SetupPrinting();
     // A first slip builds the key indexes, as any use of the program does.
     ProcessOnce(SaleOf(1, items, 0));

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     SharedSources units;
     BindDataFiles(units);
     InstallItemPickers();
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("张保管");
     u.priceRight = u.stockOutRight = 1;
     SetupPrinting();
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     ui->date = QDate::currentDate();
     Unit<QPushButton>(&w, QStringLiteral("出库操作按钮"))->click();
     const QString pdf = out + QStringLiteral("/stockout-slip.pdf");
-    PrintSheetToPdf(G().printSource, pdf);
+    PrintSheetToPdf(G().data.printSource, pdf);
     std::printf("%s\n", qPrintable(pdf));
     for (const QString &m : ui->messages) std::printf("message: %s\n", qPrintable(m));
     return 0;

@@ -52,10 +52,10 @@ int main(int argc, char **argv)
     BindDataFiles(units);
     ScriptedUi ui;
     SetUi(&ui);
-    G().currentUser.priceRight = 1;
-    DataSource *stock = G().stockSource;
-    DataSource *batches = G().batchSource;
-    if (G().settingsSource->rowCount() < 1) G().settingsSource->appendRows(1);
+    G().session.currentUser.priceRight = 1;
+    DataSource *stock = G().data.stockSource;
+    DataSource *batches = G().data.batchSource;
+    if (G().data.settingsSource->rowCount() < 1) G().data.settingsSource->appendRows(1);
 
     QElapsedTimer fill;
     fill.start();
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         const QVector<StocktakingLine> run = count(n, n % 3, Fixed2(9 - round++));
         QElapsedTimer p;
         p.start();
-        UserAction action({G().stocktakeSource, batches, stock, G().settingsSource});
+        UserAction action({G().data.stocktakeSource, batches, stock, G().data.settingsSource});
         const QString refusal = BookStocktaking(true, QStringLiteral("P00000000001"), QDate(2026, 12, 14), run);
         action.commit();
         std::printf("BookStocktaking: %6d counted lines in %6.0f ms (%.1f us per line)%s\n", n, Ms(p), Ms(p) * 1000 / n,
@@ -136,11 +136,11 @@ int main(int argc, char **argv)
         list->topLevelItem(i)->setText(5, QStringLiteral("8.00"));
         list->topLevelItem(i)->setText(6, QStringLiteral("-2.00"));
     }
-    const int before = G().stocktakeSource->rowCount();
+    const int before = G().data.stocktakeSource->rowCount();
     t.restart();
     w.findChild<QPushButton *>(QStringLiteral("按钮6"))->click();
-    std::printf("window 盘点处理: %d records in %.0f ms (sheet of %d rows)\n", G().stocktakeSource->rowCount() - before,
-                Ms(t), G().printSource ? G().printSource->rowCount() : 0);
+    std::printf("window 盘点处理: %d records in %.0f ms (sheet of %d rows)\n", G().data.stocktakeSource->rowCount() - before,
+                Ms(t), G().data.printSource ? G().data.printSource->rowCount() : 0);
     SetUi(nullptr);
     return 0;
 }

@@ -58,25 +58,25 @@ void Fill(const QString &path, int rows, int fields, const char *firstColumn)
 bool BookSlip(int lines, int items, QRandomGenerator &rng)
 {
     Globals &g = G();
-    UserAction action({g.stockInSource, g.batchSource, g.stockSource, g.customerSource, g.settingsSource});
+    UserAction action({g.data.stockInSource, g.data.batchSource, g.data.stockSource, g.data.customerSource, g.data.settingsSource});
     if (!action.ok()) return false;
     const QString number = TakeSlipNumber(QStringLiteral("入库"));
     // The print rows: one insert, then filled.
     DataSource print;
     print.resize(0, 8);
     const int firstPrint = print.appendRows(lines);
-    const int first = g.stockInSource->appendRows(lines);
+    const int first = g.data.stockInSource->appendRows(lines);
     double amount = 0;
     for (int i = 0; i < lines; ++i) {
         const QString item = Item(int(rng.bounded(items)));
         AddToBatch(item, QStringLiteral("B1"), QStringLiteral("3"), QStringLiteral("2.5"));
         RecalcItemStock(item);
         const int r = first + i;
-        g.stockInSource->setCell(r, StockInCol::slipNumber, number);
-        g.stockInSource->setCell(r, StockInCol::itemNumber, item);
-        g.stockInSource->setCell(r, StockInCol::quantity, QStringLiteral("3"));
-        g.stockInSource->setCell(r, StockInCol::unitPrice, QStringLiteral("2.5"));
-        g.stockInSource->setCell(r, StockInCol::batchNumber, QStringLiteral("B1"));
+        g.data.stockInSource->setCell(r, StockInCol::slipNumber, number);
+        g.data.stockInSource->setCell(r, StockInCol::itemNumber, item);
+        g.data.stockInSource->setCell(r, StockInCol::quantity, QStringLiteral("3"));
+        g.data.stockInSource->setCell(r, StockInCol::unitPrice, QStringLiteral("2.5"));
+        g.data.stockInSource->setCell(r, StockInCol::batchNumber, QStringLiteral("B1"));
         amount += 7.5; // running total
         print.setCell(firstPrint + i, 1, item);
         print.setCell(firstPrint + i, 2, QStringLiteral("3"));
@@ -103,8 +103,8 @@ int main(int argc, char **argv)
         ResetGlobals();
         SharedSources units;
         BindDataFiles(units);
-        G().settingsSource->appendRows(1);
-        G().customerSource->setCell(G().customerSource->appendRows(1), PartnerCol::shortName, QStringLiteral("供方"));
+        G().data.settingsSource->appendRows(1);
+        G().data.customerSource->setCell(G().data.customerSource->appendRows(1), PartnerCol::shortName, QStringLiteral("供方"));
         RecordStore::CommitAll();
         QRandomGenerator rng(3);
         BookSlip(10, kItems, rng); // warm up
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
         Fill(path, batches, 4, "M%07d");
         DataSource b;
         b.bind(path);
-        G().batchSource = &b;
+        G().data.batchSource = &b;
         b.findFirst(1, Item(0)); // the key index, as the first look-up builds it
         QRandomGenerator rng(5);
         constexpr int kTakes = 2000;
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
         action.commit();
         std::printf("emptied batch of %d        : %.4f ms each (%d emptied, rows deleted, key index kept; commit %.0f ms)\n",
                     batches, taking / emptied, emptied, Ms(t) - taking);
-        G().batchSource = nullptr;
+        G().data.batchSource = nullptr;
     }
 
     // ---- a peer's one-row change on a large file ----

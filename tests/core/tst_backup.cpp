@@ -47,7 +47,7 @@ struct Window {
     Window()
     {
         w.endProgram = [this] { ++ended; };
-        for (const char *no : {"I1", "I2"}) test::Fixture::addRow(G().stockSource, {no, "A"});
+        for (const char *no : {"I1", "I2"}) test::Fixture::addRow(G().data.stockSource, {no, "A"});
         RecordStore::CommitAll();
     }
     int libFileCount() const { return QDir(fx.path("lib")).entryList(QDir::Files).size(); }
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(Find<QLabel>(u, "标签8")->text(), QStringLiteral("备份所需磁盘空间 = 350字节"));
         QCOMPARE(Find<QLabel>(u, "标签6")->text(), QStringLiteral("磁盘总空间 = %1 字节").arg(DiskTotalKb(".") * 1024));
         QVERIFY(Find<QLabel>(u, "标签7")->text().startsWith(QStringLiteral("磁盘剩余空间 = ")));
-        QCOMPARE(G().backupStartFolder, QDir::currentPath());
+        QCOMPARE(G().backup.backupStartFolder, QDir::currentPath());
         QDir::setCurrent(fx.folder());
     }
 
@@ -111,18 +111,18 @@ private slots:
     {
         Window s;
         QDir().mkdir(s.fx.path("backup"));
-        G().settingsSource->setCell(1, 1, "旧单位");
+        G().data.settingsSource->setCell(1, 1, "旧单位");
         Find<QPushButton>(s.u, "按钮1")->click();
         SettingsWindow settings; // an open window with providers of its own
         Find<QLineEdit>(settings, "编辑框1")->setText("新单位");
         QFile::remove(s.fx.path("backup/车间库.edb"));          // missing from backup: skipped
         WriteBytes(s.fx.path("backup/产地.edb"), 300, '?');     // no record file: skipped
         WriteBytes(s.fx.path("backup/只在备份.edb"), 10);
-        for (const char *no : {"I3", "I4"}) test::Fixture::addRow(G().stockSource, {no, "B"});
-        test::Fixture::addRow(G().workshopSource, {"一车间"});
-        test::Fixture::addRow(G().originSource, {"上海"});
+        for (const char *no : {"I3", "I4"}) test::Fixture::addRow(G().data.stockSource, {no, "B"});
+        test::Fixture::addRow(G().data.workshopSource, {"一车间"});
+        test::Fixture::addRow(G().data.originSource, {"上海"});
         RecordStore::CommitAll();
-        DataSourceModel view(G().stockSource); // what a grid of an open window shows
+        DataSourceModel view(G().data.stockSource); // what a grid of an open window shows
         QCOMPARE(view.rowCount(), 4);
 
         // A second program instance with the stock file open.
@@ -135,7 +135,7 @@ private slots:
         s.fx.ui().answers << 1;
         Find<QPushButton>(s.u, "按钮2")->click();
         QCOMPARE(s.fx.ui().captions.last(), QStringLiteral("提示"));
-        QCOMPARE(G().stockSource->rowCount(), 4);
+        QCOMPARE(G().data.stockSource->rowCount(), 4);
 
         QSignalSpy reset(&view, &QAbstractItemModel::modelReset);
         Find<QPushButton>(s.u, "按钮2")->click();
@@ -144,10 +144,10 @@ private slots:
                                                 + QStringLiteral("\n以下1个文件未能恢复（当前的文件保持不变）：\n产地.edb：文件已损坏"));
         QVERIFY(!reset.isEmpty());
         QCOMPARE(view.rowCount(), 2);
-        QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2"}));
+        QCOMPARE(Column(G().data.stockSource, 1), (QStringList{"I1", "I2"}));
         QCOMPARE(Find<QLineEdit>(settings, "编辑框1")->text(), QStringLiteral("旧单位"));
-        QCOMPARE(Column(G().workshopSource, 1), QStringList{"一车间"});
-        QCOMPARE(Column(G().originSource, 1), QStringList{"上海"});
+        QCOMPARE(Column(G().data.workshopSource, 1), QStringList{"一车间"});
+        QCOMPARE(Column(G().data.originSource, 1), QStringList{"上海"});
         QVERIFY(!QFile::exists(s.fx.path("lib/只在备份.edb")));
 
         other.write("\n");
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(other.exitCode(), 0);
 
         // The restored file takes new writes as before.
-        test::Fixture::addRow(G().stockSource, {"I5"});
+        test::Fixture::addRow(G().data.stockSource, {"I5"});
         RecordStore::CommitAll();
         DataSource fresh;
         QVERIFY(fresh.bind(s.fx.path("lib/库存库.edb")));
@@ -312,18 +312,18 @@ private slots:
         Find<QLineEdit>(s.u, "编辑框1")->setText(s.fx.path("OLDLIB/"));
         s.fx.ui().answers << 0;
         Find<QPushButton>(s.u, "按钮4")->click();
-        for (const char *no : {"I3", "I4"}) test::Fixture::addRow(G().stockSource, {no, "B"});
+        for (const char *no : {"I3", "I4"}) test::Fixture::addRow(G().data.stockSource, {no, "B"});
         RecordStore::CommitAll();
 
         Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path("OLDLIB"));
         s.fx.ui().messages.clear();
         s.fx.ui().answers << 1; // cancel
         Find<QPushButton>(s.u, "按钮6")->click();
-        QCOMPARE(G().stockSource->rowCount(), 4);
+        QCOMPARE(G().data.stockSource->rowCount(), 4);
         Find<QPushButton>(s.u, "按钮6")->click();
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("数据库已安全恢复，系统需重新运行！"));
         QCOMPARE(s.ended, 1);
-        QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2"}));
+        QCOMPARE(Column(G().data.stockSource, 1), (QStringList{"I1", "I2"}));
         QVERIFY(!QFile::exists(s.fx.path("lib/" + kHistoryMarker)));
         QCOMPARE(QDir(s.fx.folder()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden), QStringList{});
     }
@@ -336,7 +336,7 @@ private slots:
         s.fx.ui().answers << 0;
         Find<QPushButton>(s.u, "按钮4")->click();
         WriteBytes(s.fx.path("hist/系列.edb"), 2048, '#'); // not a record file any more
-        test::Fixture::addRow(G().stockSource, {"I3", "B"});
+        test::Fixture::addRow(G().data.stockSource, {"I3", "B"});
         const auto before = Snapshot(s.fx.path("lib"));
 
         Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path("hist"));
@@ -345,7 +345,7 @@ private slots:
         QVERIFY(s.fx.ui().messages.last().contains(QStringLiteral("系列.edb")));
         QCOMPARE(s.ended, 0);
         QCOMPARE(Snapshot(s.fx.path("lib")), before);
-        QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2", "I3"}));
+        QCOMPARE(Column(G().data.stockSource, 1), (QStringList{"I1", "I2", "I3"}));
     }
 
     void restoreFailingMidwayPutsBackReplacedFiles()
@@ -357,7 +357,7 @@ private slots:
         Find<QPushButton>(s.u, "按钮4")->click();
         WriteBytes(s.fx.path("hist/zz.edt"), 20); // sorts last; its place in lib is taken by a folder
         QDir().mkdir(s.fx.path("lib/zz.edt"));
-        test::Fixture::addRow(G().stockSource, {"I3", "B"});
+        test::Fixture::addRow(G().data.stockSource, {"I3", "B"});
         const auto before = Snapshot(s.fx.path("lib"));
 
         Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path("hist"));
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(s.fx.ui().messages.last().startsWith(QStringLiteral("数据库恢复失败，当前数据保持不变")));
         QCOMPARE(s.ended, 0);
         QCOMPARE(Snapshot(s.fx.path("lib")), before);
-        QCOMPARE(Column(G().stockSource, 1), (QStringList{"I1", "I2", "I3"}));
+        QCOMPARE(Column(G().data.stockSource, 1), (QStringList{"I1", "I2", "I3"}));
     }
 };
 

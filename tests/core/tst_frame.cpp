@@ -154,7 +154,7 @@ private slots:
         QFETCH(bool, wasVisible);
         QFETCH(bool, visible);
         ResetGlobals();
-        G().currentUser.priceRight = right;
+        G().session.currentUser.priceRight = right;
         QWidget w;
         auto *price = new QLabel("12.00", &w);
         price->setVisible(wasVisible);
@@ -208,13 +208,13 @@ private slots:
             QWidget w;
             QTreeWidget *list = MakeList(&w, {{"1"}, {"3"}, {"2"}});
             list->setSortingEnabled(true);
-            ConnectColumnSort(list, &Globals::stockInSortStates);
+            ConnectColumnSort(list, &Globals::SortStates::stockInSortStates);
             QVERIFY(!list->isSortingEnabled());
             emit list->header()->sectionClicked(0);
             QCOMPARE(Column(list, 0), round == 0 ? (QStringList{"1", "2", "3"}) : (QStringList{"3", "2", "1"}));
-            QCOMPARE(G().stockInSortStates[1], round + 1);
+            QCOMPARE(G().sort.stockInSortStates[1], round + 1);
         }
-        QCOMPARE(G().customerSortStates[1], 0);
+        QCOMPARE(G().sort.customerSortStates[1], 0);
     }
 };
 

@@ -44,12 +44,12 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTextBrowser *browser = Find<QTextBrowser>(w, "超文本浏览框1");
-        QCOMPARE(w.documentAddress(), G().workFolder + "\\help\\readme.htm");
+        QCOMPARE(w.documentAddress(), G().session.workFolder + "\\help\\readme.htm");
         QVERIFY(browser->toPlainText().contains(QStringLiteral("系统概述")));
         QTreeWidgetItem *topic = ItemNumber(Find<QTreeWidget>(w, "树型框1"), item);
         QCOMPARE(topic->text(0), text);
         Find<QTreeWidget>(w, "树型框1")->setCurrentItem(topic);
-        QCOMPARE(w.documentAddress(), G().workFolder + "\\help\\readme.htm#" + anchor);
+        QCOMPARE(w.documentAddress(), G().session.workFolder + "\\help\\readme.htm#" + anchor);
         // The page is scrolled so that the topic's heading shows.
         QTextBlock block = browser->document()->begin();
         while (block.isValid() && !(block.blockFormat().headingLevel() == 2 && block.text() == text)) block = block.next();

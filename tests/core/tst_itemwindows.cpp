@@ -32,16 +32,16 @@ QStringList Rows(DataSource *s, int cols)
 // 分类 原料, 成品; items A1 (原料) and B2 (成品) with full rows; batches per item as given.
 void Seed(const QStringList &batches = {"A1|默认批号|10|2"})
 {
-    test::Fixture::addRow(G().categorySource, {"原料"});
-    test::Fixture::addRow(G().categorySource, {"成品"});
-    test::Fixture::addRow(G().seriesSource, {"原料", "溶剂"});
-    test::Fixture::addRow(G().seriesSource, {"成品", "涂料"});
-    test::Fixture::addRow(G().seriesSource, {"原料", "树脂"});
-    test::Fixture::addRow(G().stockSource, {"A1", "原料", "10", "甲苯", "2.00", "0.87", "默认批号", "上海", "25", "备注",
+    test::Fixture::addRow(G().data.categorySource, {"原料"});
+    test::Fixture::addRow(G().data.categorySource, {"成品"});
+    test::Fixture::addRow(G().data.seriesSource, {"原料", "溶剂"});
+    test::Fixture::addRow(G().data.seriesSource, {"成品", "涂料"});
+    test::Fixture::addRow(G().data.seriesSource, {"原料", "树脂"});
+    test::Fixture::addRow(G().data.stockSource, {"A1", "原料", "10", "甲苯", "2.00", "0.87", "默认批号", "上海", "25", "备注",
                                             "桶", "公斤", "溶剂", "机密一", "机密二", "2.1", "100", "5"});
-    test::Fixture::addRow(G().stockSource, {"B2", "成品", "0", "底漆", "0.00", "", "默认批号", "", "", "", "", "", "",
+    test::Fixture::addRow(G().data.stockSource, {"B2", "成品", "0", "底漆", "0.00", "", "默认批号", "", "", "", "", "", "",
                                             "", "", "", "", ""});
-    for (const QString &b : batches) test::Fixture::addRow(G().batchSource, b.split('|'));
+    for (const QString &b : batches) test::Fixture::addRow(G().data.batchSource, b.split('|'));
 }
 
 QTreeWidgetItem *Node(QTreeWidget *tree, const QString &text)
@@ -128,8 +128,8 @@ void TstItemWindows::treeListsItemsUnderTheirCategory()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().stockSource, {"C3", "原料"});
-    test::Fixture::addRow(G().stockSource, {"Z9", "其他"}); // category not in 分类
+    test::Fixture::addRow(G().data.stockSource, {"C3", "原料"});
+    test::Fixture::addRow(G().data.stockSource, {"Z9", "其他"}); // category not in 分类
     ItemWindow w;
     QTreeWidget *t = Find<QTreeWidget>(w, "树");
     QCOMPARE(t->topLevelItemCount(), 2);
@@ -178,26 +178,26 @@ void TstItemWindows::create()
     test::Fixture fx;
     if (seeded) Seed({});
     ItemWindow w;
-    const int stockRows = G().stockSource->rowCount();
+    const int stockRows = G().data.stockSource->rowCount();
     fx.ui().inputs << (input.isValid() ? std::optional<QString>(input.toString()) : std::nullopt);
     Find<QPushButton>(w, "按钮1")->click();
     QCOMPARE(fx.ui().prompts.size(), 1);
     QVERIFY(fx.ui().prompts[0].startsWith(QStringLiteral("请输入新增的原料编号或型号")));
     QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (category.isEmpty()) {
-        QCOMPARE(G().stockSource->rowCount(), stockRows);
-        QCOMPARE(G().batchSource->rowCount(), 0);
+        QCOMPARE(G().data.stockSource->rowCount(), stockRows);
+        QCOMPARE(G().data.batchSource->rowCount(), 0);
         return;
     }
     const QString number = input.toString();
-    const int r = G().stockSource->rowCount();
+    const int r = G().data.stockSource->rowCount();
     QCOMPARE(r, stockRows + 1);
     QStringList want(18);
     want[0] = number;
     want[1] = category;
     want[6] = QStringLiteral("默认批号");
-    QCOMPARE(Rows(G().stockSource, 18).last(), want.join('|'));
-    QCOMPARE(Rows(G().batchSource, 4), QStringList{number + QStringLiteral("|默认批号|0.00|0.00")});
+    QCOMPARE(Rows(G().data.stockSource, 18).last(), want.join('|'));
+    QCOMPARE(Rows(G().data.batchSource, 4), QStringList{number + QStringLiteral("|默认批号|0.00|0.00")});
     QTreeWidgetItem *node = Node(Find<QTreeWidget>(w, "树"), number);
     QVERIFY(node);
     QCOMPARE(node->parent()->text(0), category);
@@ -223,7 +223,7 @@ void TstItemWindows::showsItemAndMissingItem()
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("该记录不存在!")});
     QCOMPARE(Find<QLineEdit>(u, "编辑框1")->text(), QStringLiteral("B2"));
     QCOMPARE(Texts(u, {"编辑框17", "编辑框13", "编辑框11"}), QStringList(3, QString()));
-    QCOMPARE(G().currentItem.itemNumber, QStringLiteral("B2"));
+    QCOMPARE(G().items.currentItem.itemNumber, QStringLiteral("B2"));
 }
 
 void TstItemWindows::quantityBoxState_data()
@@ -267,8 +267,8 @@ void TstItemWindows::saveSingleBatchTakesTypedQuantityAndPrice()
     Find<QLineEdit>(u, "编辑框7")->setText("200");
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
-    QCOMPARE(Rows(G().batchSource, 4), (QStringList{"A1|P1|12|3.5", "B2|默认批号|1|1"}));
-    QCOMPARE(Rows(G().stockSource, 18).first(),
+    QCOMPARE(Rows(G().data.batchSource, 4), (QStringList{"A1|P1|12|3.5", "B2|默认批号|1|1"}));
+    QCOMPARE(Rows(G().data.stockSource, 18).first(),
              QStringLiteral("A1|原料|12|甲苯（工业）|3.50|0.87|P1|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|200|5"));
     QVERIFY(Node(Find<QTreeWidget>(u, "树"), "A1"));
 }
@@ -283,9 +283,9 @@ void TstItemWindows::saveItemWithoutBatchCreatesOne()
     Find<QPushButton>(w, "按钮4")->click();
     QCOMPARE(fx.ui().messages.size(), 2);
     QVERIFY(fx.ui().messages[0].startsWith(QStringLiteral("该编号库存没有批号记录")));
-    QCOMPARE(Rows(G().batchSource, 4), QStringList{"A1|默认批号|4|2.00"});
-    QCOMPARE(G().stockSource->cell(1, 3), QStringLiteral("4"));
-    QCOMPARE(G().stockSource->cell(1, 5), QStringLiteral("2.00"));
+    QCOMPARE(Rows(G().data.batchSource, 4), QStringList{"A1|默认批号|4|2.00"});
+    QCOMPARE(G().data.stockSource->cell(1, 3), QStringLiteral("4"));
+    QCOMPARE(G().data.stockSource->cell(1, 5), QStringLiteral("2.00"));
 }
 
 void TstItemWindows::saveSeveralBatchesReprices_data()
@@ -310,7 +310,7 @@ void TstItemWindows::saveSeveralBatchesReprices()
     QFETCH(bool, asked);
     test::Fixture fx;
     Seed({"A1|P1|2|3.00", "A1|P2|1|6.00"});
-    G().stockSource->setCell(1, 5, "4.00");
+    G().data.stockSource->setCell(1, 5, "4.00");
     ItemWindow w;
     Show(w, "A1");
     Find<QLineEdit>(w, "编辑框12")->setText(typedPrice);
@@ -318,9 +318,9 @@ void TstItemWindows::saveSeveralBatchesReprices()
     Find<QPushButton>(w, "按钮4")->click();
     QCOMPARE(fx.ui().messages.contains(kReprice), asked);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：A1  已经成功保存!"));
-    QCOMPARE(Rows(G().batchSource, 4), batches);
-    QCOMPARE(G().stockSource->cell(1, 5), basePrice);
-    QCOMPARE(G().stockSource->cell(1, 3), QStringLiteral("3"));
+    QCOMPARE(Rows(G().data.batchSource, 4), batches);
+    QCOMPARE(G().data.stockSource->cell(1, 5), basePrice);
+    QCOMPARE(G().data.stockSource->cell(1, 3), QStringLiteral("3"));
 }
 
 void TstItemWindows::saveRefusals()
@@ -339,12 +339,12 @@ void TstItemWindows::saveRefusals()
 
     // The shown item was deleted meanwhile (another window): nothing is booked for it.
     Show(w, "A1");
-    G().stockSource->deleteRows(1, 1);
-    G().batchSource->deleteRows(1, 1);
+    G().data.stockSource->deleteRows(1, 1);
+    G().data.batchSource->deleteRows(1, 1);
     fx.ui().messages.clear();
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
-    QCOMPARE(G().batchSource->rowCount(), 0);
+    QCOMPARE(G().data.batchSource->rowCount(), 0);
 }
 
 void TstItemWindows::numberBoxes_data()
@@ -394,12 +394,12 @@ void TstItemWindows::numberBoxes()
     if (!column) {
         QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("数字输入错误，请输入不超过12位整数的数字！")});
         QCOMPARE(e->text(), typed);
-        QCOMPARE(Rows(G().stockSource, 18).first(),
+        QCOMPARE(Rows(G().data.stockSource, 18).first(),
                  QStringLiteral("A1|原料|10|甲苯|2.00|0.87|默认批号|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|100|5"));
         return;
     }
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
-    QCOMPARE(G().stockSource->cell(1, column), saved);
+    QCOMPARE(G().data.stockSource->cell(1, column), saved);
 }
 
 void TstItemWindows::packageUnitAndSeriesBoxes()
@@ -439,9 +439,9 @@ void TstItemWindows::packageUnitAndSeriesBoxes()
     QCOMPARE(series->currentText(), QStringLiteral("树脂"));
 
     Find<QPushButton>(u, "按钮4")->click();
-    QCOMPARE(G().stockSource->cell(1, 11), QStringLiteral("桶"));
-    QCOMPARE(G().stockSource->cell(1, 12), QStringLiteral("吨"));
-    QCOMPARE(G().stockSource->cell(1, 13), QStringLiteral("树脂"));
+    QCOMPARE(G().data.stockSource->cell(1, 11), QStringLiteral("桶"));
+    QCOMPARE(G().data.stockSource->cell(1, 12), QStringLiteral("吨"));
+    QCOMPARE(G().data.stockSource->cell(1, 13), QStringLiteral("树脂"));
 }
 
 // Boxes that only show look it: grey like the quantity of an item with several batches.
@@ -449,7 +449,7 @@ void TstItemWindows::readOnlyBoxesLookReadOnly()
 {
     test::Fixture fx;
     Seed();
-    G().currentUser.confidentialRight = 0;
+    G().session.currentUser.confidentialRight = 0;
     ItemWindow w;
     Show(w, "A1");
     for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
@@ -465,7 +465,7 @@ void TstItemWindows::confidentialMasking()
 {
     test::Fixture fx;
     Seed();
-    G().currentUser.confidentialRight = 0;
+    G().session.currentUser.confidentialRight = 0;
     ItemWindow w;
     QWidget &u = w;
     Show(w, "A1");
@@ -474,18 +474,18 @@ void TstItemWindows::confidentialMasking()
         QVERIFY(e->isReadOnly());
     }
     Find<QPushButton>(u, "按钮4")->click();
-    QCOMPARE(G().stockSource->cell(1, 14), QStringLiteral("机密一"));
-    QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("机密二"));
+    QCOMPARE(G().data.stockSource->cell(1, 14), QStringLiteral("机密一"));
+    QCOMPARE(G().data.stockSource->cell(1, 15), QStringLiteral("机密二"));
 
     // With the right the texts are shown and saved as typed.
-    G().currentUser.confidentialRight = 1;
+    G().session.currentUser.confidentialRight = 1;
     ItemWindow w2;
     Show(w2, "A1");
     QCOMPARE(Find<QLineEdit>(w2, "编辑框9")->text(), QStringLiteral("机密一"));
     QVERIFY(!Find<QLineEdit>(w2, "编辑框5")->isReadOnly());
     Find<QLineEdit>(w2, "编辑框5")->setText("新密");
     Find<QPushButton>(w2, "按钮4")->click();
-    QCOMPARE(G().stockSource->cell(1, 15), QStringLiteral("新密"));
+    QCOMPARE(G().data.stockSource->cell(1, 15), QStringLiteral("新密"));
 }
 
 // Real focus and clicks: the window starts in the tree, leaving 编辑框2 for 保存 shows the typed
@@ -495,7 +495,7 @@ void TstItemWindows::realFocusAndLongTexts()
     test::Fixture fx;
     Seed();
     const QString longName = QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度，工业级，进口原料分装）");
-    G().stockSource->setCell(2, 4, longName);
+    G().data.stockSource->setCell(2, 4, longName);
     ItemWindow w;
     QWidget &u = w;
     w.show();
@@ -509,9 +509,9 @@ void TstItemWindows::realFocusAndLongTexts()
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：B2  已经成功保存!"));
     QCOMPARE(Find<QLineEdit>(u, "编辑框17")->text(), longName);
     QCOMPARE(Find<QLineEdit>(u, "编辑框17")->cursorPosition(), 0);
-    QCOMPARE(G().stockSource->cell(2, 4), longName);
+    QCOMPARE(G().data.stockSource->cell(2, 4), longName);
 
-    G().stockSource->setCell(2, 10, longName);
+    G().data.stockSource->setCell(2, 10, longName);
     fx.ui().onModal = [&](QWidget *window) {
         QWidget &d = *static_cast<ItemDetailWindow *>(window);
         QCOMPARE(Find<QLineEdit>(d, "编辑框14")->text(), longName);
@@ -541,19 +541,19 @@ void TstItemWindows::deleteTakesExactBatches()
     QFETCH(QStringList, stockLeft);
     QFETCH(QStringList, batchesLeft);
     test::Fixture fx;
-    test::Fixture::addRow(G().categorySource, {"原料"});
-    test::Fixture::addRow(G().stockSource, {"AB1", "原料"});
-    test::Fixture::addRow(G().stockSource, {"ab1", "原料"});
+    test::Fixture::addRow(G().data.categorySource, {"原料"});
+    test::Fixture::addRow(G().data.stockSource, {"AB1", "原料"});
+    test::Fixture::addRow(G().data.stockSource, {"ab1", "原料"});
     for (const QString &b : {"AB1|默认批号|1|1", "AB1|P|5|1", "ab1|Q|2|1", "AB1x|R|3|1", "AB1|Z|1|1"})
-        test::Fixture::addRow(G().batchSource, QString(b).split('|'));
+        test::Fixture::addRow(G().data.batchSource, QString(b).split('|'));
     ItemWindow w;
     Find<QTreeWidget>(w, "树")->setCurrentItem(Node(Find<QTreeWidget>(w, "树"), number));
     if (byKey) PressDelete(Find<QTreeWidget>(w, "树"));
     else Find<QPushButton>(w, "按钮6")->click();
     QCOMPARE(fx.ui().messages,
              (QStringList{QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？"), QStringLiteral("记录已被删除！")}));
-    QCOMPARE(Rows(G().stockSource, 1), stockLeft);
-    QCOMPARE(Rows(G().batchSource, 4), batchesLeft);
+    QCOMPARE(Rows(G().data.stockSource, 1), stockLeft);
+    QCOMPARE(Rows(G().data.batchSource, 4), batchesLeft);
     QVERIFY(!Node(Find<QTreeWidget>(w, "树"), number));
 }
 
@@ -572,7 +572,7 @@ void TstItemWindows::deleteKeyOnCategoryDoesNothing()
         tree->setCurrentItem(Node(tree, "成品"));
         PressDelete(tree);
         QVERIFY(fx.ui().messages.isEmpty());
-        QCOMPARE(Rows(G().stockSource, 1), (QStringList{"A1", "B2"}));
+        QCOMPARE(Rows(G().data.stockSource, 1), (QStringList{"A1", "B2"}));
     }
 }
 
@@ -587,13 +587,13 @@ void TstItemWindows::deleteQuestionAndMissing()
     Show(w, "A1");
     fx.ui().answers << 1;
     Find<QPushButton>(u, "按钮6")->click();
-    QCOMPARE(G().stockSource->rowCount(), 2);
-    QCOMPARE(G().batchSource->rowCount(), 1);
+    QCOMPARE(G().data.stockSource->rowCount(), 2);
+    QCOMPARE(G().data.batchSource->rowCount(), 1);
     Find<QLineEdit>(u, "编辑框2")->setText("Q7");
     fx.ui().messages.clear();
     Find<QPushButton>(u, "按钮6")->click();
     QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 Q7 原料吗？"), QStringLiteral("Q7不存在，删除失败！")}));
-    QCOMPARE(G().stockSource->rowCount(), 2);
+    QCOMPARE(G().data.stockSource->rowCount(), 2);
 }
 
 // What the picker hands back in currentItem.
@@ -619,8 +619,8 @@ void TstItemWindows::pickerHandsBackItem()
     QFETCH(bool, closedByPick);
     test::Fixture fx;
     Seed();
-    G().currentItem.itemNumber = "A1";
-    G().currentItem.itemName = "stale";
+    G().items.currentItem.itemNumber = "A1";
+    G().items.currentItem.itemName = "stale";
     bool closedInside = false;
     fx.ui().onModal = [&](QWidget *window) {
         auto *p = qobject_cast<BatchItemWindow *>(window);
@@ -645,8 +645,8 @@ void TstItemWindows::pickerHandsBackItem()
     };
     OpenItemPicker();
     QCOMPARE(closedInside, closedByPick);
-    QCOMPARE(G().currentItem.itemNumber, handedBack);
-    QCOMPARE(G().currentItem.itemName, name);
+    QCOMPARE(G().items.currentItem.itemNumber, handedBack);
+    QCOMPARE(G().items.currentItem.itemName, name);
     QVERIFY(fx.ui().messages.isEmpty());
 }
 
@@ -654,8 +654,8 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
 {
     test::Fixture fx;
     Seed({"A1|默认批号|10|2", "B2|默认批号|1|1"});
-    G().currentUser.itemRight = 0;
-    G().currentUser.confidentialRight = 0;
+    G().session.currentUser.itemRight = 0;
+    G().session.currentUser.confidentialRight = 0;
     fx.ui().onModal = [&](QWidget *window) {
         QWidget &u = *static_cast<BatchItemWindow *>(window);
         Find<QTreeWidget>(u, "树")->setCurrentItem(Node(Find<QTreeWidget>(u, "树"), "A1"));
@@ -664,9 +664,9 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
     };
     OpenItemPicker();
     QVERIFY(fx.ui().messages.isEmpty());
-    QCOMPARE(G().stockSource->rowCount(), 2);
+    QCOMPARE(G().data.stockSource->rowCount(), 2);
 
-    G().currentUser.itemRight = 1;
+    G().session.currentUser.itemRight = 1;
     fx.ui().onModal = [&](QWidget *window) {
         QWidget &u = *static_cast<BatchItemWindow *>(window);
         Find<QTreeWidget>(u, "树")->setCurrentItem(Node(Find<QTreeWidget>(u, "树"), "A1"));
@@ -675,16 +675,16 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
     };
     OpenItemPicker();
     QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 A1 原料吗？"), QStringLiteral("记录已被删除！")}));
-    QCOMPARE(Rows(G().stockSource, 1), QStringList{"B2"});
-    QCOMPARE(Rows(G().batchSource, 1), QStringList{"B2"});
+    QCOMPARE(Rows(G().data.stockSource, 1), QStringList{"B2"});
+    QCOMPARE(Rows(G().data.batchSource, 1), QStringList{"B2"});
 }
 
 void TstItemWindows::detailWindow()
 {
     test::Fixture fx;
     Seed({"A1|默认批号|10|2", "B2|X|1|1", "A1|P2|4.5|1.255"});
-    G().currentUser.priceRight = 0;
-    G().currentUser.confidentialRight = 0;
+    G().session.currentUser.priceRight = 0;
+    G().session.currentUser.confidentialRight = 0;
     QStringList shown, lines;
     fx.ui().onModal = [&](QWidget *window) {
         auto *d = qobject_cast<ItemDetailWindow *>(window);
@@ -698,20 +698,20 @@ void TstItemWindows::detailWindow()
         }
         QCOMPARE(d->size(), QSize(580, 375));
         QVERIFY(QTest::qWaitForWindowActive(d));
-        QCOMPARE(Find<QLineEdit>(u, "编辑框12")->isHidden(), G().currentUser.priceRight != 1);
-        QCOMPARE(Find<QLineEdit>(u, "编辑框6")->isHidden(), G().currentUser.priceRight != 1);
+        QCOMPARE(Find<QLineEdit>(u, "编辑框12")->isHidden(), G().session.currentUser.priceRight != 1);
+        QCOMPARE(Find<QLineEdit>(u, "编辑框6")->isHidden(), G().session.currentUser.priceRight != 1);
         for (QLineEdit *e : d->findChildren<QLineEdit *>()) QVERIFY(e->isReadOnly());
     };
     OpenItemDetail("A1");
     QCOMPARE(shown, (QStringList{"A1", "甲苯", "原料 溶剂", "上海", "25公斤/桶", "10公斤", kMask, kMask}));
     QCOMPARE(lines, (QStringList{"默认批号|10|", "P2|4.5|"}));
 
-    G().currentUser.priceRight = 1;
-    G().stockSource->setCell(1, 11, "");
+    G().session.currentUser.priceRight = 1;
+    G().data.stockSource->setCell(1, 11, "");
     OpenItemDetail("A1");
     QCOMPARE(shown[4], QStringLiteral("25公斤/"));
     QCOMPARE(lines, (QStringList{"默认批号|10|￥2.00", "P2|4.5|￥1.26"}));
-    QCOMPARE(G().detailItem.itemNumber, QStringLiteral("A1"));
+    QCOMPARE(G().items.detailItem.itemNumber, QStringLiteral("A1"));
 }
 
 QTEST_MAIN(TstItemWindows)

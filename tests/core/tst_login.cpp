@@ -180,7 +180,7 @@ private slots:
         QVERIFY(in.ui.messages.isEmpty());
         QCOMPARE(l.runs, QList<bool>({false}));
         QVERIFY(!l.w.isVisible());
-        const UserRecord &u = G().currentUser;
+        const UserRecord &u = G().session.currentUser;
         QCOMPARE(u.userName, QStringLiteral("admin"));
         QCOMPARE(u.settingsRight + u.statisticsRight + u.queryRight + u.inspectionRight + u.settlementRight
                      + u.stocktakingRight + u.workshopRight + u.stockOutRight + u.stockInRight + u.itemRight
@@ -188,7 +188,7 @@ private slots:
                  14);
         QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), QStringLiteral("admin"));
         QCOMPARE(ReadIni(QStringLiteral("libname"), QStringLiteral("name")), QStringLiteral("本地仓库"));
-        QVERIFY(G().dataFolder.isEmpty());
+        QVERIFY(G().session.dataFolder.isEmpty());
     }
 
     void attempts_data()
@@ -235,13 +235,13 @@ private slots:
             QVERIFY(l.runs.isEmpty());
             QCOMPARE(l.user()->currentText(), name); // boxes unchanged
             QCOMPARE(l.password()->text(), typed);
-            QVERIFY(G().currentUser.userName.isEmpty());
+            QVERIFY(G().session.currentUser.userName.isEmpty());
             QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), rememberedUser); // nothing saved
             return;
         }
         QVERIFY(in.ui.messages.isEmpty());
         QCOMPARE(l.runs.size(), 1);
-        const UserRecord &u = G().currentUser;
+        const UserRecord &u = G().session.currentUser;
         QCOMPARE(u.userName, name);
         const QList<int> held = {u.settingsRight, u.itemRight, u.settlementRight, u.stockInRight, u.stockOutRight,
                                  u.stocktakingRight, u.workshopRight, u.inspectionRight, u.queryRight,
@@ -269,7 +269,7 @@ private slots:
         Login l;
         l.enter(QStringLiteral("u"), QString());
         QCOMPARE(l.runs.size(), 1);
-        const UserRecord &u = G().currentUser;
+        const UserRecord &u = G().session.currentUser;
         const int *byColumn[] = {&u.settingsRight, &u.itemRight, &u.settlementRight, &u.stockInRight, &u.stockOutRight,
                                  &u.stocktakingRight, &u.workshopRight, &u.inspectionRight, &u.queryRight,
                                  &u.statisticsRight, &u.confidentialRight, &u.customerRight, &u.priceRight, &u.orderRight};
@@ -314,7 +314,7 @@ private slots:
         WriteIni(QStringLiteral("libname"), QStringLiteral("name"), QStringLiteral("范例演示"));
         Login l;
         QCOMPARE(l.w.passwordSource()->fileName(), QStringLiteral("lib\\lib\\用户权限.edb"));
-        QCOMPARE(G().dataFolder, QStringLiteral("lib\\"));
+        QCOMPARE(G().session.dataFolder, QStringLiteral("lib\\"));
         QCOMPARE(l.mode()->currentIndex(), 1);
         QCOMPARE(l.user()->currentText(), QStringLiteral("演示"));
         QCOMPARE(l.users(), QStringList({"演示"}));
@@ -323,8 +323,8 @@ private slots:
         QTest::keyClick(l.password(), Qt::Key_Return);
         QVERIFY(in.ui.messages.isEmpty());
         QCOMPARE(l.runs.size(), 1);
-        QCOMPARE(G().currentUser.userName, QStringLiteral("演示"));
-        QCOMPARE(G().currentUser.priceRight, 1);
+        QCOMPARE(G().session.currentUser.userName, QStringLiteral("演示"));
+        QCOMPARE(G().session.currentUser.priceRight, 1);
         // The local admin is not a user of the demonstration data.
         Login again;
         again.enter(QStringLiteral("admin"), QString());
@@ -354,12 +354,12 @@ private slots:
         Login l;
         l.choose(2);
         QCOMPARE(in.ui.messages, QStringList({QStringLiteral("服务器连接成功,可以正常使用!")}));
-        QCOMPARE(G().dataFolder, QStringLiteral("\\\\srv1\\orvane\\"));
+        QCOMPARE(G().session.dataFolder, QStringLiteral("\\\\srv1\\orvane\\"));
         QCOMPARE(l.users(), QStringList({"网管"}));
         l.enter(QStringLiteral("网管"), QStringLiteral("n1"));
         QCOMPARE(l.runs.size(), 1);
-        QCOMPARE(G().currentUser.queryRight, 1);
-        QCOMPARE(G().currentUser.settingsRight, 0);
+        QCOMPARE(G().session.currentUser.queryRight, 1);
+        QCOMPARE(G().session.currentUser.settingsRight, 0);
         QCOMPARE(ReadIni(QStringLiteral("libname"), QStringLiteral("name")), QStringLiteral("网络主机"));
     }
 
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(in.ui.messages, QStringList({QStringLiteral("连接未成功!")}));
         QCOMPARE(l.mode()->currentText(), QString());
         QCOMPARE(l.mode()->currentIndex(), -1);
-        QVERIFY(G().dataFolder.isEmpty());
+        QVERIFY(G().session.dataFolder.isEmpty());
         QCOMPARE(l.w.passwordSource()->fileName(), QStringLiteral("lib\\用户权限.edb"));
         // The local users still log in, and the empty mode is what the next run finds.
         l.enter(QStringLiteral("admin"), QString());
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(StartUp(), 0);
         QVERIFY(in.ui.messages.isEmpty());
         QVERIFY(mainShown);
-        QCOMPARE(G().currentUser.userName, name);
+        QCOMPARE(G().session.currentUser.userName, name);
         QCOMPARE(shown, items);
     }
 

@@ -144,7 +144,7 @@ private slots:
         // Without the right (or with a value other than 1) nothing opens and nothing is shown.
         if (int UserRecord::*r = RightByName(right)) {
             for (int value : {0, 2}) {
-                G().currentUser.*r = value;
+                G().session.currentUser.*r = value;
                 Choose(*w, item);
                 QVERIFY(Log().order.isEmpty());
                 QVERIFY(w->tree()->selectedItems().isEmpty());
@@ -152,7 +152,7 @@ private slots:
         } else {
             fx.setAllRights(0); // entries without a right open for everybody
         }
-        if (!right.isEmpty()) G().currentUser.*RightByName(right) = 1;
+        if (!right.isEmpty()) G().session.currentUser.*RightByName(right) = 1;
         Choose(*w, item);
         QVERIFY(w->tree()->selectedItems().isEmpty());
         QCOMPARE(fx.ui().messages, QStringList());
@@ -218,8 +218,8 @@ private slots:
         QFETCH(bool, small);
         QFETCH(QSize, size);
         test::Fixture fx;
-        G().settingsSource->setCell(1, 2, QStringLiteral("公斤"));
-        G().printSettings = PrintSettingsRecord();
+        G().data.settingsSource->setCell(1, 2, QStringLiteral("公斤"));
+        G().print.printSettings = PrintSettingsRecord();
         bool ran = false;
         fx.ui().onModal = [&](QWidget *m) {
             auto *w = qobject_cast<MainWindowBase *>(m);
@@ -229,20 +229,20 @@ private slots:
             QCOMPARE(w->size(), size);
             QCOMPARE(w->pos(), QPoint(0, 0));
             QCOMPARE(w->windowTitle(), QStringLiteral("Orvane"));
-            QCOMPARE(G().printSource, w->units().printSource());
-            QCOMPARE(G().stockSource, w->units().source(2));
-            QVERIFY(G().stockSource->isBound());
-            QVERIFY(G().printGrid && G().printGrid->objectName() == QStringLiteral("表格1"));
-            QCOMPARE(G().printGrid->source(), G().printSource);
-            QVERIFY(!G().printGrid->isVisible());
-            QCOMPARE(G().reportUnitSuffix, QStringLiteral(" 公斤"));
-            QCOMPARE(SheetPrintSettings(G().printSource).scale, -2);
+            QCOMPARE(G().data.printSource, w->units().printSource());
+            QCOMPARE(G().data.stockSource, w->units().source(2));
+            QVERIFY(G().data.stockSource->isBound());
+            QVERIFY(G().data.printGrid && G().data.printGrid->objectName() == QStringLiteral("表格1"));
+            QCOMPARE(G().data.printGrid->source(), G().data.printSource);
+            QVERIFY(!G().data.printGrid->isVisible());
+            QCOMPARE(G().print.reportUnitSuffix, QStringLiteral(" 公斤"));
+            QCOMPARE(SheetPrintSettings(G().data.printSource).scale, -2);
             // Tips are drawn only on the large window's panel.
             QCOMPARE(TipsPanel() != nullptr, !small);
         };
         RunMainWindow(small);
         QVERIFY(ran);
-        QCOMPARE(G().printSource, nullptr); // handles die with the window
+        QCOMPARE(G().data.printSource, nullptr); // handles die with the window
     }
 
     void activationShowsTipsOfModuleZero()
@@ -350,8 +350,8 @@ private slots:
             QVERIFY(QDir(other.path()).mkdir("backup"));
             QDir::setCurrent(other.path());
         }
-        G().stockSource->appendRows(1);
-        G().stockSource->setCell(1, 1, QStringLiteral("A001"));
+        G().data.stockSource->appendRows(1);
+        G().data.stockSource->setCell(1, 1, QStringLiteral("A001"));
         QVERIFY(QDir(fx.folder()).mkpath("lib/子目录"));
         if (backupFolder) QVERIFY(QDir(fx.folder()).mkdir("backup"));
         QStringList files = QDir(fx.path("lib")).entryList(QDir::Files);

@@ -199,10 +199,10 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QString, suffix);
         test::Fixture fx;
-        G().settingsSource->setCell(1, 2, unit);
+        G().data.settingsSource->setCell(1, 2, unit);
         SetupPrinting();
-        QCOMPARE(G().reportUnitSuffix, suffix);
-        const PrintSettingsRecord &s = G().printSettings;
+        QCOMPARE(G().print.reportUnitSuffix, suffix);
+        const PrintSettingsRecord &s = G().print.printSettings;
         QCOMPARE(s.leftMargin, 80);
         QCOMPARE(s.rightMargin, 80);
         QCOMPARE(s.topMargin, 100);
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(s.scale, -2);
         QCOMPARE(s.copies, 1);
         QCOMPARE(s.paperKind, 0);
-        QCOMPARE(SheetPrintSettings(G().printSource).topMargin, 100);
+        QCOMPARE(SheetPrintSettings(G().data.printSource).topMargin, 100);
     }
 
     // The preview's own changes do not outlive it: the next printout loads and applies again.
@@ -221,14 +221,14 @@ private slots:
         WriteFile(fx.path("lib/单.grd"), QString::fromUtf8(kSlipLayout));
         SetupPrinting();
         SheetView grid;
-        grid.setSource(G().printSource);
-        G().printGrid = &grid;
+        grid.setSource(G().data.printSource);
+        G().data.printGrid = &grid;
         int previews = 0;
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(LoadLayout(G().printSource, QStringLiteral("lib\\单.grd")));
-            QCOMPARE(SheetPrintSettings(G().printSource).scale, 100); // the layout's own set-up
-            ApplyPrintSettings(G().printSource);
-            G().printSource->setCell(3, 1, QStringLiteral("A%1").arg(round));
+            QVERIFY(LoadLayout(G().data.printSource, QStringLiteral("lib\\单.grd")));
+            QCOMPARE(SheetPrintSettings(G().data.printSource).scale, 100); // the layout's own set-up
+            ApplyPrintSettings(G().data.printSource);
+            G().data.printSource->setCell(3, 1, QStringLiteral("A%1").arg(round));
             fx.ui().onModal = [&](QWidget *w) {
                 auto *dlg = qobject_cast<QPrintPreviewDialog *>(w);
                 QVERIFY(dlg);
@@ -240,7 +240,7 @@ private slots:
                 ++previews;
             };
             ShowPrintPreview(&grid);
-            const PrintSettingsRecord s = SheetPrintSettings(G().printSource);
+            const PrintSettingsRecord s = SheetPrintSettings(G().data.printSource);
             QCOMPARE(s.leftMargin, 80);
             QCOMPARE(s.topMargin, 100);
             QCOMPARE(s.pageNumberPosition, 6);
@@ -292,7 +292,7 @@ private slots:
         ShowPrintPreview(&grid);
         QCOMPARE(before, 1);
         QCOMPARE(after, 3);
-        QCOMPARE(G().printSettings.rowsPerPage, 0);
+        QCOMPARE(G().print.printSettings.rowsPerPage, 0);
         QCOMPARE(SheetPrintSettings(&sheet).rowsPerPage, 0);
     }
 
@@ -368,7 +368,7 @@ private slots:
         test::Fixture fx;
         WriteFile(fx.path("lib/单.grd"), QString::fromUtf8(kSlipLayout));
         SetupPrinting();
-        DataSource *sheet = G().printSource;
+        DataSource *sheet = G().data.printSource;
         QVERIFY(LoadLayout(sheet, QStringLiteral("lib\\单.grd")));
         ApplyPrintSettings(sheet);
         sheet->setCell(3, 1, QStringLiteral("R05031500012"));
@@ -437,7 +437,7 @@ private slots:
         QVERIFY(b.words[QStringLiteral("尾")].second > rightEdge - 6);
 
         // At 100 percent the same sheet runs over several pages across.
-        PrintSettingsRecord full = G().printSettings;
+        PrintSettingsRecord full = G().print.printSettings;
         full.scale = 0;
         SetSheetPrintSettings(&wide, full);
         QVERIFY(PrintSheetToPdf(&wide, fx.path("wide100.pdf")));
@@ -514,7 +514,7 @@ private slots:
         DataSource sheet;
         sheet.resize(8, 2);
         for (int r = 1; r <= 8; ++r) sheet.setCell(r, 1, QStringLiteral("行%1").arg(r));
-        PrintSettingsRecord s = G().printSettings;
+        PrintSettingsRecord s = G().print.printSettings;
         s.rowsPerPage = 2;
         s.rangeKind = rangeKind;
         s.rangeStart = rangeStart;
@@ -557,7 +557,7 @@ private slots:
         DataSource sheet;
         sheet.resize(2, 2);
         sheet.setCell(1, 1, QStringLiteral("甲"));
-        PrintSettingsRecord s = G().printSettings;
+        PrintSettingsRecord s = G().print.printSettings;
         s.pageNumberPosition = position;
         s.firstPageNumber = 7;
         s.topMargin = 200; // 20 mm
@@ -586,7 +586,7 @@ private slots:
         DataSource sheet;
         sheet.resize(2, 2);
         sheet.setCell(1, 1, QStringLiteral("甲"));
-        PrintSettingsRecord s = G().printSettings;
+        PrintSettingsRecord s = G().print.printSettings;
         s.pageNumberPosition = 0;
         SetSheetPrintSettings(&sheet, s);
         QVERIFY(PrintSheetToPdf(&sheet, fx.path("z.pdf")));
@@ -606,7 +606,7 @@ private slots:
         sheet.sheet().defaultRowHeight = 48;
         sheet.setCell(1, 1, QStringLiteral("甲"));
         auto darkPixels = [&](bool lines) {
-            PrintSettingsRecord s = G().printSettings;
+            PrintSettingsRecord s = G().print.printSettings;
             s.addGridLines = lines;
             s.pageNumberPosition = 0;
             SetSheetPrintSettings(&sheet, s);
@@ -628,7 +628,7 @@ private slots:
         DataSource sheet;
         sheet.resize(10, 1);
         for (int r = 1; r <= 10; ++r) sheet.setCell(r, 1, QStringLiteral("行%1").arg(r));
-        PrintSettingsRecord s = G().printSettings;
+        PrintSettingsRecord s = G().print.printSettings;
         s.rowsPerPage = 2;
         s.oddEvenPages = 1; // the preview shows pages 1, 3, 5
         SetSheetPrintSettings(&sheet, s);
@@ -651,7 +651,7 @@ private slots:
         sheet.sheet().defaultRowHeight = 24;
         sheet.setCell(3, 1, QStringLiteral("末行"));
         for (int c = 1; c <= 2; ++c) sheet.sheet().formatRef(3, c).borders = BorderAll;
-        PrintSettingsRecord s = G().printSettings;
+        PrintSettingsRecord s = G().print.printSettings;
         s.fillLastPage = true;
         s.rowsPerPage = 10;
         SetSheetPrintSettings(&sheet, s);

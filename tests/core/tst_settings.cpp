@@ -41,20 +41,20 @@ struct Stores {
     Stores()
     {
         const Globals &g = G();
-        for (const char *c : {"A", "B"}) test::Fixture::addRow(g.categorySource, {c});
-        for (auto [c, s] : {std::pair{"A", "s1"}, {"A", "s2"}, {"B", "s3"}}) test::Fixture::addRow(g.seriesSource, {c, s});
+        for (const char *c : {"A", "B"}) test::Fixture::addRow(g.data.categorySource, {c});
+        for (auto [c, s] : {std::pair{"A", "s1"}, {"A", "s2"}, {"B", "s3"}}) test::Fixture::addRow(g.data.seriesSource, {c, s});
         // 库存库: number, category, ..., column 13 the series.
         auto item = [&](const char *no, const char *cat, const char *series) {
-            const int r = test::Fixture::addRow(g.stockSource, {no, cat, "10", QStringLiteral("名称") + no});
-            g.stockSource->setCell(r, 13, series);
+            const int r = test::Fixture::addRow(g.data.stockSource, {no, cat, "10", QStringLiteral("名称") + no});
+            g.data.stockSource->setCell(r, 13, series);
         };
         item("I1", "A", "s1");
         item("I2", "A", "s2");
         item("I3", "B", "s3");
         item("I4", "B", "s1");
         for (auto [i, b] : {std::pair{"I1", "b1"}, {"I1", "b2"}, {"I2", "b1"}, {"I3", "b1"}, {"I4", "b1"}})
-            test::Fixture::addRow(g.batchSource, {i, b, "5", "1.00"});
-        test::Fixture::addRow(g.stockOutSource, {"C0000", "客户", "2005年3月1日", "销售出库", "I1", "5"});
+            test::Fixture::addRow(g.data.batchSource, {i, b, "5", "1.00"});
+        test::Fixture::addRow(g.data.stockOutSource, {"C0000", "客户", "2005年3月1日", "销售出库", "I1", "5"});
         w.ShowSettingsPage(3); // 类别系列设置 fills the category list
     }
     void selectCategory(const QString &name)
@@ -103,7 +103,7 @@ private slots:
         test::Fixture fx;
         SettingsWindow w;
         QWidget &u = w;
-        DataSource *set = G().settingsSource;
+        DataSource *set = G().data.settingsSource;
         set->setCell(1, set->fieldIndex("出库号"), "17");
         set->setCell(1, set->fieldIndex("网络路径"), "10.0.0.5");
         SettingsWindow shown;
@@ -130,13 +130,13 @@ private slots:
     {
         test::Fixture fx(false);
         CreateRecordFiles(fx.path("lib/lib"), false);
-        G().dataFolder = QStringLiteral("lib\\");
+        G().session.dataFolder = QStringLiteral("lib\\");
         fx.bind();
-        test::Fixture::addRow(G().workshopSource, {"演示车间"});
+        test::Fixture::addRow(G().data.workshopSource, {"演示车间"});
         SettingsWindow w;
         QCOMPARE(w.数据源7->fileName(), QStringLiteral("lib\\lib\\车间库.edb"));
         QCOMPARE(w.数据源7->cell(1, 1), QStringLiteral("演示车间"));
-        QCOMPARE(w.数据源1->fileName(), G().rightsPath);
+        QCOMPARE(w.数据源1->fileName(), G().data.rightsPath);
     }
 
     void clearSlipCounter_data()
@@ -162,7 +162,7 @@ private slots:
         const QList<int> slipFiles = {6, 5, 7, 11, 4, 20};
         for (int f : slipFiles)
             for (int i = 0; i < 3; ++i) test::Fixture::addRow(*SharedSourceGlobal(f), {"X0000" + QString::number(i)});
-        DataSource *set = G().settingsSource;
+        DataSource *set = G().data.settingsSource;
         for (const char *c : {"入库号", "出库号", "盘存号", "结帐号", "分检号", "订单号"}) set->setCell(1, set->fieldIndex(c), "12");
         QMap<int, int> before;
         for (int n = 1; n <= 20; ++n) before[n] = (*SharedSourceGlobal(n))->rowCount();
@@ -209,7 +209,7 @@ private slots:
         s.fx.ui().inputs << (typed.isValid() ? std::optional<QString>(typed.toString()) : std::nullopt);
         Find<QPushButton>(s.u, "按钮6")->click();
         QCOMPARE(s.fx.ui().prompts.value(0), QStringLiteral("请输入新增的类别名称，类别名称指分类或分仓的种类："));
-        QCOMPARE(Column(G().categorySource, 1), after);
+        QCOMPARE(Column(G().data.categorySource, 1), after);
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "分类框")), after);
         QCOMPARE(s.fx.ui().messages.value(0), message);
     }
@@ -220,26 +220,26 @@ private slots:
         // No category chosen: nothing.
         s.fx.ui().inputs << QString("s9");
         Find<QPushButton>(s.u, "按钮5")->click();
-        QCOMPARE(G().seriesSource->rowCount(), 3);
+        QCOMPARE(G().data.seriesSource->rowCount(), 3);
         s.selectCategory("B");
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), QStringList{"s3"});
         // A name used by another category is refused.
         s.fx.ui().inputs << QString("s1");
         Find<QPushButton>(s.u, "按钮5")->click();
         QCOMPARE(s.fx.ui().messages.value(0), QStringLiteral("分类信息已存在，请重新输入！"));
-        QCOMPARE(G().seriesSource->rowCount(), 3);
+        QCOMPARE(G().data.seriesSource->rowCount(), 3);
         Find<QLineEdit>(s.u, "系列编辑框")->setText("x");
         s.fx.ui().inputs << QString("s4");
         Find<QPushButton>(s.u, "按钮5")->click();
-        QCOMPARE(G().seriesSource->cell(4, 1), QStringLiteral("B"));
-        QCOMPARE(G().seriesSource->cell(4, 2), QStringLiteral("s4"));
+        QCOMPARE(G().data.seriesSource->cell(4, 1), QStringLiteral("B"));
+        QCOMPARE(G().data.seriesSource->cell(4, 2), QStringLiteral("s4"));
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"s3", "s4"}));
         QVERIFY(Find<QLineEdit>(s.u, "系列编辑框")->text().isEmpty());
         // A name the field cannot hold is refused.
         s.fx.ui().inputs << QString(21, 'n');
         Find<QPushButton>(s.u, "按钮5")->click();
         QCOMPARE(s.fx.ui().messages.last(), kTooLong);
-        QCOMPARE(G().seriesSource->rowCount(), 4);
+        QCOMPARE(G().data.seriesSource->rowCount(), 4);
     }
 
     void textOutsideGbkRefusedAsTyped()
@@ -261,25 +261,25 @@ private slots:
         Stores s;
         // Nothing selected: nothing deleted.
         Find<QPushButton>(s.u, "按钮7")->click();
-        QCOMPARE(G().categorySource->rowCount(), 2);
+        QCOMPARE(G().data.categorySource->rowCount(), 2);
         s.selectCategory("A");
         QCOMPARE(Find<QLineEdit>(s.u, "类别编辑框")->text(), QStringLiteral("A"));
         s.fx.ui().answers << 1; // cancel
         Find<QPushButton>(s.u, "按钮7")->click();
-        QCOMPARE(G().stockSource->rowCount(), 4);
+        QCOMPARE(G().data.stockSource->rowCount(), 4);
         Find<QPushButton>(s.u, "按钮7")->click();
-        QCOMPARE(Column(G().categorySource, 1), QStringList{"B"});
+        QCOMPARE(Column(G().data.categorySource, 1), QStringList{"B"});
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "分类框")), QStringList{"B"});
-        QCOMPARE(Column(G().seriesSource, 2), QStringList{"s3"});
-        QCOMPARE(Column(G().stockSource, 1), (QStringList{"I3", "I4"}));
-        QCOMPARE(Column(G().batchSource, 1), (QStringList{"I3", "I4"}));
-        QCOMPARE(G().stockOutSource->rowCount(), 1); // slips stay
+        QCOMPARE(Column(G().data.seriesSource, 2), QStringList{"s3"});
+        QCOMPARE(Column(G().data.stockSource, 1), (QStringList{"I3", "I4"}));
+        QCOMPARE(Column(G().data.batchSource, 1), (QStringList{"I3", "I4"}));
+        QCOMPARE(G().data.stockOutSource->rowCount(), 1); // slips stay
         // Nothing of A stays on show: a series added now would belong to no category.
         QVERIFY(Find<QLineEdit>(s.u, "类别编辑框")->text().isEmpty());
         QCOMPARE(Find<QListWidget>(s.u, "系列框")->count(), 0);
         s.fx.ui().inputs << QString("s9");
         Find<QPushButton>(s.u, "按钮5")->click();
-        QCOMPARE(G().seriesSource->rowCount(), 1);
+        QCOMPARE(G().data.seriesSource->rowCount(), 1);
     }
 
     void deleteSeriesCascades()
@@ -288,16 +288,16 @@ private slots:
         s.selectCategory("A");
         Find<QLineEdit>(s.u, "系列编辑框")->clear();
         Find<QPushButton>(s.u, "按钮8")->click(); // empty name: nothing
-        QCOMPARE(G().seriesSource->rowCount(), 3);
+        QCOMPARE(G().data.seriesSource->rowCount(), 3);
         s.selectSeries("s1");
         Find<QPushButton>(s.u, "按钮8")->click();
-        QCOMPARE(Column(G().seriesSource, 2), (QStringList{"s2", "s3"}));
+        QCOMPARE(Column(G().data.seriesSource, 2), (QStringList{"s2", "s3"}));
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), QStringList{"s2"});
         QVERIFY(Find<QLineEdit>(s.u, "系列编辑框")->text().isEmpty());
         // Items of the series in any category go, with their batches.
-        QCOMPARE(Column(G().stockSource, 1), (QStringList{"I2", "I3"}));
-        QCOMPARE(Column(G().batchSource, 1), (QStringList{"I2", "I3"}));
-        QCOMPARE(G().stockOutSource->rowCount(), 1);
+        QCOMPARE(Column(G().data.stockSource, 1), (QStringList{"I2", "I3"}));
+        QCOMPARE(Column(G().data.batchSource, 1), (QStringList{"I2", "I3"}));
+        QCOMPARE(G().data.stockOutSource->rowCount(), 1);
     }
 
     void renameCategoryCarriesIntoSeriesAndItems()
@@ -313,15 +313,15 @@ private slots:
         Find<QLineEdit>(s.u, "类别编辑框")->setText("C");
         Find<QPushButton>(s.u, "按钮1")->click();
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("是否确认修改库存分类信息？"));
-        QCOMPARE(Column(G().categorySource, 1), (QStringList{"C", "B"}));
-        QCOMPARE(Column(G().seriesSource, 1), (QStringList{"C", "C", "B"}));
-        QCOMPARE(Column(G().stockSource, 2), (QStringList{"C", "C", "B", "B"}));
+        QCOMPARE(Column(G().data.categorySource, 1), (QStringList{"C", "B"}));
+        QCOMPARE(Column(G().data.seriesSource, 1), (QStringList{"C", "C", "B"}));
+        QCOMPARE(Column(G().data.stockSource, 2), (QStringList{"C", "C", "B", "B"}));
         QCOMPARE(Find<QListWidget>(s.u, "分类框")->currentItem()->text(), QStringLiteral("C")); // the renamed category stays chosen
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"s1", "s2"}));
         // An empty new name changes nothing.
         Find<QLineEdit>(s.u, "类别编辑框")->clear();
         Find<QPushButton>(s.u, "按钮1")->click();
-        QCOMPARE(Column(G().categorySource, 1), (QStringList{"C", "B"}));
+        QCOMPARE(Column(G().data.categorySource, 1), (QStringList{"C", "B"}));
     }
 
     void renameSeriesCarriesIntoItems()
@@ -334,11 +334,11 @@ private slots:
         QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("该系列名已经存在，请重新输入！"));
         Find<QLineEdit>(s.u, "系列编辑框")->setText("t1");
         Find<QPushButton>(s.u, "按钮3")->click();
-        QCOMPARE(Column(G().seriesSource, 2), (QStringList{"t1", "s2", "s3"}));
+        QCOMPARE(Column(G().data.seriesSource, 2), (QStringList{"t1", "s2", "s3"}));
         QCOMPARE(ListTexts(Find<QListWidget>(s.u, "系列框")), (QStringList{"t1", "s2"}));
         QCOMPARE(Find<QListWidget>(s.u, "系列框")->currentItem()->text(), QStringLiteral("t1"));
         QStringList series;
-        for (int r = 1; r <= 4; ++r) series << G().stockSource->cell(r, 13);
+        for (int r = 1; r <= 4; ++r) series << G().data.stockSource->cell(r, 13);
         QCOMPARE(series, (QStringList{"t1", "s2", "s3", "t1"}));
     }
 
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(Column(w.数据源1, 1), (QStringList{"admin", "li", "zhao"}));
         Find<QPushButton>(u, "按钮2")->click();
         QCOMPARE(w.数据源1->rowCount(), 4);
-        QCOMPARE(G().rightsSource->rowCount(), 4); // the main window's source sees it
+        QCOMPARE(G().data.rightsSource->rowCount(), 4); // the main window's source sees it
         // The cursor of row 1 stays out of the rights.
         grid->setCurrentIndex(grid->model()->index(0, 6));
         w.GuardFirstUserRow();
@@ -417,13 +417,13 @@ private slots:
         Find<QPushButton>(u, "按钮9")->click();
         Find<QPushButton>(u, "按钮9")->click();
         Find<QTableView>(u, "表格2")->model()->setData(Find<QTableView>(u, "表格2")->model()->index(0, 0), "上海", Qt::EditRole);
-        QCOMPARE(G().originSource->cell(1, 1), QStringLiteral("上海"));
+        QCOMPARE(G().data.originSource->cell(1, 1), QStringLiteral("上海"));
         Find<QTableView>(u, "表格2")->setCurrentIndex(Find<QTableView>(u, "表格2")->model()->index(1, 0));
         Find<QPushButton>(u, "按钮10")->click();
-        QCOMPARE(Column(G().originSource, 1), QStringList{"上海"});
+        QCOMPARE(Column(G().data.originSource, 1), QStringList{"上海"});
         Find<QPushButton>(u, "按钮12")->click(); // empty file: nothing
         Find<QPushButton>(u, "按钮11")->click();
-        QCOMPARE(G().workshopSource->rowCount(), 1);
+        QCOMPARE(G().data.workshopSource->rowCount(), 1);
     }
 
 private:

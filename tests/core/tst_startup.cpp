@@ -50,30 +50,30 @@ private slots:
     {
         ResetGlobals();
         const Globals &g = G();
-        QCOMPARE(g.customerSortStates.size(), 9 + 1);
-        QCOMPARE(g.querySortStates.size(), 5 + 1);
-        QCOMPARE(g.workshopSortStates.size(), 7 + 1);
-        QCOMPARE(g.stocktakingSortStates.size(), 10 + 1);
-        for (const auto *s : {&g.customerSortStates, &g.querySortStates, &g.workshopSortStates, &g.stocktakingSortStates,
-                              &g.stockInSortStates, &g.inspectionSortStates, &g.orderSortStates})
+        QCOMPARE(g.sort.customerSortStates.size(), 9 + 1);
+        QCOMPARE(g.sort.querySortStates.size(), 5 + 1);
+        QCOMPARE(g.sort.workshopSortStates.size(), 7 + 1);
+        QCOMPARE(g.sort.stocktakingSortStates.size(), 10 + 1);
+        for (const auto *s : {&g.sort.customerSortStates, &g.sort.querySortStates, &g.sort.workshopSortStates, &g.sort.stocktakingSortStates,
+                              &g.sort.stockInSortStates, &g.sort.inspectionSortStates, &g.sort.orderSortStates})
             QVERIFY(std::all_of(s->begin(), s->end(), [](int v) { return v == 0; }));
-        QVERIFY(g.workFolder.isEmpty() && g.tempDbPath.isEmpty() && g.dataFolder.isEmpty());
+        QVERIFY(g.session.workFolder.isEmpty() && g.session.tempDbPath.isEmpty() && g.session.dataFolder.isEmpty());
         for (int n = 1; n <= 20; ++n) {
             QVERIFY(SharedPathGlobal(n)->isEmpty());
             QVERIFY(!*SharedSourceGlobal(n));
         }
-        QVERIFY(!g.printSource && !g.printGrid);
-        QCOMPARE(g.currentUser.priceRight, 0);
-        QVERIFY(g.currentItem.itemNumber.isEmpty());
-        QCOMPARE(g.stockQuantity + g.purchaseReturnOutAmount + g.productionReceiptQuantity, 0.0);
+        QVERIFY(!g.data.printSource && !g.data.printGrid);
+        QCOMPARE(g.session.currentUser.priceRight, 0);
+        QVERIFY(g.items.currentItem.itemNumber.isEmpty());
+        QCOMPARE(g.report.stockQuantity + g.report.purchaseReturnOutAmount + g.report.productionReceiptQuantity, 0.0);
     }
 
     void htmlFragments()
     {
         ResetGlobals();
-        QVERIFY(G().htmlFragments[1].isEmpty());
+        QVERIFY(G().print.htmlFragments[1].isEmpty());
         InitGlobals();
-        const auto &f = G().htmlFragments;
+        const auto &f = G().print.htmlFragments;
         QCOMPARE(f[1], QStringLiteral("<tr height=19 style='mso-height-source:userset;height:14.25pt'>"));
         QCOMPARE(f[2], QStringLiteral("<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>"));
         QCOMPARE(f[3], QStringLiteral("</td>"));
@@ -159,21 +159,21 @@ private slots:
         test::Fixture fx(false);
         WriteIni(QStringLiteral("network"), QStringLiteral("root"), fx.path(QStringLiteral("net")));
         QVERIFY(CreateRecordFiles(fx.path(lib), false));
-        G().dataFolder = dataFolder;
+        G().session.dataFolder = dataFolder;
         fx.bind();
         const Globals &g = G();
-        QCOMPARE(g.workFolder, fx.folder());
-        QCOMPARE(g.tempDbPath, fx.folder() + QStringLiteral("\\lib\\临时库.edb"));
-        QCOMPARE(NativePath(g.tempDbPath), fx.path(QStringLiteral("lib/临时库.edb")));
+        QCOMPARE(g.session.workFolder, fx.folder());
+        QCOMPARE(g.session.tempDbPath, fx.folder() + QStringLiteral("\\lib\\临时库.edb"));
+        QCOMPARE(NativePath(g.session.tempDbPath), fx.path(QStringLiteral("lib/临时库.edb")));
         for (int n = 1; n <= 20; ++n) {
             QCOMPARE(*SharedPathGlobal(n), dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb"));
             QCOMPARE(*SharedSourceGlobal(n), fx.units().source(n));
             QVERIFY(fx.units().source(n)->isBound());
         }
-        QCOMPARE(g.printSource, fx.units().printSource());
-        QVERIFY(!g.printSource->isBound());
+        QCOMPARE(g.data.printSource, fx.units().printSource());
+        QVERIFY(!g.data.printSource->isBound());
         // The handle reaches the file of its mode.
-        G().stockSource->setCell(G().stockSource->appendRows(1), 1, QStringLiteral("X1"));
+        G().data.stockSource->setCell(G().data.stockSource->appendRows(1), 1, QStringLiteral("X1"));
         RecordStore::CommitAll();
         QCOMPARE(Rows(fx.path(lib + QStringLiteral("/库存库.edb"))).value(0).value(0), QStringLiteral("X1"));
     }
@@ -186,11 +186,11 @@ private slots:
         fx.bind();
         QCOMPARE(fx.ui().messages.size(), 1);
         QVERIFY(fx.ui().messages[0].contains(QStringLiteral("批号库.edb\n订货记录.edb")));
-        QVERIFY(!G().batchSource->isBound());
-        QVERIFY(G().stockSource->isBound());
+        QVERIFY(!G().data.batchSource->isBound());
+        QVERIFY(G().data.stockSource->isBound());
         // Nothing is kept where nothing can be stored.
-        QCOMPARE(G().batchSource->appendRows(1), 0);
-        QCOMPARE(G().batchSource->rowCount(), 0);
+        QCOMPARE(G().data.batchSource->appendRows(1), 0);
+        QCOMPARE(G().data.batchSource->rowCount(), 0);
     }
 
     void freshInstallation()

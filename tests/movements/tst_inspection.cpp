@@ -31,13 +31,13 @@ const QString kAskMix = QStringLiteral("库存编号重名,若选择确定则混
 void Seed()
 {
     Globals &g = G();
-    for (const char *c : {"原料", "成品", "包装"}) test::Fixture::addRow(g.categorySource, {QString::fromUtf8(c)});
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "20", "钛白粉", "3.00", "0.9", "默认批号", "进口", "25", "", "袋", "公斤", "颜料"});
-    test::Fixture::addRow(g.stockSource, {"C1", "成品", "5", "白面漆", "10.00", "", "默认批号", "", "", "", "", "桶"});
-    test::Fixture::addRow(g.batchSource, {"A1", "0501", "10.00", "4.00"});
-    test::Fixture::addRow(g.batchSource, {"A1", "0502", "10.00", "2.00"});
-    test::Fixture::addRow(g.batchSource, {"C1", "0501", "5.00", "10.00"});
-    g.settingsSource->setCell(1, SettingsCol::inspectionCounter, "9");
+    for (const char *c : {"原料", "成品", "包装"}) test::Fixture::addRow(g.data.categorySource, {QString::fromUtf8(c)});
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "20", "钛白粉", "3.00", "0.9", "默认批号", "进口", "25", "", "袋", "公斤", "颜料"});
+    test::Fixture::addRow(g.data.stockSource, {"C1", "成品", "5", "白面漆", "10.00", "", "默认批号", "", "", "", "", "桶"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "0501", "10.00", "4.00"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "0502", "10.00", "2.00"});
+    test::Fixture::addRow(g.data.batchSource, {"C1", "0501", "5.00", "10.00"});
+    g.data.settingsSource->setCell(1, SettingsCol::inspectionCounter, "9");
 }
 
 struct Window {
@@ -88,7 +88,7 @@ struct Window {
 QStringList Batches()
 {
     QStringList out;
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     for (int r = 1; r <= b->rowCount(); ++r)
         out << QStringList{b->cell(r, 1), b->cell(r, 2), b->cell(r, 3), b->cell(r, 4)}.join('|');
     return out;
@@ -96,7 +96,7 @@ QStringList Batches()
 
 QStringList Item(const QString &number)
 {
-    const DataSource *s = G().stockSource;
+    const DataSource *s = G().data.stockSource;
     const int r = s->findFirst(StockCol::itemNumber, number);
     QStringList out;
     if (r)
@@ -132,7 +132,7 @@ void TstInspection::opensWithSlipNumberAndCategories()
     // Nothing of the inspection is stored: the number is shown, never taken.
     w->findChild<QPushButton *>(QStringLiteral("按钮2"))->click();
     QCOMPARE(fx.ui().messages, QStringList{"没有质检验记录!"});
-    QCOMPARE(G().settingsSource->cell(1, SettingsCol::inspectionCounter), QStringLiteral("9"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::inspectionCounter), QStringLiteral("9"));
     w->findChild<QToolButton *>(QStringLiteral("图形按钮2"))->click();
     QTRY_VERIFY(w.isNull());
 }
@@ -141,7 +141,7 @@ void TstInspection::sourceBoxes()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().batchSource, {"A1", "0503", "0.80", "4.00"});
+    test::Fixture::addRow(G().data.batchSource, {"A1", "0503", "0.80", "4.00"});
     Window s;
     s.number("A1");
     QCOMPARE(s.box(4)->text(), QStringLiteral("钛白粉"));

@@ -38,18 +38,18 @@ void SeedInstallation()
 {
     Globals &g = G();
     // A1: 25 kg drums; B2: no package size.
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "0", "钛白粉", "0.00", "", "默认批号", "", "25", "", "桶", "公斤"});
-    test::Fixture::addRow(g.batchSource, {"A1", "默认批号", "0.00", "0.00"});
-    test::Fixture::addRow(g.stockSource, {"B2", "成品", "0", "白色面漆", "0.00", "", "默认批号", "", "", "", "", "公斤"});
-    test::Fixture::addRow(g.batchSource, {"B2", "默认批号", "0.00", "0.00"});
-    test::Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
-    test::Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
-    test::Fixture::addRow(g.customerSource, {"联合化学", "客户/供应"});
-    test::Fixture::addRow(g.customerSource, {"王经理", "亲朋好友"});
-    test::Fixture::addRow(g.workshopSource, {kWorkshop});
-    test::Fixture::addRow(g.workshopSource, {"二车间"});
-    g.settingsSource->setCell(1, 1, kCompany);
-    g.settingsSource->setCell(1, 4, "7");
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "0", "钛白粉", "0.00", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "默认批号", "0.00", "0.00"});
+    test::Fixture::addRow(g.data.stockSource, {"B2", "成品", "0", "白色面漆", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.data.batchSource, {"B2", "默认批号", "0.00", "0.00"});
+    test::Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    test::Fixture::addRow(g.data.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.data.customerSource, {"联合化学", "客户/供应"});
+    test::Fixture::addRow(g.data.customerSource, {"王经理", "亲朋好友"});
+    test::Fixture::addRow(g.data.workshopSource, {kWorkshop});
+    test::Fixture::addRow(g.data.workshopSource, {"二车间"});
+    g.data.settingsSource->setCell(1, 1, kCompany);
+    g.data.settingsSource->setCell(1, 4, "7");
     SetupPrinting();
 }
 
@@ -127,9 +127,9 @@ QStringList Row(DataSource *s, int r)
     return out;
 }
 
-QString Stock(const QString &item, int col) { return G().stockSource->cell(G().stockSource->findFirst(1, item), col); }
-QString Partner(const QString &name, int col) { return G().customerSource->cell(G().customerSource->findFirst(1, name), col); }
-QString Counter() { return G().settingsSource->cell(1, 4); }
+QString Stock(const QString &item, int col) { return G().data.stockSource->cell(G().data.stockSource->findFirst(1, item), col); }
+QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
+QString Counter() { return G().data.settingsSource->cell(1, 4); }
 
 // Texts of the printout as pdftotext reads them.
 QString PrintedText(const QString &pdf)
@@ -203,12 +203,12 @@ void TstStockIn::wholeRoad()
     s.click(2);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("是否确认全部入库记录?"));
 
-    DataSource *in = G().stockInSource;
+    DataSource *in = G().data.stockInSource;
     QCOMPARE(in->rowCount(), 1);
     QCOMPARE(Row(in, 1), QStringList({"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "10.00", "2.5",
                                       "默认批号", "SH-001", ""}));
-    QCOMPARE(G().batchSource->rowCount(), 2);
-    QCOMPARE(Row(G().batchSource, 1), QStringList({"A1", "默认批号", "10.00", "2.5"}));
+    QCOMPARE(G().data.batchSource->rowCount(), 2);
+    QCOMPARE(Row(G().data.batchSource, 1), QStringList({"A1", "默认批号", "10.00", "2.5"}));
     QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
     QCOMPARE(Stock("A1", 5), QStringLiteral("2.50"));
     QCOMPARE(Stock("A1", 16), QStringLiteral("2.5"));
@@ -221,7 +221,7 @@ void TstStockIn::wholeRoad()
 
     // The printout of the slip just processed.
     const QString pdf = fx.path("slip.pdf");
-    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
     const QString printed = PrintedText(pdf);
     for (const QString &t : {kCompany, QStringLiteral("R05031500007"), QStringLiteral("2005年3月15日"), kSupplier,
                              QStringLiteral("钛白粉"), QStringLiteral("10.00"), QStringLiteral("25.00"),
@@ -261,7 +261,7 @@ void TstStockIn::wholeRoad()
     QCOMPARE(in->cell(3, 6), QStringLiteral("-10.00"));
     QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
     QCOMPARE(Stock("A1", 5), QStringLiteral("3.50"));
-    QCOMPARE(G().batchSource->cell(1, 3), QStringLiteral("10"));
+    QCOMPARE(G().data.batchSource->cell(1, 3), QStringLiteral("10"));
     QCOMPARE(Partner(kSupplier, 20), QStringLiteral("35"));
     QCOMPARE(Partner(kSupplier, 23), QStringLiteral("1"));
     QCOMPARE(Partner(kSupplier, 24), QStringLiteral("35"));
@@ -319,19 +319,19 @@ void TstStockIn::modes()
     s.line("B2", "40", "12");
     s.click(2);
 
-    QCOMPARE(G().stockInSource->cell(1, 2), from);
-    QCOMPARE(G().stockInSource->cell(1, 4), s.modeBox()->itemText(mode));
-    QCOMPARE(G().stockInSource->cell(1, 9), QStringLiteral("PB-2005-031"));
+    QCOMPARE(G().data.stockInSource->cell(1, 2), from);
+    QCOMPARE(G().data.stockInSource->cell(1, 4), s.modeBox()->itemText(mode));
+    QCOMPARE(G().data.stockInSource->cell(1, 9), QStringLiteral("PB-2005-031"));
     QCOMPARE(Stock("B2", 3), QStringLiteral("40"));
     QCOMPARE(Stock("B2", 5), QStringLiteral("12.00"));
-    const int partner = G().customerSource->findFirst(1, from);
+    const int partner = G().data.customerSource->findFirst(1, from);
     if (note.isEmpty()) {
         QCOMPARE(partner, 0);
     } else {
-        QVERIFY(G().customerSource->cell(partner, 22).endsWith(note + "\r\n"));
+        QVERIFY(G().data.customerSource->cell(partner, 22).endsWith(note + "\r\n"));
         // Only a purchase keeps the payable and the supply figures.
-        QCOMPARE(G().customerSource->cell(partner, 20), QString(mode == 0 ? "480" : ""));
-        QCOMPARE(G().customerSource->cell(partner, 23), QString(mode == 0 ? "1" : ""));
+        QCOMPARE(G().data.customerSource->cell(partner, 20), QString(mode == 0 ? "480" : ""));
+        QCOMPARE(G().data.customerSource->cell(partner, 23), QString(mode == 0 ? "1" : ""));
     }
 }
 
@@ -440,7 +440,7 @@ void TstStockIn::cancelLeavesRecords()
     fx.ui().answers << 1;
     s.click(2);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("是否确认全部入库记录?"));
-    QCOMPARE(G().stockInSource->rowCount(), 0);
+    QCOMPARE(G().data.stockInSource->rowCount(), 0);
     QCOMPARE(Stock("A1", 3), QStringLiteral("0"));
     QCOMPARE(Counter(), QStringLiteral("7"));
     QCOMPARE(s.lines()->topLevelItemCount(), 1);
@@ -452,11 +452,11 @@ void TstStockIn::withoutPriceRight()
 {
     test::Fixture fx;
     SeedInstallation();
-    G().stockSource->setCell(1, 3, "10");
-    G().stockSource->setCell(1, 5, "4.00");
-    G().batchSource->setCell(1, 3, "10.00");
-    G().batchSource->setCell(1, 4, "4.00");
-    G().currentUser.priceRight = 0;
+    G().data.stockSource->setCell(1, 3, "10");
+    G().data.stockSource->setCell(1, 5, "4.00");
+    G().data.batchSource->setCell(1, 3, "10.00");
+    G().data.batchSource->setCell(1, 4, "4.00");
+    G().session.currentUser.priceRight = 0;
     Slip s;
     QVERIFY(s.box(4)->isHidden());
     QVERIFY(s.lines()->isColumnHidden(3));
@@ -464,16 +464,16 @@ void TstStockIn::withoutPriceRight()
     s.line("A1", "10", "9.99");
     QVERIFY(s.label("标签").isEmpty() || s.w.findChild<QLabel *>(QStringLiteral("标签"))->isHidden());
     s.click(2);
-    QCOMPARE(G().stockInSource->cell(1, 7), QStringLiteral("4.00"));
+    QCOMPARE(G().data.stockInSource->cell(1, 7), QStringLiteral("4.00"));
     QCOMPARE(Stock("A1", 3), QStringLiteral("20"));
     QCOMPARE(Stock("A1", 5), QStringLiteral("4.00"));
     QCOMPARE(Stock("A1", 16), QStringLiteral("4.00"));
     QCOMPARE(Partner(kSupplier, 20), QStringLiteral("40"));
     QCOMPARE(Partner(kSupplier, 23), QStringLiteral("1"));
     // Nor does the printout show a price or an amount.
-    QCOMPARE(G().printSource->cell(6, 4), QString());
-    QCOMPARE(G().printSource->cell(4, 7), QString());
-    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
+    QCOMPARE(G().data.printSource->cell(6, 4), QString());
+    QCOMPARE(G().data.printSource->cell(4, 7), QString());
+    QCOMPARE(G().data.printSource->cell(6, 3), QStringLiteral("10.00"));
 }
 
 // A remark too long for its cell is shown from its start and cut with an ellipsis.
@@ -490,7 +490,7 @@ void TstStockIn::longRemarkStaysInItsCell()
     s.click(4);
     s.click(2);
     const QString pdf = fx.path("slip.pdf");
-    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
     const QString printed = PrintedText(pdf);
     QVERIFY2(printed.contains(QStringLiteral("开头几字")), qPrintable(printed));
     QVERIFY2(!printed.contains(QStringLiteral("结尾标记")), qPrintable(printed));
@@ -525,8 +525,8 @@ void TstStockIn::lookUpAndPicker()
 {
     test::Fixture fx;
     SeedInstallation();
-    G().stockSource->setCell(1, 5, "3.456");
-    G().stockSource->setCell(1, 7, "B-0301");
+    G().data.stockSource->setCell(1, 5, "3.456");
+    G().data.stockSource->setCell(1, 7, "B-0301");
     Slip s;
     s.number("A1");
     QCOMPARE(s.box(1)->text(), QStringLiteral("钛白粉"));
@@ -560,7 +560,7 @@ void TstStockIn::lookUpAndPicker()
     QTreeWidgetItem *line = s.lines()->topLevelItem(0);
     s.lines()->setCurrentItem(line);
     QString shown;
-    fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
+    fx.ui().onModal = [&shown](QWidget *) { shown = G().items.detailItem.itemName; };
     emit s.lines()->itemDoubleClicked(line, 1);
     QCOMPARE(shown, QStringLiteral("钛白粉"));
 }
@@ -604,7 +604,7 @@ void TstStockIn::keyboardEntry()
 
     // After processing the next slip starts with its mode.
     QTest::keyClick(s.get<QPushButton>("按钮2"), Qt::Key_Return);
-    QCOMPARE(G().stockInSource->rowCount(), 1);
+    QCOMPARE(G().data.stockInSource->rowCount(), 1);
     QCOMPARE(focused(), QStringLiteral("组合框1"));
 }
 
@@ -642,9 +642,9 @@ void TstStockIn::reversalRefused()
     QFETCH(QString, number);
     test::Fixture fx;
     SeedInstallation();
-    test::Fixture::addRow(G().stockInSource,
+    test::Fixture::addRow(G().data.stockInSource,
                           {"R05031500003", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00", "", "", "V-3"});
-    test::Fixture::addRow(G().stockInSource, {"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00"});
+    test::Fixture::addRow(G().data.stockInSource, {"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "5.00"});
     Slip s;
     s.header(0, kSupplier, "V-1");
     s.line("A1", "5", "2");
@@ -669,8 +669,8 @@ void TstStockIn::reversalRefused()
     QVERIFY(!s.w.isReversal());
     s.line("A1", "5", "2");
     s.click(2);
-    QCOMPARE(G().stockInSource->rowCount(), 3);
-    QCOMPARE(G().stockInSource->cell(3, 1), QStringLiteral("R05031500007"));
+    QCOMPARE(G().data.stockInSource->rowCount(), 3);
+    QCOMPARE(G().data.stockInSource->cell(3, 1), QStringLiteral("R05031500007"));
     QCOMPARE(Stock("A1", 3), QStringLiteral("5"));
 }
 
@@ -692,7 +692,7 @@ void TstStockIn::reversalShortOfStockBooksNothing()
     QCOMPARE(s.row(1), QStringList({"B2", "白色面漆", "-4.00", "5", "0", "默认批号", ""}));
     s.click(2);
     QVERIFY(fx.ui().messages.last().contains(QStringLiteral("库存数量不足")));
-    QCOMPARE(G().stockInSource->rowCount(), 2);
+    QCOMPARE(G().data.stockInSource->rowCount(), 2);
     QCOMPARE(Stock("A1", 3), QStringLiteral("2"));
     QCOMPARE(Stock("B2", 3), QStringLiteral("4"));
     QCOMPARE(Partner(kSupplier, 20), QStringLiteral("40"));
@@ -735,7 +735,7 @@ void TstStockIn::lineChangeEndsReversal()
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500008"));
     s.click(2);
 
-    DataSource *in = G().stockInSource;
+    DataSource *in = G().data.stockInSource;
     QCOMPARE(in->rowCount(), 3);
     QCOMPARE(Row(in, 3).mid(0, 6), QStringList({"R05031500008", kSupplier, "2005年3月15日", "原料采购入库", "B2", "1.00"}));
     QCOMPARE(Stock("A1", 3), QStringLiteral("10"));
@@ -771,7 +771,7 @@ void TstStockIn::sourceFollowsMode()
     s.line("A1", "10", "2");
     s.click(2);
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("记录不全请检查输入记录，注意入库数量不能为 0 !")});
-    QCOMPARE(G().stockInSource->rowCount(), 0);
+    QCOMPARE(G().data.stockInSource->rowCount(), 0);
     QCOMPARE(Stock("A1", 3), QStringLiteral("0"));
 }
 
@@ -782,12 +782,12 @@ void TstStockIn::numberTakenAtProcessing()
     SeedInstallation();
     Slip s;
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500007"));
-    G().settingsSource->setCell(1, 4, "8");
+    G().data.settingsSource->setCell(1, 4, "8");
     s.header(1, kWorkshop);
     s.line("B2", "1", "1");
     s.click(2);
-    QCOMPARE(G().stockInSource->cell(1, 1), QStringLiteral("R05031500008"));
-    QCOMPARE(G().printSource->cell(3, 4), QStringLiteral("R05031500008"));
+    QCOMPARE(G().data.stockInSource->cell(1, 1), QStringLiteral("R05031500008"));
+    QCOMPARE(G().data.printSource->cell(3, 4), QStringLiteral("R05031500008"));
     QCOMPARE(Counter(), QStringLiteral("9"));
     QCOMPARE(s.label("标签9"), QStringLiteral("R05031500009"));
 
@@ -796,7 +796,7 @@ void TstStockIn::numberTakenAtProcessing()
     s.header(1, kWorkshop);
     s.line("B2", "1", "1");
     s.click(2);
-    QCOMPARE(G().stockInSource->cell(2, 1), QStringLiteral("R05031500009"));
+    QCOMPARE(G().data.stockInSource->cell(2, 1), QStringLiteral("R05031500009"));
     QVERIFY(fx.ui().messages.last().contains(QStringLiteral("入库单未能打印")));
     QCOMPARE(s.lines()->topLevelItemCount(), 0);
 }
@@ -810,13 +810,13 @@ void TstStockIn::headerClickSortsLines()
     s.line("B2", "4", "1");
     s.line("A1", "200", "1");
     s.lines()->header()->sectionClicked(2);
-    const int first = G().stockInSortStates[3];
+    const int first = G().sort.stockInSortStates[3];
     QVERIFY(first != 0);
     const QStringList once = {s.row(0).at(2), s.row(1).at(2), s.row(2).at(2)};
     s.lines()->header()->sectionClicked(2);
     const QStringList twice = {s.row(0).at(2), s.row(1).at(2), s.row(2).at(2)};
     QCOMPARE(twice, QStringList(once.rbegin(), once.rend()));
-    QCOMPARE(G().stockInSortStates[1], 0);
+    QCOMPARE(G().sort.stockInSortStates[1], 0);
 }
 
 void TstStockIn::pickerClosedReturnsToTheWindow_data()

@@ -43,18 +43,18 @@ const QString kConfirm = QStringLiteral("是否确认全部出库并保存记录
 void Seed(const QStringList &batches = {"A1|B1|60|2", "A1|B2|80|3"})
 {
     Globals &g = G();
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "140", "钛白粉", "2.57", "", "默认批号", "", "25", "", "桶", "公斤"});
-    test::Fixture::addRow(g.stockSource, {"B2", "成品", "100", "白色面漆", "10.00", "", "默认批号", "", "", "", "", "公斤"});
-    test::Fixture::addRow(g.stockSource, {"C3", "原料", "0", "消泡剂", "0.00", "", "默认批号", "", "", "", "", "公斤"});
-    test::Fixture::addRow(g.batchSource, {"B2", "默认批号", "100", "10"});
-    for (const QString &b : batches) test::Fixture::addRow(g.batchSource, b.split('|'));
-    test::Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
-    test::Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
-    test::Fixture::addRow(g.customerSource, {"联合化学", "客户/供应"});
-    test::Fixture::addRow(g.workshopSource, {kWorkshop});
-    test::Fixture::addRow(g.workshopSource, {"二车间"});
-    g.settingsSource->setCell(1, SettingsCol::companyName, kCompany);
-    g.settingsSource->setCell(1, SettingsCol::stockOutCounter, "4");
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "140", "钛白粉", "2.57", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.data.stockSource, {"B2", "成品", "100", "白色面漆", "10.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.data.stockSource, {"C3", "原料", "0", "消泡剂", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.data.batchSource, {"B2", "默认批号", "100", "10"});
+    for (const QString &b : batches) test::Fixture::addRow(g.data.batchSource, b.split('|'));
+    test::Fixture::addRow(g.data.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    test::Fixture::addRow(g.data.customerSource, {"联合化学", "客户/供应"});
+    test::Fixture::addRow(g.data.workshopSource, {kWorkshop});
+    test::Fixture::addRow(g.data.workshopSource, {"二车间"});
+    g.data.settingsSource->setCell(1, SettingsCol::companyName, kCompany);
+    g.data.settingsSource->setCell(1, SettingsCol::stockOutCounter, "4");
     RecordStore::CommitAll();
     SetupPrinting();
 }
@@ -147,10 +147,10 @@ QStringList Rows(DataSource *s, int columns)
     }
     return out;
 }
-QStringList Batches() { return Rows(G().batchSource, 3); }
-QString Stock(const QString &item, int col) { return G().stockSource->cell(G().stockSource->findFirst(1, item), col); }
-QString Partner(const QString &name, int col) { return G().customerSource->cell(G().customerSource->findFirst(1, name), col); }
-QString Counter() { return G().settingsSource->cell(1, SettingsCol::stockOutCounter); }
+QStringList Batches() { return Rows(G().data.batchSource, 3); }
+QString Stock(const QString &item, int col) { return G().data.stockSource->cell(G().data.stockSource->findFirst(1, item), col); }
+QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
+QString Counter() { return G().data.settingsSource->cell(1, SettingsCol::stockOutCounter); }
 
 // Every record file's bytes, by name.
 QMap<QString, QByteArray> FileBytes(const QString &lib)
@@ -275,8 +275,8 @@ void TstStockOut::lookUpAndBatchChoice()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().workshopStoreSource, {"A1", "7.5", kWorkshop});
-    test::Fixture::addRow(G().workshopStoreSource, {"A1", "2", "二车间"});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A1", "7.5", kWorkshop});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A1", "2", "二车间"});
     Slip s;
     s.header(0, kWorkshop);
     s.number("A1");
@@ -313,7 +313,7 @@ void TstStockOut::lookUpAndBatchChoice()
 
     // A double click on a line shows that line's item.
     QString shown;
-    fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
+    fx.ui().onModal = [&shown](QWidget *) { shown = G().items.detailItem.itemName; };
     s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
     emit s.lines()->itemDoubleClicked(s.lines()->topLevelItem(0), 0);
     QCOMPARE(shown, QStringLiteral("钛白粉"));
@@ -416,10 +416,10 @@ void TstStockOut::automaticBatches()
     s.line("A1", "100", kAuto);
     QCOMPARE(s.row(0).at(5), kAuto);
     s.process();
-    QCOMPARE(G().stockOutSource->cell(1, StockOutCol::batchNumber), kAuto);
+    QCOMPARE(G().data.stockOutSource->cell(1, StockOutCol::batchNumber), kAuto);
     QCOMPARE(Batches().mid(1), after);
     QCOMPARE(Stock("A1", StockCol::quantity), Plain(ToNumber(after.first().split('|').last())));
-    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"A1|100|一车间"});
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|100|一车间"});
 }
 
 // A sale with its note and receivable, its printout, its reversal (the mode and target follow
@@ -434,7 +434,7 @@ void TstStockOut::saleReversedOnce()
     QCOMPARE(s.label(25), QStringLiteral("120.50"));
     s.process();
     QCOMPARE(fx.ui().messages, QStringList{kConfirm});
-    QCOMPARE(Rows(G().stockOutSource, 10), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|B2|12.05|10.00|"
+    QCOMPARE(Rows(G().data.stockOutSource, 10), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|B2|12.05|10.00|"
                                                        "默认批号|XS-1|"});
     QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|87.95"));
     QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("87.95"));
@@ -446,7 +446,7 @@ void TstStockOut::saleReversedOnce()
     QCOMPARE(Counter(), QStringLiteral("5"));
 
     const QString pdf = fx.path("slip.pdf");
-    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
     const QString printed = PrintedText(pdf);
     for (const QString &t : {kCompany, QStringLiteral("出库单"), QStringLiteral("C05031500004"),
                              QStringLiteral("2005年3月15日"), QStringLiteral("成品销售出库"), kCustomer,
@@ -479,9 +479,9 @@ void TstStockOut::saleReversedOnce()
     QCOMPARE(s.row(0), QStringList({"B2", "白色面漆", "-12.05", "10.00", "0", "默认批号", "", ""}));
     QCOMPARE(s.label(25), QStringLiteral("-120.50"));
     s.process();
-    QCOMPARE(G().stockOutSource->rowCount(), 2);
-    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500004"));
-    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::quantity), QStringLiteral("-12.05"));
+    QCOMPARE(G().data.stockOutSource->rowCount(), 2);
+    QCOMPARE(G().data.stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500004"));
+    QCOMPARE(G().data.stockOutSource->cell(2, StockOutCol::quantity), QStringLiteral("-12.05"));
     QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|100"));
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
     QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("0"));
@@ -514,13 +514,13 @@ void TstStockOut::productionByRequisition()
     for (const QStringList &r : {QStringList{"SC1", "A1", "100", "P9", "未处理", "刘班长", "2005年3月1日"},
                                  QStringList{"SC1", "B2", "5", "P9", "已处理", "刘班长", "2005年3月1日"},
                                  QStringList{"SC2", "B2", "3", "P8", "未处理", "周主任", "2005年3月2日"}})
-        test::Fixture::addRow(G().requisitionSource, r);
+        test::Fixture::addRow(G().data.requisitionSource, r);
     Slip s;
     s.header(0, kWorkshop, "");
     fx.ui().onModal = PickRequisition("SC1");
     s.click(1);
-    QCOMPARE(G().pickedRequisition, QStringLiteral("SC1"));
-    QCOMPARE(G().requisitionMark, QStringLiteral("领料单"));
+    QCOMPARE(G().handoff.pickedRequisition, QStringLiteral("SC1"));
+    QCOMPARE(G().handoff.requisitionMark, QStringLiteral("领料单"));
     QCOMPARE(s.box(9)->text(), QStringLiteral("SC1"));
     QCOMPARE(s.brief(), QStringList({"60|3|B1", "40|2|B2"}));
     QCOMPARE(s.row(0).at(7), QString());
@@ -530,12 +530,12 @@ void TstStockOut::productionByRequisition()
     QCOMPARE(s.brief(), QStringList({"60|3|B1", "50.00|2|B2"}));
     QCOMPARE(s.label(15), QStringLiteral("110.00"));
     s.process();
-    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"A1|10|一车间"});
-    QCOMPARE(test::Column(G().requisitionSource, RequisitionCol::productionBatch), QStringList{"SC2"});
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|10|一车间"});
+    QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), QStringList{"SC2"});
     QCOMPARE(Batches().mid(1), QStringList{"A1|B2|30"});
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
-    QCOMPARE(G().requisitionMark, QString());
-    QCOMPARE(G().pickedRequisition, QStringLiteral("SC1"));
+    QCOMPARE(G().handoff.requisitionMark, QString());
+    QCOMPARE(G().handoff.pickedRequisition, QStringLiteral("SC1"));
 
     // The workshop's holding shows beside the next look-up.
     s.header(0, kWorkshop);
@@ -549,7 +549,7 @@ void TstStockOut::looseIssueAndCancelledPick()
     Seed();
     for (const QStringList &r : {QStringList{"SC1", "A1", "10", "P9", "未处理"}, QStringList{"SC1", "C3", "0.00", "P9", "已处理"},
                                  QStringList{"SC1", "B2", "3", "P9", "已处理"}})
-        test::Fixture::addRow(G().requisitionSource, r);
+        test::Fixture::addRow(G().data.requisitionSource, r);
     Slip s;
     s.click(3); // nothing picked yet
     QCOMPARE(s.lines()->topLevelItemCount(), 0);
@@ -559,14 +559,14 @@ void TstStockOut::looseIssueAndCancelledPick()
     fx.ui().onModal = {}; // closed without a choice: nothing changes
     s.click(1);
     QCOMPARE(s.brief(), QStringList{"1.00|0|默认批号"});
-    QCOMPARE(G().requisitionMark, QString());
+    QCOMPARE(G().handoff.requisitionMark, QString());
 
-    G().pickedRequisition = QStringLiteral("SC1");
+    G().handoff.pickedRequisition = QStringLiteral("SC1");
     s.click(3);
     // Every row whatever its state, each with the batch the look-up selected.
     QCOMPARE(s.brief(), QStringList({"10.00|1|B1", "0.00|0|< 先进先出 >", "3.00|0|默认批号"}));
     QCOMPARE(s.row(0).at(7), QString());
-    QCOMPARE(G().requisitionMark, QString());
+    QCOMPARE(G().handoff.requisitionMark, QString());
 
     // Whole packages leave a line whose item has no quantity per package.
     s.click(2);
@@ -577,9 +577,9 @@ void TstStockOut::picker()
 {
     test::Fixture fx;
     for (const char *batch : {"", "A", "A", "B", "", "A"})
-        test::Fixture::addRow(G().requisitionSource, {QString::fromUtf8(batch), "M1", "1", "P-" + QString::fromUtf8(batch),
+        test::Fixture::addRow(G().data.requisitionSource, {QString::fromUtf8(batch), "M1", "1", "P-" + QString::fromUtf8(batch),
                                                        "未处理", "刘", "2005年3月1日"});
-    G().pickedRequisition = QStringLiteral("OLD");
+    G().handoff.pickedRequisition = QStringLiteral("OLD");
     PickerWindow w;
     w.show();
     QCOMPARE(w.size(), QSize(580, 382));
@@ -596,10 +596,10 @@ void TstStockOut::picker()
     auto *ok = w.findChild<QPushButton *>(QStringLiteral("按钮1"));
     ok->click(); // nothing selected
     QVERIFY(w.isVisible());
-    QCOMPARE(G().pickedRequisition, QStringLiteral("OLD"));
+    QCOMPARE(G().handoff.pickedRequisition, QStringLiteral("OLD"));
     list->setCurrentItem(list->topLevelItem(1));
     emit list->itemDoubleClicked(list->topLevelItem(1), 0);
-    QCOMPARE(G().pickedRequisition, QStringLiteral("B"));
+    QCOMPARE(G().handoff.pickedRequisition, QStringLiteral("B"));
     QVERIFY(w.picked());
     QVERIFY(!w.isVisible());
 }
@@ -610,11 +610,11 @@ void TstStockOut::shortageBooksNothing()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().requisitionSource, {"SC1", "B2", "5"});
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "B2", "5"});
     Slip s;
     s.header(0, kWorkshop);
-    G().pickedRequisition = QStringLiteral("SC1");
-    G().requisitionMark = QStringLiteral("领料单");
+    G().handoff.pickedRequisition = QStringLiteral("SC1");
+    G().handoff.requisitionMark = QStringLiteral("领料单");
     s.line("B2", "5");
     s.line("A1", "100", kAuto);
     s.line("A1", "60", "B1");
@@ -627,7 +627,7 @@ void TstStockOut::shortageBooksNothing()
     QCOMPARE(FileBytes(fx.path("lib")), before);
     QCOMPARE(s.lines()->topLevelItemCount(), 3);
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
-    QCOMPARE(G().printSource->rowCount(), 0); // nothing printed
+    QCOMPARE(G().data.printSource->rowCount(), 0); // nothing printed
 }
 
 void TstStockOut::processingRefused_data()
@@ -672,8 +672,8 @@ void TstStockOut::numbersNeverShared()
     }
     first.process();
     second.process();
-    QCOMPARE(test::Column(G().stockOutSource, StockOutCol::slipNumber), QStringList({"C05031500004", "C05031500005"}));
-    QCOMPARE(G().printSource->cell(3, 4), QStringLiteral("C05031500005"));
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::slipNumber), QStringList({"C05031500004", "C05031500005"}));
+    QCOMPARE(G().data.printSource->cell(3, 4), QStringLiteral("C05031500005"));
     QCOMPARE(Counter(), QStringLiteral("6"));
     QCOMPARE(second.label(9), QStringLiteral("C05031500006"));
 
@@ -682,7 +682,7 @@ void TstStockOut::numbersNeverShared()
     first.header(1, kCustomer);
     first.line("B2", "1");
     first.process();
-    QCOMPARE(G().stockOutSource->cell(3, StockOutCol::slipNumber), QStringLiteral("C05031500006"));
+    QCOMPARE(G().data.stockOutSource->cell(3, StockOutCol::slipNumber), QStringLiteral("C05031500006"));
     QVERIFY(fx.ui().messages.last().contains(QStringLiteral("出库单未能打印")));
 }
 
@@ -692,7 +692,7 @@ void TstStockOut::withoutPriceRight()
 {
     test::Fixture fx;
     Seed();
-    G().currentUser.priceRight = 0;
+    G().session.currentUser.priceRight = 0;
     Slip s;
     QVERIFY(s.box(8)->isHidden());
     QVERIFY(s.get<QLabel>("标签25")->isHidden());
@@ -703,11 +703,11 @@ void TstStockOut::withoutPriceRight()
     QCOMPARE(s.row(0).at(3), QStringLiteral("3.00"));
     QCOMPARE(s.row(1).at(3), QStringLiteral("2.57"));
     s.process();
-    QCOMPARE(test::Column(G().stockOutSource, StockOutCol::unitPrice), QStringList({"3.00", "2.57"}));
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::unitPrice), QStringList({"3.00", "2.57"}));
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("55.7"));
-    QCOMPARE(G().printSource->cell(6, 4), QString());
-    QCOMPARE(G().printSource->cell(4, 6), QString());
-    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("10.00"));
+    QCOMPARE(G().data.printSource->cell(6, 4), QString());
+    QCOMPARE(G().data.printSource->cell(4, 6), QString());
+    QCOMPARE(G().data.printSource->cell(6, 3), QStringLiteral("10.00"));
 }
 
 void TstStockOut::totalsAndPackages()
@@ -735,9 +735,9 @@ void TstStockOut::reversalEndsWithNewLines()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "车间非生产领料", "B2", "4.00", "10.00",
+    test::Fixture::addRow(G().data.stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "车间非生产领料", "B2", "4.00", "10.00",
                                                "默认批号", "V-2"});
-    test::Fixture::addRow(G().workshopStoreSource, {"B2", "4", kWorkshop});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"B2", "4", kWorkshop});
     Slip s;
     fx.ui().inputs << QStringLiteral("c05031500002") << QStringLiteral("C05031500002") << QStringLiteral("C05031500002");
     s.click(4);
@@ -761,9 +761,9 @@ void TstStockOut::reversalEndsWithNewLines()
     s.click(4);
     QCOMPARE(s.box(4)->text(), kWorkshop);
     s.process();
-    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList{"B2|0|一车间"});
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"B2|0|一车间"});
     QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|104"));
-    QCOMPARE(G().stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500002"));
+    QCOMPARE(G().data.stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500002"));
     QCOMPARE(Counter(), QStringLiteral("5"));
 }
 
@@ -806,7 +806,7 @@ void TstStockOut::keyboardEntry()
 
     // A focused button takes Enter; after processing the next slip starts with its mode.
     QTest::keyClick(s.button("出库操作按钮"), Qt::Key_Return);
-    QCOMPARE(G().stockOutSource->rowCount(), 1);
+    QCOMPARE(G().data.stockOutSource->rowCount(), 1);
     QCOMPARE(focused(), QStringLiteral("组合框3"));
 }
 
@@ -827,9 +827,9 @@ void TstStockOut::demonstrationRequisition()
     QCOMPARE(s.lines()->topLevelItemCount(), 4); // A001 over two batches, A002, A003
     QCOMPARE(fx.ui().messages, QStringList());
     s.process();
-    QCOMPARE(G().stockOutSource->rowCount(), 4);
-    QVERIFY(G().requisitionSource->findFirst(RequisitionCol::productionBatch, "SC2026120101") == 0);
-    QVERIFY(G().requisitionSource->rowCount() > 0);
+    QCOMPARE(G().data.stockOutSource->rowCount(), 4);
+    QVERIFY(G().data.requisitionSource->findFirst(RequisitionCol::productionBatch, "SC2026120101") == 0);
+    QVERIFY(G().data.requisitionSource->rowCount() > 0);
 }
 
 QTEST_MAIN(TstStockOut)

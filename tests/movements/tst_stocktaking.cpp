@@ -33,17 +33,17 @@ const QString kAskDirect = QStringLiteral("直接修改数据将会直接修改�
 void Seed()
 {
     Globals &g = G();
-    for (const char *c : {"原料", "成品"}) test::Fixture::addRow(g.categorySource, {QString::fromUtf8(c)});
-    test::Fixture::addRow(g.seriesSource, {"原料", "颜料"});
-    test::Fixture::addRow(g.seriesSource, {"成品", "面漆"});
-    test::Fixture::addRow(g.seriesSource, {"原料", "溶剂"});
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "30", "钛白粉", "2.00", "", "默认批号", "", "", "", "", "公斤", "颜料"});
-    test::Fixture::addRow(g.stockSource, {"AB-7", "原料", "15", "甲苯", "3.00", "", "默认批号", "", "", "", "", "升", "溶剂"});
-    test::Fixture::addRow(g.stockSource, {"C1", "成品", "0", "白面漆", "5.00", "", "默认批号", "", "", "", "", "桶", "面漆"});
-    test::Fixture::addRow(g.batchSource, {"A1", "默认批号", "30.00", "2.00"});
-    test::Fixture::addRow(g.batchSource, {"AB-7", "2026-11", "10.00", "2.80"});
-    test::Fixture::addRow(g.batchSource, {"AB-7", "0501", "5.00", "3.40"});
-    g.settingsSource->setCell(1, SettingsCol::stocktakeCounter, "3");
+    for (const char *c : {"原料", "成品"}) test::Fixture::addRow(g.data.categorySource, {QString::fromUtf8(c)});
+    test::Fixture::addRow(g.data.seriesSource, {"原料", "颜料"});
+    test::Fixture::addRow(g.data.seriesSource, {"成品", "面漆"});
+    test::Fixture::addRow(g.data.seriesSource, {"原料", "溶剂"});
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "30", "钛白粉", "2.00", "", "默认批号", "", "", "", "", "公斤", "颜料"});
+    test::Fixture::addRow(g.data.stockSource, {"AB-7", "原料", "15", "甲苯", "3.00", "", "默认批号", "", "", "", "", "升", "溶剂"});
+    test::Fixture::addRow(g.data.stockSource, {"C1", "成品", "0", "白面漆", "5.00", "", "默认批号", "", "", "", "", "桶", "面漆"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "默认批号", "30.00", "2.00"});
+    test::Fixture::addRow(g.data.batchSource, {"AB-7", "2026-11", "10.00", "2.80"});
+    test::Fixture::addRow(g.data.batchSource, {"AB-7", "0501", "5.00", "3.40"});
+    g.data.settingsSource->setCell(1, SettingsCol::stocktakeCounter, "3");
     SetupPrinting();
 }
 
@@ -112,7 +112,7 @@ QStringList Rows(const DataSource *s)
     return out;
 }
 
-QString Stock(const QString &item, int col) { return G().stockSource->cell(G().stockSource->findFirst(1, item), col); }
+QString Stock(const QString &item, int col) { return G().data.stockSource->cell(G().data.stockSource->findFirst(1, item), col); }
 
 QString PrintedText(const QString &pdf)
 {
@@ -213,32 +213,32 @@ void TstStocktaking::countByItem()
 
     s.click(6);
     QCOMPARE(fx.ui().messages.last(), kAskProcess);
-    QCOMPARE(Rows(G().stocktakeSource), QStringList({"P05031500003|2005年3月15日|A1|0.00|-30.00|受潮报废",
+    QCOMPARE(Rows(G().data.stocktakeSource), QStringList({"P05031500003|2005年3月15日|A1|0.00|-30.00|受潮报废",
                                                      "P05031500003|2005年3月15日|C1|4.00|4.00|"}));
-    QCOMPARE(Rows(G().batchSource), QStringList({"A1|默认批号|0.00|2.00", "AB-7|2026-11|10.00|2.80",
+    QCOMPARE(Rows(G().data.batchSource), QStringList({"A1|默认批号|0.00|2.00", "AB-7|2026-11|10.00|2.80",
                                                  "AB-7|0501|5.00|3.40", "C1|默认批号|4.00|5.00"}));
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("0"));
     QCOMPARE(Stock("C1", StockCol::quantity), QStringLiteral("4"));
     QCOMPARE(Stock("C1", StockCol::unitPrice), QStringLiteral("5.00"));
-    QCOMPARE(G().settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("4"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("4"));
     QCOMPARE(s.lines()->topLevelItemCount(), 0);
     QCOMPARE(s.get<QProgressBar>("进度条1")->value(), 0);
 
     // The sheet of the run carries its number and the counted lines only.
     const QString pdf = fx.path("count.pdf");
-    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
     const QString printed = PrintedText(pdf);
     for (const QString &t : {QStringLiteral("P05031500003"), QStringLiteral("2005年3月15日"), QStringLiteral("受潮报废"),
                              QStringLiteral("白面漆"), QStringLiteral("-30.00"), QStringLiteral("-60")})
         QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
     QVERIFY(!printed.contains(QStringLiteral("甲苯")));
-    QCOMPARE(G().printSource->cell(6, 1), QStringLiteral("盘点人："));
+    QCOMPARE(G().data.printSource->cell(6, 1), QStringLiteral("盘点人："));
 
     // A second run the same day gets the next number.
     s.list("按编号盘点");
     s.count("A1", "1");
     s.click(6);
-    QCOMPARE(G().stocktakeSource->cell(3, StocktakeCol::slipNumber), QStringLiteral("P05031500004"));
+    QCOMPARE(G().data.stocktakeSource->cell(3, StocktakeCol::slipNumber), QStringLiteral("P05031500004"));
 }
 
 // By batch, item and batch numbers holding "-" are counted under their own batch; the batch is
@@ -259,16 +259,16 @@ void TstStocktaking::countByBatch()
     QFETCH(QString, count);
     test::Fixture fx;
     Seed();
-    G().currentUser.priceRight = priceRight;
+    G().session.currentUser.priceRight = priceRight;
     Window s;
     s.list("按批号盘点");
     QCOMPARE(s.lines()->isColumnHidden(7), priceRight != 1);
     s.count("AB-7-2026-11", count);
     s.click(6);
-    QCOMPARE(G().stocktakeSource->rowCount(), 1);
-    QCOMPARE(G().stocktakeSource->cell(1, StocktakeCol::countKey), QStringLiteral("AB-7-2026-11"));
-    QTEST(Rows(G().batchSource).at(1), "batch");
-    QCOMPARE(Rows(G().batchSource).at(2), QStringLiteral("AB-7|0501|5.00|3.40"));
+    QCOMPARE(G().data.stocktakeSource->rowCount(), 1);
+    QCOMPARE(G().data.stocktakeSource->cell(1, StocktakeCol::countKey), QStringLiteral("AB-7-2026-11"));
+    QTEST(Rows(G().data.batchSource).at(1), "batch");
+    QCOMPARE(Rows(G().data.batchSource).at(2), QStringLiteral("AB-7|0501|5.00|3.40"));
     QCOMPARE(Stock("AB-7", StockCol::quantity), Plain(ToNumber(count) + 5));
 }
 
@@ -281,7 +281,7 @@ void TstStocktaking::refusedProcessingWritesNothing()
     s.list("按批号盘点");
     s.count("A1-默认批号", "29");
     s.count("AB-7-0501", "4");
-    G().batchSource->deleteRows(3, 1);
+    G().data.batchSource->deleteRows(3, 1);
     const QStringList before = test::RecordFilesSnapshot();
     s.click(6);
     QCOMPARE(fx.ui().messages, QStringList({kAskProcess, "盘点编号 AB-7-0501：该批号记录已不存在，盘点未处理！"}));
@@ -335,10 +335,10 @@ void TstStocktaking::directModification()
     s.click(2);
     const QStringList shown = message.isEmpty() ? QStringList{kAskDirect} : QStringList{kAskDirect, message};
     QCOMPARE(fx.ui().messages, shown);
-    QTEST(Rows(G().batchSource), "batches");
+    QTEST(Rows(G().data.batchSource), "batches");
     QTEST(s.row(key).at(4), "book");
-    QCOMPARE(G().stocktakeSource->rowCount(), 0);
-    QCOMPARE(G().settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("3"));
+    QCOMPARE(G().data.stocktakeSource->rowCount(), 0);
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("3"));
 }
 
 // The list printout: every line, uncounted ones with 0.00, under the number the next run gets.
@@ -351,20 +351,20 @@ void TstStocktaking::printList()
     s.count("AB-7-0501", "4.5", "少一桶");
     s.click(4);
     const QString pdf = fx.path("list.pdf");
-    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
     const QString printed = PrintedText(pdf);
     for (const QString &t : {QStringLiteral("P05031500003"), QStringLiteral("全部类别"), QStringLiteral("A1-默认批号"),
                              QStringLiteral("AB-7-2026-11"), QStringLiteral("少一桶"), QStringLiteral("-1.5")})
         QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
-    const DataSource *sheet = G().printSource;
+    const DataSource *sheet = G().data.printSource;
     QCOMPARE(QStringList({sheet->cell(4, 3), sheet->cell(4, 4), sheet->cell(4, 5), sheet->cell(4, 6)}),
              QStringList({"30.00", "0.00", "0.00", "0"}));
     QCOMPARE(sheet->cell(6, 5), QStringLiteral("-0.50"));
     QCOMPARE(sheet->cell(6, 6), QStringLiteral("-1.5")); // -0.50 x 3.00
     QCOMPARE(sheet->sheet().mergeAt(6, 8), QRect(7, 6, 2, 1));
     QCOMPARE(sheet->cell(7, 1), QStringLiteral("盘点人："));
-    QCOMPARE(G().settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("3"));
-    QCOMPARE(G().stocktakeSource->rowCount(), 0);
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stocktakeCounter), QStringLiteral("3"));
+    QCOMPARE(G().data.stocktakeSource->rowCount(), 0);
 }
 
 QTEST_MAIN(TstStocktaking)

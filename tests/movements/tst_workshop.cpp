@@ -29,15 +29,15 @@ namespace {
 void Seed()
 {
     Globals &g = G();
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "20", "钛白粉", "2.50", "", "默认批号", "", "", "", "", "公斤", "颜料"});
-    test::Fixture::addRow(g.stockSource, {"B2", "原料", "0", "铁红", "4.00", "", "B-默认", "", "", "", "", "公斤"});
-    test::Fixture::addRow(g.batchSource, {"A1", "默认批号", "20.00", "2.50"});
-    test::Fixture::addRow(g.workshopSource, {"一车间"});
-    test::Fixture::addRow(g.workshopSource, {"二车间"});
-    test::Fixture::addRow(g.workshopStoreSource, {"A1", "10.00", "一车间"});
-    test::Fixture::addRow(g.workshopStoreSource, {"B2", "4", "二车间"});
-    test::Fixture::addRow(g.workshopStoreSource, {"B2", "0", "一车间"});
-    test::Fixture::addRow(g.workshopStoreSource, {"B2", "5", "一车间"});
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "20", "钛白粉", "2.50", "", "默认批号", "", "", "", "", "公斤", "颜料"});
+    test::Fixture::addRow(g.data.stockSource, {"B2", "原料", "0", "铁红", "4.00", "", "B-默认", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "默认批号", "20.00", "2.50"});
+    test::Fixture::addRow(g.data.workshopSource, {"一车间"});
+    test::Fixture::addRow(g.data.workshopSource, {"二车间"});
+    test::Fixture::addRow(g.data.workshopStoreSource, {"A1", "10.00", "一车间"});
+    test::Fixture::addRow(g.data.workshopStoreSource, {"B2", "4", "二车间"});
+    test::Fixture::addRow(g.data.workshopStoreSource, {"B2", "0", "一车间"});
+    test::Fixture::addRow(g.data.workshopStoreSource, {"B2", "5", "一车间"});
     SetupPrinting();
 }
 
@@ -167,24 +167,24 @@ void TstWorkshop::countBookedAndPrinted()
 
     s.click(3);
     QCOMPARE(fx.ui().messages, QStringList());
-    QCOMPARE(Rows(G().workshopStoreSource),
+    QCOMPARE(Rows(G().data.workshopStoreSource),
              QStringList({"A1|6.00|一车间", "B2|4|二车间", "B2|0|一车间", "B2|5.00|一车间"}));
-    QCOMPARE(Rows(G().workshopLossSource), QStringList({"2005年3月15日|A1|1"}));
-    QCOMPARE(Rows(G().batchSource), QStringList({"A1|默认批号|23.00|2.5"}));
-    QCOMPARE(G().stockSource->cell(1, StockCol::quantity), QStringLiteral("23"));
-    QCOMPARE(G().stockSource->cell(1, StockCol::unitPrice), QStringLiteral("2.50"));
+    QCOMPARE(Rows(G().data.workshopLossSource), QStringList({"2005年3月15日|A1|1"}));
+    QCOMPARE(Rows(G().data.batchSource), QStringList({"A1|默认批号|23.00|2.5"}));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("23"));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::unitPrice), QStringLiteral("2.50"));
     // Listed again after processing.
     QCOMPARE(s.row(0), QStringList({"A1", "颜料", "钛白粉", "6.00", "6.00", "0.00", "0.00"}));
     QCOMPARE(s.get<QProgressBar>("进度条1")->value(), 0);
 
     const QString pdf = fx.path("workshop.pdf");
-    QVERIFY(PrintSheetToPdf(G().printSource, pdf));
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
     const QString printed = PrintedText(pdf);
     for (const QString &t : {QStringLiteral("车间盘点表"), QStringLiteral("2005年3月15日"), QStringLiteral("一车间"),
                              QStringLiteral("钛白粉"), QStringLiteral("6.00"), QStringLiteral("-1"), QStringLiteral("15")})
         QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
-    QCOMPARE(G().printSource->cell(5, 1), QStringLiteral("A1"));
-    QCOMPARE(G().printSource->cell(6, 3), QStringLiteral("5.00"));
+    QCOMPARE(G().data.printSource->cell(5, 1), QStringLiteral("A1"));
+    QCOMPARE(G().data.printSource->cell(6, 3), QStringLiteral("5.00"));
 }
 
 void TstWorkshop::countCases_data()
@@ -212,9 +212,9 @@ void TstWorkshop::countCases()
     s.workshop("一车间");
     s.count(0, returned, counted);
     s.click(3);
-    QTEST(G().workshopStoreSource->cell(1, WorkshopStoreCol::quantity), "holding");
-    QTEST(Rows(G().workshopLossSource), "losses");
-    QTEST(G().batchSource->cell(1, BatchCol::quantity), "batch");
+    QTEST(G().data.workshopStoreSource->cell(1, WorkshopStoreCol::quantity), "holding");
+    QTEST(Rows(G().data.workshopLossSource), "losses");
+    QTEST(G().data.batchSource->cell(1, BatchCol::quantity), "batch");
     QTEST(s.lines()->topLevelItemCount(), "listedAfter");
 }
 
@@ -250,7 +250,7 @@ void TstWorkshop::processingRefusedWritesNothing()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().workshopStoreSource, {"A1", "2", "一车间"});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A1", "2", "一车间"});
     Window s;
     s.workshop("一车间");
     QCOMPARE(s.lines()->topLevelItemCount(), 3);
@@ -258,7 +258,7 @@ void TstWorkshop::processingRefusedWritesNothing()
     s.count(2, "0", "1");
 
     // Another workstation took the last record away.
-    G().workshopStoreSource->deleteRows(5, 1);
+    G().data.workshopStoreSource->deleteRows(5, 1);
     const QStringList before = test::RecordFilesSnapshot();
     s.click(3);
     QCOMPARE(fx.ui().messages, QStringList{"编号 A1：车间库存记录已变动，请重新选择车间列表后再盘点！"});
@@ -266,15 +266,15 @@ void TstWorkshop::processingRefusedWritesNothing()
     QCOMPARE(s.row(0).mid(4), QStringList({"8", "1", "-1"})); // the counts stay for another try
 
     // Listed again, each holding of A1 is set by its own count.
-    test::Fixture::addRow(G().workshopStoreSource, {"A1", "2", "一车间"});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A1", "2", "一车间"});
     s.workshop("二车间");
     s.workshop("一车间");
     s.count(0, "0", "7");
     s.count(2, "0", "1.5");
     s.click(3);
-    QCOMPARE(Rows(G().workshopStoreSource),
+    QCOMPARE(Rows(G().data.workshopStoreSource),
              QStringList({"A1|7.00|一车间", "B2|4|二车间", "B2|0|一车间", "B2|5.00|一车间", "A1|1.50|一车间"}));
-    QCOMPARE(Rows(G().workshopLossSource), QStringList({"2005年3月15日|A1|3", "2005年3月15日|A1|0.5"}));
+    QCOMPARE(Rows(G().data.workshopLossSource), QStringList({"2005年3月15日|A1|3", "2005年3月15日|A1|0.5"}));
 }
 
 // Deleting one holding after another removes exactly the selected records.
@@ -282,7 +282,7 @@ void TstWorkshop::deleteTwoHoldings()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().workshopStoreSource, {"A1", "3", "一车间"});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A1", "3", "一车间"});
     Window s;
     s.workshop("一车间");
     QCOMPARE(s.lines()->topLevelItemCount(), 3); // records 1, 4, 5
@@ -291,7 +291,7 @@ void TstWorkshop::deleteTwoHoldings()
     QCOMPARE(s.box(5)->text(), QStringLiteral("2"));
     s.select(1); // record 5, now 4
     s.click(4);
-    QCOMPARE(Rows(G().workshopStoreSource), QStringList({"B2|4|二车间", "B2|0|一车间", "B2|5|一车间"}));
+    QCOMPARE(Rows(G().data.workshopStoreSource), QStringList({"B2|4|二车间", "B2|0|一车间", "B2|5|一车间"}));
     QCOMPARE(s.row(0).first(), QStringLiteral("B2"));
     QCOMPARE(s.box(4)->text(), QStringLiteral("5"));
     QCOMPARE(fx.ui().messages, QStringList());

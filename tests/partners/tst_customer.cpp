@@ -29,7 +29,7 @@ const QString kMemo = QStringLiteral("\r\n--------------------\r\n●2005年3月
 
 void Seed()
 {
-    DataSource *p = G().customerSource;
+    DataSource *p = G().data.customerSource;
     int r = test::Fixture::addRow(p, {kSupplier, "供应商", "重要", " 高", "华东化工原料有限公司", "021-1"});
     p->setCell(r, PartnerCol::payable, "2500.5");
     p->setCell(r, PartnerCol::trackingMemo, kMemo);
@@ -88,7 +88,7 @@ struct Form {
     }
 };
 
-QString Cell(int row, int col) { return G().customerSource->cell(row, col); }
+QString Cell(int row, int col) { return G().data.customerSource->cell(row, col); }
 
 } // namespace
 
@@ -154,9 +154,9 @@ void TstCustomer::treeAndSearch()
     // The header sorts the list and keeps its state in the customer sort states.
     f.search(QString());
     f.list()->header()->sectionClicked(0);
-    QCOMPARE(G().customerSortStates[1], 1);
+    QCOMPARE(G().sort.customerSortStates[1], 1);
     f.list()->header()->sectionClicked(0);
-    QCOMPARE(G().customerSortStates[1], 2);
+    QCOMPARE(G().sort.customerSortStates[1], 2);
     QCOMPARE(f.names().size(), 4);
 
     f.click(5); // 资料切换
@@ -171,7 +171,7 @@ void TstCustomer::amountsNeedPriceRight()
 {
     test::Fixture fx;
     Seed();
-    G().currentUser.priceRight = 0;
+    G().session.currentUser.priceRight = 0;
     Form f;
     f.node(1);
     for (int c : {3, 4, 6, 8}) QVERIFY(f.list()->isColumnHidden(c));
@@ -196,7 +196,7 @@ void TstCustomer::saveKeepsNoteBookedSinceLoading()
 
     // A settlement books a note and lowers the payable while the panel is open.
     AppendPartnerNote(kSupplier, QStringLiteral("入库单据号:R1   付款金额:500"));
-    G().customerSource->setCell(1, PartnerCol::payable, "2000.5");
+    G().data.customerSource->setCell(1, PartnerCol::payable, "2000.5");
     const QString booked = Cell(1, PartnerCol::trackingMemo);
 
     f.box(5)->setText(QStringLiteral("021-2"));
@@ -254,9 +254,9 @@ void TstCustomer::addAndDelete()
     fx.ui().answers << 1;
     f.click(6);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("是否添加最新客户资料？"));
-    QCOMPARE(G().customerSource->rowCount(), 4);
+    QCOMPARE(G().data.customerSource->rowCount(), 4);
     f.click(6);
-    QCOMPARE(G().customerSource->rowCount(), 5);
+    QCOMPARE(G().data.customerSource->rowCount(), 5);
     QCOMPARE(Cell(5, PartnerCol::shortName), QStringLiteral("新客户"));
     QCOMPARE(Cell(5, PartnerCol::creditRating), QStringLiteral("很好"));
     QCOMPARE(Cell(5, PartnerCol::receivable), QString());
@@ -264,9 +264,9 @@ void TstCustomer::addAndDelete()
     fx.ui().answers << 1;
     f.click(4);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("真的删除这条记录吗？"));
-    QCOMPARE(G().customerSource->rowCount(), 5);
+    QCOMPARE(G().data.customerSource->rowCount(), 5);
     f.click(4);
-    QCOMPARE(test::Column(G().customerSource, 1), QStringList({kSupplier, "宏达涂料", "联合化学", "王经理"}));
+    QCOMPARE(test::Column(G().data.customerSource, 1), QStringList({kSupplier, "宏达涂料", "联合化学", "王经理"}));
     QCOMPARE(f.box(2)->text(), QString());
     const int shown = fx.ui().messages.size();
     f.click(4); // nothing to delete: no question

@@ -30,12 +30,12 @@ const QString kCustomer = QStringLiteral("宏达涂料");
 void Seed()
 {
     Globals &g = G();
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "0", "钛白粉", "3.456", "", "默认批号", "", "25", "", "桶", "公斤"});
-    test::Fixture::addRow(g.stockSource, {"B2", "成品", "0", "白色面漆", "12.00", "", "默认批号", "", "", "", "", "公斤"});
-    test::Fixture::addRow(g.customerSource, {"华东化工", "供应商"});
-    test::Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
-    test::Fixture::addRow(g.customerSource, {"联合化学", "客户/供应"});
-    g.settingsSource->setCell(1, SettingsCol::orderCounter, "4");
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "0", "钛白粉", "3.456", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.data.stockSource, {"B2", "成品", "0", "白色面漆", "12.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(g.data.customerSource, {"华东化工", "供应商"});
+    test::Fixture::addRow(g.data.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.data.customerSource, {"联合化学", "客户/供应"});
+    g.data.settingsSource->setCell(1, SettingsCol::orderCounter, "4");
     SetupPrinting();
 }
 
@@ -105,11 +105,11 @@ struct Form {
 QStringList Row(int r)
 {
     QStringList out;
-    for (int c = 1; c <= 10; ++c) out << G().orderRecordSource->cell(r, c);
+    for (int c = 1; c <= 10; ++c) out << G().data.orderRecordSource->cell(r, c);
     return out;
 }
 
-QString Counter() { return G().settingsSource->cell(1, SettingsCol::orderCounter); }
+QString Counter() { return G().data.settingsSource->cell(1, SettingsCol::orderCounter); }
 
 QString PrintedText(const QString &pdf)
 {
@@ -168,15 +168,15 @@ void TstOrder::savedReloadedResavedDeleted()
     QCOMPARE(f.label("标签"), QStringLiteral("65.00"));
 
     // Another workstation saved an order meanwhile: this one takes the next number at saving.
-    G().settingsSource->setCell(1, SettingsCol::orderCounter, "5");
+    G().data.settingsSource->setCell(1, SettingsCol::orderCounter, "5");
     f.click(2);
     QCOMPARE(fx.ui().messages, QStringList({"是否确认订单操作?", "订单已保存 ！ "}));
-    QCOMPARE(G().orderRecordSource->rowCount(), 2);
+    QCOMPARE(G().data.orderRecordSource->rowCount(), 2);
     QCOMPARE(Row(1), QStringList({"D05031500005", "未执行", kCustomer, "2005年3月15日", "2005年4月1日", "二期工程", "A1", "10.00",
                                   "3.5", "加急"}));
     QCOMPARE(Row(2).mid(6), QStringList({"B2", "2.50", "12.00", ""}));
     QCOMPARE(Counter(), QStringLiteral("6"));
-    QVERIFY(G().customerSource->cell(2, PartnerCol::trackingMemo).endsWith(QStringLiteral("客户订货记录 — 订单记录号:D05031500005\r\n")));
+    QVERIFY(G().data.customerSource->cell(2, PartnerCol::trackingMemo).endsWith(QStringLiteral("客户订货记录 — 订单记录号:D05031500005\r\n")));
     QCOMPARE(f.lines()->topLevelItemCount(), 0);
     QCOMPARE(f.box(5)->text(), QString());
     QCOMPARE(f.box(11)->text(), QStringLiteral("D05031500006"));
@@ -191,13 +191,13 @@ void TstOrder::savedReloadedResavedDeleted()
     QCOMPARE(f.box(5)->text(), kCustomer);
     QCOMPARE(f.get<QDateEdit>("日期框2")->date(), QDate(2005, 4, 1));
     QCOMPARE(f.row(1), QStringList({"B2", "白色面漆", "2.50", "12.00", ""}));
-    test::Fixture::addRow(G().orderRecordSource, {"D05031000001", "执行中", "联合化学", "", "", "", "B2", "1.00"});
+    test::Fixture::addRow(G().data.orderRecordSource, {"D05031000001", "执行中", "联合化学", "", "", "", "B2", "1.00"});
     f.lines()->setCurrentItem(f.lines()->topLevelItem(0));
     f.click(3);
     f.line("A1", "1.5");
     f.state()->setCurrentIndex(1); // 执行中
     f.click(2);
-    QCOMPARE(G().orderRecordSource->rowCount(), 3);
+    QCOMPARE(G().data.orderRecordSource->rowCount(), 3);
     QCOMPARE(Row(1).at(0), QStringLiteral("D05031000001"));
     QCOMPARE(Row(2).mid(0, 2), QStringList({"D05031500005", "执行中"}));
     QCOMPARE(Row(2).mid(6, 2), QStringList({"B2", "2.50"}));
@@ -214,10 +214,10 @@ void TstOrder::savedReloadedResavedDeleted()
     fx.ui().answers << 1;
     f.click(2);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("是否确认删除该订单?"));
-    QCOMPARE(G().orderRecordSource->rowCount(), 3);
+    QCOMPARE(G().data.orderRecordSource->rowCount(), 3);
     f.click(2);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("已经删除该订单！"));
-    QCOMPARE(test::Column(G().orderRecordSource, 1), QStringList{"D05031000001"});
+    QCOMPARE(test::Column(G().data.orderRecordSource, 1), QStringList{"D05031000001"});
     QCOMPARE(f.treeItems(), QStringList{"D05031000001"});
     QCOMPARE(f.lines()->topLevelItemCount(), 0);
     QCOMPARE(f.box(11)->text(), QString());
@@ -225,7 +225,7 @@ void TstOrder::savedReloadedResavedDeleted()
     // A following click never deletes.
     f.click(2);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("记录填写不完整，请检查输入项目！"));
-    QCOMPARE(G().orderRecordSource->rowCount(), 1);
+    QCOMPARE(G().data.orderRecordSource->rowCount(), 1);
 }
 
 // A new order's number box shows a number no order carries yet: nothing to delete.
@@ -233,8 +233,8 @@ void TstOrder::deleteNeedsALoadedOrder()
 {
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().orderRecordSource, {"", "未执行", kCustomer, "", "", "", "A1", "1.00"});
-    test::Fixture::addRow(G().orderRecordSource, {"D05031500004", "未执行", kCustomer, "", "", "", "A1", "1.00"});
+    test::Fixture::addRow(G().data.orderRecordSource, {"", "未执行", kCustomer, "", "", "", "A1", "1.00"});
+    test::Fixture::addRow(G().data.orderRecordSource, {"D05031500004", "未执行", kCustomer, "", "", "", "A1", "1.00"});
     Form f;
     f.state()->setCurrentIndex(4);
     f.click(2);
@@ -242,7 +242,7 @@ void TstOrder::deleteNeedsALoadedOrder()
     f.chooseView(1); // the number box is empty in a state list
     f.click(2);
     QCOMPARE(fx.ui().messages.size(), 2);
-    QCOMPARE(G().orderRecordSource->rowCount(), 2);
+    QCOMPARE(G().data.orderRecordSource->rowCount(), 2);
 }
 
 void TstOrder::refusedLines_data()
@@ -292,14 +292,14 @@ void TstOrder::totalsAndPriceRight()
         QCOMPARE(f.label("标签15"), QStringLiteral("3.10"));
         QCOMPARE(f.label("标签"), QStringLiteral("6.10"));
         f.lines()->header()->sectionClicked(2);
-        QCOMPARE(G().orderSortStates[3], 1);
+        QCOMPARE(G().sort.orderSortStates[3], 1);
         QCOMPARE(f.row(0).at(2), QStringLiteral("0.10"));
         f.lines()->setCurrentItem(f.lines()->topLevelItem(2));
         f.click(3);
         QCOMPARE(f.label("标签15"), QStringLiteral("1.60"));
     }
     // Without the price right no reference price is entered, shown or stored.
-    G().currentUser.priceRight = 0;
+    G().session.currentUser.priceRight = 0;
     Form f;
     QVERIFY(f.box(4)->isHidden());
     QVERIFY(f.lines()->isColumnHidden(3));
@@ -308,22 +308,22 @@ void TstOrder::totalsAndPriceRight()
     QCOMPARE(f.row(0).at(3), QString());
     QCOMPARE(f.label("标签"), QStringLiteral("0.00"));
     f.click(2);
-    QCOMPARE(G().orderRecordSource->cell(1, OrderCol::referencePrice), QString());
-    QCOMPARE(G().orderRecordSource->cell(1, OrderCol::quantity), QStringLiteral("2.00"));
+    QCOMPARE(G().data.orderRecordSource->cell(1, OrderCol::referencePrice), QString());
+    QCOMPARE(G().data.orderRecordSource->cell(1, OrderCol::quantity), QStringLiteral("2.00"));
 }
 
 void TstOrder::printedSlip()
 {
     test::Fixture fx;
     Seed();
-    G().currentUser.userName = QStringLiteral("张会计");
+    G().session.currentUser.userName = QStringLiteral("张会计");
     Form f;
     f.customer(kCustomer);
     f.get<QDateEdit>("日期框2")->setDate(QDate(2005, 4, 1));
     f.line("A1", "10", "3.5", QStringLiteral("加急送货"));
     f.line("B2", "2.5");
     f.click(6);
-    DataSource *sheet = G().printSource;
+    DataSource *sheet = G().data.printSource;
     QCOMPARE(sheet->cell(6, 1), QStringLiteral("A1"));
     QCOMPARE(sheet->cell(8, 1), QStringLiteral("制单人："));
     QCOMPARE(sheet->cell(8, 2), QStringLiteral("张会计"));
@@ -339,7 +339,7 @@ void TstOrder::printedSlip()
                              QStringLiteral("加急送货"), QStringLiteral("张会计")})
         QVERIFY2(printed.contains(t), qPrintable(t + " missing in:\n" + printed));
     // Printing writes no record.
-    QCOMPARE(G().orderRecordSource->rowCount(), 0);
+    QCOMPARE(G().data.orderRecordSource->rowCount(), 0);
     QCOMPARE(Counter(), QStringLiteral("4"));
 }
 

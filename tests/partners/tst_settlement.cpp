@@ -26,14 +26,14 @@ void Seed()
 {
     Globals &g = G();
     using test::Fixture;
-    Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
-    g.customerSource->setCell(1, PartnerCol::payable, "100");
-    Fixture::addRow(g.customerSource, {"宏达涂料", "直接客户"});
-    Fixture::addRow(g.stockInSource, {kSlip, kSupplier, "2005年3月10日", "原料采购入库", "A1", "10.00", "2.5", "", "SH-1"});
-    Fixture::addRow(g.stockInSource, {kSlip, kSupplier, "2005年3月10日", "原料采购入库", "B2", "4.00", "1", "", "SH-1"});
-    Fixture::addRow(g.stockOutSource, {"C05031100001", "散户", "2005年3月11日", "成品销售出库", "B2", "3.00", "20"});
-    Fixture::addRow(g.settlementSource, {"J05031200001", kSlip, "2005年3月12日", "采购付款", kSupplier, "5", "", "定金", "SH-1"});
-    g.settingsSource->setCell(1, SettingsCol::settlementCounter, "2");
+    Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    g.data.customerSource->setCell(1, PartnerCol::payable, "100");
+    Fixture::addRow(g.data.customerSource, {"宏达涂料", "直接客户"});
+    Fixture::addRow(g.data.stockInSource, {kSlip, kSupplier, "2005年3月10日", "原料采购入库", "A1", "10.00", "2.5", "", "SH-1"});
+    Fixture::addRow(g.data.stockInSource, {kSlip, kSupplier, "2005年3月10日", "原料采购入库", "B2", "4.00", "1", "", "SH-1"});
+    Fixture::addRow(g.data.stockOutSource, {"C05031100001", "散户", "2005年3月11日", "成品销售出库", "B2", "3.00", "20"});
+    Fixture::addRow(g.data.settlementSource, {"J05031200001", kSlip, "2005年3月12日", "采购付款", kSupplier, "5", "", "定金", "SH-1"});
+    g.data.settingsSource->setCell(1, SettingsCol::settlementCounter, "2");
 }
 
 QStringList Rows(const DataSource *s)
@@ -50,8 +50,8 @@ QStringList Rows(const DataSource *s)
 QStringList Files()
 {
     const Globals &g = G();
-    return Rows(g.settlementSource) + Rows(g.customerSource) + Rows(g.settingsSource) + Rows(g.stockInSource)
-           + Rows(g.stockOutSource);
+    return Rows(g.data.settlementSource) + Rows(g.data.customerSource) + Rows(g.data.settingsSource) + Rows(g.data.stockInSource)
+           + Rows(g.data.stockOutSource);
 }
 
 struct Form {
@@ -124,15 +124,15 @@ void TstSettlement::paymentOfAPurchaseSlip()
     QCOMPARE(f.box(6)->text(), QStringLiteral("24.00"));
     QCOMPARE(f.box(2)->text(), QStringLiteral("24.00"));
     QCOMPARE(f.row(0), QStringList({"2005年3月12日", "5", "5", "J05031200001", "SH-1", kSupplier, kSlip, "定金"}));
-    QCOMPARE(G().settlingSlipNumber, kSlip);
+    QCOMPARE(G().handoff.settlingSlipNumber, kSlip);
 
     f.box(4)->setText(QStringLiteral("电汇"));
     f.click(4);
     QCOMPARE(fx.ui().messages, QStringList({"结帐信息一经确认将无法更改！确定吗？", "应付款项已减少! ", "结帐记录操作已成功！"}));
-    QCOMPARE(Rows(G().settlementSource).last(),
+    QCOMPARE(Rows(G().data.settlementSource).last(),
              QStringLiteral("J05031500002|R05031000001|2005年3月15日|采购付款|华东化工|24.00||电汇|SH-1"));
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::payable), QStringLiteral("76"));
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::trackingMemo),
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::payable), QStringLiteral("76"));
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::trackingMemo),
              QStringLiteral("\r\n--------------------\r\n●2005年3月15日\r\n入库单据号:R05031000001   付款金额:24.00\r\n"));
 
     // Ready for the next settlement; the slip's settlements stay listed, the new one included.
@@ -206,7 +206,7 @@ void TstSettlement::lookUpWithoutTypeAndReset()
     f.type(1);
     f.type(0);
     f.slip(kSlip);
-    G().settingsSource->setCell(1, SettingsCol::settlementCounter, "9");
+    G().data.settingsSource->setCell(1, SettingsCol::settlementCounter, "9");
     f.click(2);
     QCOMPARE(f.box(1)->text(), QStringLiteral("J05031500009"));
     for (int n : {3, 7}) QCOMPARE(f.box(n)->text(), QStringLiteral("空"));
@@ -215,7 +215,7 @@ void TstSettlement::lookUpWithoutTypeAndReset()
     QCOMPARE(f.box(5)->text(), kSlip);
     QCOMPARE(f.box(6)->text(), QStringLiteral("24.00"));
     QCOMPARE(f.list()->topLevelItemCount(), 1);
-    QCOMPARE(G().settingsSource->cell(1, SettingsCol::settlementCounter), QStringLiteral("9"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::settlementCounter), QStringLiteral("9"));
 }
 
 QTEST_MAIN(TstSettlement)

@@ -36,16 +36,16 @@ void Add(DataSource *s, const QStringList &cells) { test::Fixture::addRow(s, cel
 void Seed()
 {
     Globals &g = G();
-    for (DataSource *s : {g.stockInSource, g.stockOutSource}) {
+    for (DataSource *s : {g.data.stockInSource, g.data.stockOutSource}) {
         Add(s, {"R7", "华东化工", "2005年3月1日", "原料采购入库", "A1", "10", "5.00", "B01", "V1", "首单"});
         Add(s, {"R8", "联合化学", "2005年3月9日", "其他入库", "C3", "1", "1.00", "", "V2", ""});
         for (const char *item : {"B2", "C3", "D4"})
             Add(s, {"R7", "华东化工", "2005年3月1日", "原料采购入库", item, "1", "2.50", "B01", "V1", "首单"});
         Add(s, {"R9", "宏达涂料", "2005年3月9日", "成品退货入库", "A1", "2", "5.00", "", "V3", ""});
     }
-    Add(g.stockSource, {"A1", "原料", "12", "钛白粉", "18.00", "0.87", "默认批号", "进口", "25", "说明", "袋", "公斤", "白色系"});
-    Add(g.stockSource, {"B2", "成品", "3", "环氧底漆"});
-    g.stockSource->setCell(2, 18, QStringLiteral("10"));
+    Add(g.data.stockSource, {"A1", "原料", "12", "钛白粉", "18.00", "0.87", "默认批号", "进口", "25", "说明", "袋", "公斤", "白色系"});
+    Add(g.data.stockSource, {"B2", "成品", "3", "环氧底漆"});
+    g.data.stockSource->setCell(2, 18, QStringLiteral("10"));
     SetupPrinting();
 }
 
@@ -251,7 +251,7 @@ void TstQuery::itemDetailAndDoubleClick()
     QCOMPARE(d->cell(6, 4), QStringLiteral("0.87"));
 
     QString shown;
-    fx.ui().onModal = [&shown](QWidget *) { shown = G().detailItem.itemName; };
+    fx.ui().onModal = [&shown](QWidget *) { shown = G().items.detailItem.itemName; };
     emit q.list()->itemDoubleClicked(q.list()->currentItem(), 0);
     QCOMPARE(shown, QStringLiteral("钛白粉"));
 
@@ -287,7 +287,7 @@ void TstQuery::headerClickSortsList()
     q.query(0);
     emit q.list()->header()->sectionClicked(2);
     QCOMPARE(q.column(2), (QStringList{"宏达涂料", "华东化工", "华东化工", "联合化学"}));
-    QCOMPARE(G().querySortStates.value(3), 1);
+    QCOMPARE(G().sort.querySortStates.value(3), 1);
     emit q.list()->header()->sectionClicked(2);
     QCOMPARE(q.column(2).first(), QStringLiteral("联合化学"));
 }
@@ -316,8 +316,8 @@ void TstQuery::deletesFromListedFile()
     fx.ui().answers = {answer};
     q.click(1);
     QCOMPARE(fx.ui().messages.value(0), kQuestion);
-    QCOMPARE(test::Column(G().stockInSource, 1), stockIn);
-    QCOMPARE(test::Column(G().stockOutSource, 1).count(QStringLiteral("R7")), 4);
+    QCOMPARE(test::Column(G().data.stockInSource, 1), stockIn);
+    QCOMPARE(test::Column(G().data.stockOutSource, 1).count(QStringLiteral("R7")), 4);
     if (answer == 0) {
         QCOMPARE(fx.ui().messages.value(1), QStringLiteral("单据 R7 已删除，共删除 4 行记录。"));
         q.type()->setCurrentIndex(0);

@@ -22,9 +22,9 @@ namespace {
 void Seed()
 {
     test::SeedReportData();
-    test::AddRows(G().categorySource, {{"原料"}, {"成品"}});
-    test::AddRows(G().seriesSource, {{"原料", "白色"}, {"成品", "白色"}, {"原料", "溶剂"}});
-    G().settingsSource->setCell(1, 2, QStringLiteral("公斤"));
+    test::AddRows(G().data.categorySource, {{"原料"}, {"成品"}});
+    test::AddRows(G().data.seriesSource, {{"原料", "白色"}, {"成品", "白色"}, {"原料", "溶剂"}});
+    G().data.settingsSource->setCell(1, 2, QStringLiteral("公斤"));
     RecordStore::CommitAll();
     SetupPrinting();
 }
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QStringList, cells);
         test::Fixture fx;
         Seed();
-        G().currentUser.priceRight = priceRight;
+        G().session.currentUser.priceRight = priceRight;
         Window win;
         int i = 0;
         for (const char *f : {"分类框", "系列框", "品种框", "批号框"}) win.filter(f)->setEditText(filters[i++]);

@@ -128,7 +128,7 @@ private slots:
         QFETCH(bool, reported);
         test::Fixture fx;
         test::SeedReportData();
-        G().htmlFragments = {QString(), "<tr>", "<td>", "</td>", "<td>", "</tr>"};
+        G().print.htmlFragments = {QString(), "<tr>", "<td>", "</td>", "<td>", "</tr>"};
         Window win;
         if (built) win.build(4);
         for (const QString &a : answers) fx.ui().saveNames << fx.path(a);

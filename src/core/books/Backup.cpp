@@ -15,8 +15,8 @@ namespace orv {
 namespace {
 bool IsRecordFileName(const QString &name) { return name.endsWith(QLatin1String(".edb"), Qt::CaseInsensitive); }
 
-QString LiveLibFolder() { return NativePath(G().workFolder + QStringLiteral("\\lib")); }
-QString WorkBackupFolder() { return NativePath(G().workFolder + QStringLiteral("\\backup")); }
+QString LiveLibFolder() { return NativePath(G().session.workFolder + QStringLiteral("\\lib")); }
+QString WorkBackupFolder() { return NativePath(G().session.workFolder + QStringLiteral("\\backup")); }
 
 bool Readable(const QString &path)
 {

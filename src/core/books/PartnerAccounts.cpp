@@ -25,7 +25,7 @@ void addTo(DataSource *partners, int row, int col, double delta)
 
 bool BookPartnerSlip(const QString &shortName, PartnerBusiness business, double amount, int countDelta)
 {
-    DataSource *partners = G().customerSource;
+    DataSource *partners = G().data.customerSource;
     const Columns c = columnsOf(business);
     const QVector<int> rows = partners->rowsWhere(PartnerCol::shortName, shortName);
     for (int r : rows) {
@@ -38,7 +38,7 @@ bool BookPartnerSlip(const QString &shortName, PartnerBusiness business, double 
 
 bool BookPartnerBalance(const QString &shortName, PartnerBusiness business, double delta)
 {
-    DataSource *partners = G().customerSource;
+    DataSource *partners = G().data.customerSource;
     const QVector<int> rows = partners->rowsWhere(PartnerCol::shortName, shortName);
     for (int r : rows) addTo(partners, r, columnsOf(business).balance, delta);
     return !rows.isEmpty();
@@ -46,7 +46,7 @@ bool BookPartnerBalance(const QString &shortName, PartnerBusiness business, doub
 
 bool PartnerExists(const QString &shortName)
 {
-    return G().customerSource->findFirst(PartnerCol::shortName, shortName) > 0;
+    return G().data.customerSource->findFirst(PartnerCol::shortName, shortName) > 0;
 }
 
 } // namespace orv

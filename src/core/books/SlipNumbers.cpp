@@ -38,7 +38,7 @@ QString NextSlipNumber(const QString &kind)
 {
     const SlipKind *k = FindKind(kind);
     if (!k) return QStringLiteral("null");
-    DataSource *settings = G().settingsSource;
+    DataSource *settings = G().data.settingsSource;
     const QString counter = settings && settings->rowCount() >= 1 ? settings->cell(1, k->column) : QString();
     // The counter's byte length decides the padding; only ASCII digits are expected in it.
     const int len = GbkLength(counter);
@@ -51,14 +51,14 @@ QString NextSlipNumber(const QString &kind)
 void AdvanceSlipCounter(const QString &kind)
 {
     const SlipKind *k = FindKind(kind);
-    DataSource *settings = G().settingsSource;
+    DataSource *settings = G().data.settingsSource;
     if (!k || !settings || settings->rowCount() < 1) return;
     settings->setCell(1, k->column, Plain(ToNumber(settings->cell(1, k->column)) + 1));
 }
 
 QString TakeSlipNumber(const QString &kind)
 {
-    DataSource *settings = G().settingsSource;
+    DataSource *settings = G().data.settingsSource;
     if (!FindKind(kind) || !settings) return NextSlipNumber(kind);
     // The counter is read under the lock of the caller's action (or of its own one).
     UserAction action({settings});
@@ -71,7 +71,7 @@ QString TakeSlipNumber(const QString &kind)
 
 void AppendPartnerNote(const QString &partnerShortName, const QString &note)
 {
-    DataSource *partners = G().customerSource;
+    DataSource *partners = G().data.customerSource;
     if (!partners) return;
     const QString block = QStringLiteral("\r\n--------------------\r\n●") + DateText(Today()) + QStringLiteral("\r\n") + note
                           + QStringLiteral("\r\n");

@@ -50,7 +50,7 @@ bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 
 int StockRow(const QString &itemNumber)
 {
-    DataSource *s = G().stockSource;
+    DataSource *s = G().data.stockSource;
     return s ? s->findFirst(StockCol::itemNumber, itemNumber) : 0;
 }
 
@@ -58,7 +58,7 @@ int LoadInto(StockItemRecord &rec, const QString &itemNumber)
 {
     const int row = StockRow(itemNumber);
     for (const MemberColumn &m : kMembers) {
-        if (row) rec.*m.member = G().stockSource->cell(row, m.column);
+        if (row) rec.*m.member = G().data.stockSource->cell(row, m.column);
         else if (m.member != &StockItemRecord::itemNumber) (rec.*m.member).clear();
     }
     return row ? 1 : -1;
@@ -68,7 +68,7 @@ int LoadInto(StockItemRecord &rec, const QString &itemNumber)
 template <typename F>
 void ForEachBatchRow(const QString &itemNumber, F &&f)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     if (!b) return;
     for (int r : b->rowsWhere(kBatchItem, itemNumber))
         if (!f(r)) return;
@@ -79,7 +79,7 @@ int FindBatchRow(const QString &itemNumber, const QString &batch)
 {
     int found = 0;
     ForEachBatchRow(itemNumber, [&](int r) {
-        if (G().batchSource->cell(r, kBatchName) != batch) return true;
+        if (G().data.batchSource->cell(r, kBatchName) != batch) return true;
         found = r;
         return false;
     });
@@ -88,20 +88,20 @@ int FindBatchRow(const QString &itemNumber, const QString &batch)
 
 } // namespace
 
-int LoadCurrentItem(const QString &itemNumber) { return LoadInto(G().currentItem, itemNumber); }
+int LoadCurrentItem(const QString &itemNumber) { return LoadInto(G().items.currentItem, itemNumber); }
 
-int LoadDetailItem(const QString &itemNumber) { return LoadInto(G().detailItem, itemNumber); }
+int LoadDetailItem(const QString &itemNumber) { return LoadInto(G().items.detailItem, itemNumber); }
 
 int SaveCurrentItem(const QString &itemNumber)
 {
-    UserAction action({G().stockSource});
+    UserAction action({G().data.stockSource});
     if (!action.ok()) return -1;
     const int row = StockRow(itemNumber);
     if (!row) return -1;
-    const StockItemRecord &rec = G().currentItem;
+    const StockItemRecord &rec = G().items.currentItem;
     for (const MemberColumn &m : kMembers) {
         const QString &text = rec.*m.member;
-        G().stockSource->setCell(row, m.column,
+        G().data.stockSource->setCell(row, m.column,
                                  m.member == &StockItemRecord::unitPrice ? Fixed2(ToNumber(text)) : text);
     }
     return action.commit() ? 1 : -1;
@@ -110,14 +110,14 @@ int SaveCurrentItem(const QString &itemNumber)
 QString GetDefaultBatch(const QString &itemNumber)
 {
     const int row = StockRow(itemNumber);
-    return row ? G().stockSource->cell(row, StockCol::defaultBatch) : QString();
+    return row ? G().data.stockSource->cell(row, StockCol::defaultBatch) : QString();
 }
 
 int BatchExists(const QString &itemNumber, const QString &batch) { return FindBatchRow(itemNumber, batch) ? 1 : 0; }
 
 int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString &quantity, const QString &unitPrice)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     if (!b) return -1;
     // Read under the lock: the caller's action, or one of its own.
     UserAction action({b});
@@ -151,7 +151,7 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
 
 int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QString &quantity)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     if (!b) return -1;
     UserAction action({b});
     if (!action.ok()) return -1;
@@ -173,18 +173,18 @@ int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QStri
 
 void RecalcItemStock(const QString &itemNumber)
 {
-    UserAction action({G().stockSource, G().batchSource});
+    UserAction action({G().data.stockSource, G().data.batchSource});
     if (!action.ok()) return;
     double q = 0, v = 0, last = 0;
     ForEachBatchRow(itemNumber, [&](int r) {
-        const double rq = ToNumber(G().batchSource->cell(r, kBatchQuantity));
-        last = ToNumber(G().batchSource->cell(r, kBatchPrice));
+        const double rq = ToNumber(G().data.batchSource->cell(r, kBatchQuantity));
+        last = ToNumber(G().data.batchSource->cell(r, kBatchPrice));
         q += rq;
         v += rq * last;
         return true;
     });
     LoadCurrentItem(itemNumber);
-    StockItemRecord &rec = G().currentItem;
+    StockItemRecord &rec = G().items.currentItem;
     rec.quantity = Plain(q);
     rec.unitPrice = IsZero(q) ? Fixed2(last) : Plain(v / q);
     SaveCurrentItem(itemNumber);
@@ -195,7 +195,7 @@ QString ItemBatchTotal(const QString &itemNumber)
 {
     double total = 0;
     ForEachBatchRow(itemNumber, [&](int r) {
-        total += ToNumber(G().batchSource->cell(r, kBatchQuantity));
+        total += ToNumber(G().data.batchSource->cell(r, kBatchQuantity));
         return true;
     });
     return Fixed2(total);
@@ -205,8 +205,8 @@ QString BatchQuantity(const QString &itemNumber, const QString &batch)
 {
     double total = 0;
     ForEachBatchRow(itemNumber, [&](int r) {
-        if (G().batchSource->cell(r, kBatchName) == batch)
-            total += ToNumber(G().batchSource->cell(r, kBatchQuantity));
+        if (G().data.batchSource->cell(r, kBatchName) == batch)
+            total += ToNumber(G().data.batchSource->cell(r, kBatchQuantity));
         return true;
     });
     // Nothing left (zero or short) reads as "null", which callers take as 0.
@@ -215,7 +215,7 @@ QString BatchQuantity(const QString &itemNumber, const QString &batch)
 
 int FindFirstBatchRow(const QString &itemNumber)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     const int r = b ? b->findFirst(kBatchItem, itemNumber) : 0;
     return r ? r : -1;
 }

@@ -179,7 +179,7 @@ void ShowIfAmountsRight(QWidget *window, QWidget *unit)
 {
     Q_UNUSED(window);
     if (!unit) return;
-    const int right = G().currentUser.priceRight;
+    const int right = G().session.currentUser.priceRight;
     if (right == 1) unit->setVisible(true);
     else if (right == 0) unit->setVisible(false);
 }
@@ -214,13 +214,13 @@ int SortListByColumn(QTreeWidget *list, int column, QVector<int> &states)
     return next;
 }
 
-void ConnectColumnSort(QTreeWidget *list, QVector<int> Globals::*states)
+void ConnectColumnSort(QTreeWidget *list, QVector<int> Globals::SortStates::*states)
 {
     if (!list) return;
     list->setSortingEnabled(false);
     list->header()->setSectionsClickable(true);
     QObject::connect(list->header(), &QHeaderView::sectionClicked, list,
-                     [list, states](int column) { SortListByColumn(list, column, G().*states); });
+                     [list, states](int column) { SortListByColumn(list, column, G().sort.*states); });
 }
 
 void InstallBodyDrag(QWidget *window)

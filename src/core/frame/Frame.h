@@ -1,5 +1,7 @@
 #pragma once
 // The frame every module window shares: placement, tips, the amounts right, the column sort.
+#include "core/state/Globals.h"
+
 #include <QString>
 #include <QVector>
 
@@ -8,7 +10,6 @@ class QTreeWidget;
 
 namespace orv {
 
-struct Globals;
 class TipsCanvas;
 
 void PlaceChildWindow(QWidget *window);
@@ -22,8 +23,8 @@ void ShowIfAmountsRight(QWidget *window, QWidget *unit);
 int SortListByColumn(QTreeWidget *list, int column, QVector<int> &states);
 
 // Connects a list's header clicks to SortListByColumn with one of the sort-state arrays of
-// the globals (e.g. &Globals::stockInSortStates), and turns Qt's own sorting off.
-void ConnectColumnSort(QTreeWidget *list, QVector<int> Globals::*states);
+// the globals (e.g. &Globals::SortStates::stockInSortStates), and turns Qt's own sorting off.
+void ConnectColumnSort(QTreeWidget *list, QVector<int> Globals::SortStates::*states);
 
 // The tips panel ShowModuleTips draws on (the large main window's 画板1); null when none.
 void SetTipsPanel(TipsCanvas *panel);

@@ -75,14 +75,14 @@ void FillSeriesList(QComboBox *box, const QString &category)
 {
     const QString shown = box->currentText();
     box->clear();
-    if (DataSource *s = G().seriesSource)
+    if (DataSource *s = G().data.seriesSource)
         for (int r : s->rowsWhere(SeriesCol::categoryName, category)) box->addItem(s->cell(r, SeriesCol::seriesName));
     box->setEditText(shown);
 }
 
 void MaskSecretBoxes(QLineEdit *a, QLineEdit *b)
 {
-    if (G().currentUser.confidentialRight) return;
+    if (G().session.currentUser.confidentialRight) return;
     for (QLineEdit *e : {a, b}) {
         e->setText(kMask);
         e->setReadOnly(true);
@@ -98,8 +98,8 @@ void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree->clear();
-    DataSource *cats = G().categorySource;
-    DataSource *stock = G().stockSource;
+    DataSource *cats = G().data.categorySource;
+    DataSource *stock = G().data.stockSource;
     if (!cats || !stock) return;
     const QIcon folder = tree->style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon file = tree->style()->standardIcon(QStyle::SP_FileIcon);
@@ -127,13 +127,13 @@ void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
 
 int CountBatchRows(const QString &itemNumber)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     return b ? int(b->rowsWhere(BatchCol::itemNumber, itemNumber).size()) : 0;
 }
 
 void DeleteItemBatches(const QString &itemNumber)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     if (!b) return;
     const QVector<int> rows = b->rowsWhere(BatchCol::itemNumber, itemNumber);
     // From the bottom, a run of adjacent rows at a time, so no row number moves before its turn.
@@ -149,7 +149,7 @@ bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, con
 {
     if (shownNumber.isEmpty()) return false;
     if (AskOkCancel(QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？")) != 0) return false;
-    DataSource *stock = G().stockSource;
+    DataSource *stock = G().data.stockSource;
     const int row = number.isEmpty() || !stock ? 0 : stock->findFirst(StockCol::itemNumber, number);
     if (!row) {
         MessageBox(number + QStringLiteral("不存在，删除失败！"));

@@ -10,7 +10,7 @@ namespace orv {
 enum class PickerId { Item, ItemDetail };
 void SetPicker(PickerId id, std::function<void()> run);
 
-// Runs BatchItemWindow modally without owner; the choice comes back in G().currentItem.
+// Runs BatchItemWindow modally without owner; the choice comes back in G().items.currentItem.
 void OpenItemPicker();
 // Loads detailItem for the item number and runs ItemDetailWindow modally without owner.
 void OpenItemDetail(const QString &itemNumber);

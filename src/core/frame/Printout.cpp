@@ -9,16 +9,16 @@ namespace orv {
 void SetupPrinting()
 {
     Globals &g = G();
-    g.reportUnitSuffix = QStringLiteral(" ") + (g.settingsSource ? g.settingsSource->cell(1, SettingsCol::reportUnit) : QString());
-    g.printSettings.leftMargin = 80;
-    g.printSettings.rightMargin = 80;
-    g.printSettings.topMargin = 100;
-    g.printSettings.bottomMargin = 80;
-    g.printSettings.pageNumberPosition = 6;
-    g.printSettings.scale = -2;
-    ApplyPrintSettings(g.printSource);
+    g.print.reportUnitSuffix = QStringLiteral(" ") + (g.data.settingsSource ? g.data.settingsSource->cell(1, SettingsCol::reportUnit) : QString());
+    g.print.printSettings.leftMargin = 80;
+    g.print.printSettings.rightMargin = 80;
+    g.print.printSettings.topMargin = 100;
+    g.print.printSettings.bottomMargin = 80;
+    g.print.printSettings.pageNumberPosition = 6;
+    g.print.printSettings.scale = -2;
+    ApplyPrintSettings(g.data.printSource);
 }
 
-void ApplyPrintSettings(DataSource *sheet) { SetSheetPrintSettings(sheet, G().printSettings); }
+void ApplyPrintSettings(DataSource *sheet) { SetSheetPrintSettings(sheet, G().print.printSettings); }
 
 } // namespace orv

@@ -24,9 +24,9 @@ QString SharedFileName(int n)
 void BindDataFiles(SharedSources &units)
 {
     Globals &g = G();
-    g.workFolder = CurrentFolder();
-    g.tempDbPath = g.workFolder + QStringLiteral("\\lib\\临时库.edb");
-    for (int n = 1; n <= 20; ++n) *SharedPathGlobal(n) = g.dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb");
+    g.session.workFolder = CurrentFolder();
+    g.session.tempDbPath = g.session.workFolder + QStringLiteral("\\lib\\临时库.edb");
+    for (int n = 1; n <= 20; ++n) *SharedPathGlobal(n) = g.session.dataFolder + QStringLiteral("lib\\") + SharedFileName(n) + QStringLiteral(".edb");
     QStringList missing;
     for (int n = 1; n <= 20; ++n) {
         QString why;
@@ -38,13 +38,13 @@ void BindDataFiles(SharedSources &units)
     // and in which folder they lie.
     if (!missing.isEmpty())
         MessageBox(QStringLiteral("以下数据文件无法打开，其中的数据不能显示和保存：\n%1\n%2")
-                       .arg(QFileInfo(NativePath(g.dataFolder + QStringLiteral("lib\\"))).absoluteFilePath(), missing.join(QLatin1Char('\n'))));
+                       .arg(QFileInfo(NativePath(g.session.dataFolder + QStringLiteral("lib\\"))).absoluteFilePath(), missing.join(QLatin1Char('\n'))));
     // A folder the program cannot write into is said at once, not at the first write.
-    const QFileInfo lib(NativePath(g.dataFolder + QStringLiteral("lib\\")));
+    const QFileInfo lib(NativePath(g.session.dataFolder + QStringLiteral("lib\\")));
     if (lib.isDir() && !lib.isWritable())
         MessageBox(QStringLiteral("数据文件夹只读，数据不能保存：\n%1").arg(lib.absoluteFilePath()));
-    g.printSource = units.printSource();
-    g.printGrid = units.printGrid;
+    g.data.printSource = units.printSource();
+    g.data.printGrid = units.printGrid;
     for (int n = 1; n <= 20; ++n) *SharedSourceGlobal(n) = units.source(n);
 }
 

@@ -15,24 +15,24 @@ void ResetGlobals() { Block() = Globals(); }
 
 QString *SharedPathGlobal(int n)
 {
-    Globals &g = G();
-    QString *paths[] = {&g.customerPath, &g.stockPath, &g.workshopPath, &g.inspectionPath, &g.stockOutPath,
-                        &g.stockInPath, &g.stocktakePath, &g.userPath, &g.categoryPath, &g.originPath,
-                        &g.settlementPath, &g.settingsPath, &g.seriesPath, &g.rightsPath, &g.measureUnitPath,
-                        &g.batchPath, &g.requisitionPath, &g.workshopStorePath, &g.workshopLossPath,
-                        &g.orderRecordPath};
+    Globals::Data &d = G().data;
+    QString *paths[] = {&d.customerPath, &d.stockPath, &d.workshopPath, &d.inspectionPath, &d.stockOutPath,
+                        &d.stockInPath, &d.stocktakePath, &d.userPath, &d.categoryPath, &d.originPath,
+                        &d.settlementPath, &d.settingsPath, &d.seriesPath, &d.rightsPath, &d.measureUnitPath,
+                        &d.batchPath, &d.requisitionPath, &d.workshopStorePath, &d.workshopLossPath,
+                        &d.orderRecordPath};
     return n >= 1 && n <= 20 ? paths[n - 1] : nullptr;
 }
 
 DataSource **SharedSourceGlobal(int n)
 {
-    Globals &g = G();
-    DataSource **s[] = {&g.customerSource, &g.stockSource, &g.workshopSource, &g.inspectionSource,
-                        &g.stockOutSource, &g.stockInSource, &g.stocktakeSource, &g.userSource,
-                        &g.categorySource, &g.originSource, &g.settlementSource, &g.settingsSource,
-                        &g.seriesSource, &g.rightsSource, &g.measureUnitSource, &g.batchSource,
-                        &g.requisitionSource, &g.workshopStoreSource, &g.workshopLossSource,
-                        &g.orderRecordSource};
+    Globals::Data &d = G().data;
+    DataSource **s[] = {&d.customerSource, &d.stockSource, &d.workshopSource, &d.inspectionSource,
+                        &d.stockOutSource, &d.stockInSource, &d.stocktakeSource, &d.userSource,
+                        &d.categorySource, &d.originSource, &d.settlementSource, &d.settingsSource,
+                        &d.seriesSource, &d.rightsSource, &d.measureUnitSource, &d.batchSource,
+                        &d.requisitionSource, &d.workshopStoreSource, &d.workshopLossSource,
+                        &d.orderRecordSource};
     return n >= 1 && n <= 20 ? s[n - 1] : nullptr;
 }
 

@@ -52,56 +52,79 @@ struct StockItemRecord {
 };
 
 struct Globals {
-    std::array<QString, 6> htmlFragments; // elements 1..5 used
-    UserRecord currentUser;
-    QString dataFolder;
-    QString workFolder;
-    QString tempDbPath;
+    // Who is signed in and where the program's folders are (set at start-up and login).
+    struct Session {
+        UserRecord currentUser;
+        QString dataFolder;
+        QString workFolder;
+        QString tempDbPath;
+    } session;
 
-    // Record-file paths, in binding order.
-    QString customerPath, stockPath, workshopPath, inspectionPath, stockOutPath, stockInPath, stocktakePath,
-        userPath, categoryPath, originPath, settlementPath, settingsPath, seriesPath, rightsPath,
-        measureUnitPath, batchPath, requisitionPath, workshopStorePath, workshopLossPath, orderRecordPath;
+    // Record-file paths and bound data-source handles, published when the files are bound.
+    struct Data {
+        // Record-file paths, in binding order.
+        QString customerPath, stockPath, workshopPath, inspectionPath, stockOutPath, stockInPath, stocktakePath,
+            userPath, categoryPath, originPath, settlementPath, settingsPath, seriesPath, rightsPath,
+            measureUnitPath, batchPath, requisitionPath, workshopStorePath, workshopLossPath, orderRecordPath;
 
-    DataSource *printSource = nullptr;
-    SheetView *printGrid = nullptr;
-    DataSource *customerSource = nullptr, *stockSource = nullptr, *workshopSource = nullptr,
-               *inspectionSource = nullptr, *stockOutSource = nullptr, *stockInSource = nullptr,
-               *stocktakeSource = nullptr, *userSource = nullptr, *categorySource = nullptr,
-               *originSource = nullptr, *settlementSource = nullptr, *settingsSource = nullptr,
-               *seriesSource = nullptr, *rightsSource = nullptr, *measureUnitSource = nullptr,
-               *batchSource = nullptr, *requisitionSource = nullptr, *workshopStoreSource = nullptr,
-               *workshopLossSource = nullptr, *orderRecordSource = nullptr;
+        DataSource *printSource = nullptr;
+        SheetView *printGrid = nullptr;
+        DataSource *customerSource = nullptr, *stockSource = nullptr, *workshopSource = nullptr,
+                   *inspectionSource = nullptr, *stockOutSource = nullptr, *stockInSource = nullptr,
+                   *stocktakeSource = nullptr, *userSource = nullptr, *categorySource = nullptr,
+                   *originSource = nullptr, *settlementSource = nullptr, *settingsSource = nullptr,
+                   *seriesSource = nullptr, *rightsSource = nullptr, *measureUnitSource = nullptr,
+                   *batchSource = nullptr, *requisitionSource = nullptr, *workshopStoreSource = nullptr,
+                   *workshopLossSource = nullptr, *orderRecordSource = nullptr;
+    } data;
 
-    QString reportUnitSuffix;
-    PrintSettingsRecord printSettings;
-    StockItemRecord currentItem;
-    StockItemRecord detailItem;
+    // How sheets are printed and exported (print set-up, unit suffix, spreadsheet HTML pieces).
+    struct Print {
+        PrintSettingsRecord printSettings;
+        QString reportUnitSuffix;                // set with the print settings
+        std::array<QString, 6> htmlFragments;    // elements 1..5 used; set at start-up
+    } print;
 
-    // Sort states, element c + 1 for the 0-based column c (index 0 unused).
-    QVector<int> customerSortStates = QVector<int>(10, 0);
-    QVector<int> querySortStates = QVector<int>(6, 0);
-    QVector<int> workshopSortStates = QVector<int>(8, 0);
-    QVector<int> stocktakingSortStates = QVector<int>(11, 0);
-    QVector<int> stockInSortStates = QVector<int>(8, 0);
-    QVector<int> inspectionSortStates = QVector<int>(8, 0);
-    QVector<int> orderSortStates = QVector<int>(8, 0);
+    // The item being edited or booked, and the one shown by the detail window.
+    struct Items {
+        StockItemRecord currentItem;
+        StockItemRecord detailItem;
+    } items;
 
-    QString pickedRequisition;
-    QString requisitionMark;
-    QString settlingSlipNumber;
+    // List-view header sort states, element c + 1 for the 0-based column c (index 0 unused).
+    struct SortStates {
+        QVector<int> customerSortStates = QVector<int>(10, 0);
+        QVector<int> querySortStates = QVector<int>(6, 0);
+        QVector<int> workshopSortStates = QVector<int>(8, 0);
+        QVector<int> stocktakingSortStates = QVector<int>(11, 0);
+        QVector<int> stockInSortStates = QVector<int>(8, 0);
+        QVector<int> inspectionSortStates = QVector<int>(8, 0);
+        QVector<int> orderSortStates = QVector<int>(8, 0);
+    } sort;
+
+    // Values one window leaves for another (or for a later handler of itself).
+    struct Handoff {
+        QString pickedRequisition;  // written by PickerWindow; read by StockOutWindow
+        QString requisitionMark;    // written by StockOutWindow's requisition call-up; read by its booking
+        QString settlingSlipNumber; // written by SettlementWindow's look-up; read by its settlement list
+    } handoff;
 
     // Report accumulators (filled by the accumulation pass of the summaries and statistics).
-    double stockQuantity = 0, stockValue = 0, inQuantity = 0, inAmount = 0, outQuantity = 0, outAmount = 0,
-           countQuantity = 0, countAmount = 0, workshopQuantity = 0, workshopLossQuantity = 0,
-           purchaseInQuantity = 0, purchaseInAmount = 0, productionReceiptQuantity = 0, returnInQuantity = 0,
-           returnInAmount = 0, salesOutQuantity = 0, salesOutAmount = 0, productionIssueQuantity = 0,
-           purchaseReturnOutQuantity = 0, purchaseReturnOutAmount = 0;
+    struct Report {
+        double stockQuantity = 0, stockValue = 0, inQuantity = 0, inAmount = 0, outQuantity = 0, outAmount = 0,
+               countQuantity = 0, countAmount = 0, workshopQuantity = 0, workshopLossQuantity = 0,
+               purchaseInQuantity = 0, purchaseInAmount = 0, productionReceiptQuantity = 0, returnInQuantity = 0,
+               returnInAmount = 0, salesOutQuantity = 0, salesOutAmount = 0, productionIssueQuantity = 0,
+               purchaseReturnOutQuantity = 0, purchaseReturnOutAmount = 0;
+    } report;
 
-    QString backupFileName;
-    int backupFileCount = 0;
-    qint64 backupByteTotal = 0;
-    QString backupStartFolder;
+    // Backup window's progress and the folder it started from.
+    struct Backup {
+        QString backupFileName;
+        int backupFileCount = 0;
+        qint64 backupByteTotal = 0;
+        QString backupStartFolder;
+    } backup;
 };
 
 // The one globals block.

@@ -74,28 +74,28 @@ void BackupWindow::ShowStatistics()
 {
     Globals &g = G();
     Ui::BackupWindow &u = *ui_;
-    g.backupStartFolder = CurrentFolder();
-    const QString lib = QDir(g.backupStartFolder).filePath(QStringLiteral("lib"));
-    u.标签1->setText(QStringLiteral("软件安装路径 = ") + QDir::toNativeSeparators(g.backupStartFolder));
+    g.backup.backupStartFolder = CurrentFolder();
+    const QString lib = QDir(g.backup.backupStartFolder).filePath(QStringLiteral("lib"));
+    u.标签1->setText(QStringLiteral("软件安装路径 = ") + QDir::toNativeSeparators(g.backup.backupStartFolder));
     u.标签2->setText(QStringLiteral("软件库文件路径 = ") + QDir::toNativeSeparators(lib));
 
-    g.backupByteTotal = 0;
+    g.backup.backupByteTotal = 0;
     QList<int> counts;
     for (const char *pattern : {"*.edb", "*.edt", "*.grd"}) {
-        g.backupFileCount = 0;
+        g.backup.backupFileCount = 0;
         for (const QString &name : FindFiles(lib, QString::fromLatin1(pattern))) {
-            g.backupFileName = name;
-            ++g.backupFileCount;
-            g.backupByteTotal += FileSize(QDir(lib).filePath(name));
+            g.backup.backupFileName = name;
+            ++g.backup.backupFileCount;
+            g.backup.backupByteTotal += FileSize(QDir(lib).filePath(name));
         }
-        counts << g.backupFileCount;
+        counts << g.backup.backupFileCount;
     }
     u.标签3->setText(QStringLiteral("数据库文件总数量 = %1 个").arg(counts[0]));
     u.标签4->setText(QStringLiteral("数据库索引文件总数量 = %1 个").arg(counts[1]));
     u.标签5->setText(QStringLiteral("数据报表文件总数量 = %1 个").arg(counts[2]));
-    u.标签6->setText(QStringLiteral("磁盘总空间 = %1 字节").arg(DiskTotalKb(g.backupStartFolder) * qint64(1024)));
-    u.标签7->setText(QStringLiteral("磁盘剩余空间 = %1字节").arg(DiskFreeKb(g.backupStartFolder) * qint64(1024)));
-    u.标签8->setText(QStringLiteral("备份所需磁盘空间 = %1字节").arg(g.backupByteTotal));
+    u.标签6->setText(QStringLiteral("磁盘总空间 = %1 字节").arg(DiskTotalKb(g.backup.backupStartFolder) * qint64(1024)));
+    u.标签7->setText(QStringLiteral("磁盘剩余空间 = %1字节").arg(DiskFreeKb(g.backup.backupStartFolder) * qint64(1024)));
+    u.标签8->setText(QStringLiteral("备份所需磁盘空间 = %1字节").arg(g.backup.backupByteTotal));
 }
 
 void BackupWindow::QuickBackup() { BackupAllData(); }
@@ -152,7 +152,7 @@ void BackupWindow::RestoreHistoryCopy()
         MessageBox(QStringLiteral("该目录不是历史记录数据库目录！"));
         return;
     }
-    const QString lib = QDir(G().backupStartFolder).filePath(QStringLiteral("lib"));
+    const QString lib = QDir(G().backup.backupStartFolder).filePath(QStringLiteral("lib"));
     const HistoryRestoreResult r = RestoreHistoryFiles(folder, lib);
     if (!r.unreadable.isEmpty()) {
         MessageBox(QStringLiteral("历史记录文件无法读取，数据库没有恢复：\n") + r.unreadable.join(QLatin1Char('\n')));

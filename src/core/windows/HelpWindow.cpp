@@ -25,7 +25,7 @@ constexpr Topic kTopics[] = {
 };
 constexpr int kTopicCount = int(std::size(kTopics));
 
-QString HelpPage() { return G().workFolder + QStringLiteral("\\help\\readme.htm"); }
+QString HelpPage() { return G().session.workFolder + QStringLiteral("\\help\\readme.htm"); }
 } // namespace
 
 QString HelpWindow::AnchorOf(int item)

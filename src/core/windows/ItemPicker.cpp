@@ -57,9 +57,9 @@ void BatchItemWindow::showEvent(QShowEvent *e)
     ModuleWindow::showEvent(e);
     if (e->spontaneous()) return;
     BuildPickerTree();
-    FillNameList(ui_->组合框4, G().categorySource);
-    FillNameList(ui_->组合框1, G().originSource);
-    FillNameList(ui_->组合框6, G().measureUnitSource);
+    FillNameList(ui_->组合框4, G().data.categorySource);
+    FillNameList(ui_->组合框1, G().data.originSource);
+    FillNameList(ui_->组合框6, G().data.measureUnitSource);
     MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
 }
 
@@ -69,7 +69,7 @@ void BatchItemWindow::ShowPickerItem()
 {
     ClearItemBoxes(boxes_);
     if (LoadCurrentItem(ui_->编辑框2->text()) == -1) MessageBox(QStringLiteral("该记录不存在!"));
-    FillItemBoxes(boxes_, G().currentItem, true);
+    FillItemBoxes(boxes_, G().items.currentItem, true);
     MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
 }
 
@@ -100,7 +100,7 @@ void BatchItemWindow::take()
 
 void BatchItemWindow::deleteShownItem()
 {
-    if (!G().currentUser.itemRight) return;
+    if (!G().session.currentUser.itemRight) return;
     DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildPickerTree(); });
 }
 
@@ -132,7 +132,7 @@ ItemDetailWindow::~ItemDetailWindow() = default;
 
 void ItemDetailWindow::ShowItemDetail()
 {
-    const StockItemRecord &d = G().detailItem;
+    const StockItemRecord &d = G().items.detailItem;
     auto &u = *ui_;
     u.编辑框1->setText(d.itemNumber);
     u.编辑框17->setText(d.itemName);
@@ -151,8 +151,8 @@ void ItemDetailWindow::ShowItemDetail()
 
     u.批号框->clear();
     const QString number = u.编辑框1->text();
-    const bool prices = G().currentUser.priceRight == 1;
-    if (DataSource *b = G().batchSource) {
+    const bool prices = G().session.currentUser.priceRight == 1;
+    if (DataSource *b = G().data.batchSource) {
         for (int r : b->rowsWhere(BatchCol::itemNumber, number)) {
             const QString price =
                 prices ? QStringLiteral("￥") + Fixed2(ToNumber(b->cell(r, BatchCol::unitPrice))) : QString();

@@ -73,9 +73,9 @@ ItemWindow::ItemWindow(QWidget *parent)
 
     // Window created.
     BuildItemTree();
-    FillNameList(u.组合框4, G().categorySource);
-    FillNameList(u.组合框1, G().originSource);
-    FillNameList(u.组合框6, G().measureUnitSource);
+    FillNameList(u.组合框4, G().data.categorySource);
+    FillNameList(u.组合框1, G().data.originSource);
+    FillNameList(u.组合框6, G().data.measureUnitSource);
     MaskSecretFields();
     // The window opens with the keyboard in the tree rather than on its close button.
     u.树->setFocus();
@@ -112,7 +112,7 @@ void ItemWindow::ShowStockItem()
     ClearItemBoxes(boxes_);
     const QString number = ui_->编辑框2->text();
     if (LoadCurrentItem(number) == -1) MessageBox(QStringLiteral("该记录不存在!"));
-    FillItemBoxes(boxes_, G().currentItem, false);
+    FillItemBoxes(boxes_, G().items.currentItem, false);
     setQuantityEditable(CountBatchRows(number) <= 1);
     MaskSecretFields();
 }
@@ -126,18 +126,18 @@ void ItemWindow::CreateStockItem()
     // An empty number would make an item that can be neither shown nor deleted.
     if (!answer || answer->isEmpty()) return;
     const QString number = *answer;
-    DataSource *stock = G().stockSource;
+    DataSource *stock = G().data.stockSource;
     if (GbkLength(number) > 20 || stock->findFirst(StockCol::itemNumber, number)) {
         MessageBox(QStringLiteral("该编号已存在或长度超出范围"));
         return;
     }
-    DataSource *cats = G().categorySource;
+    DataSource *cats = G().data.categorySource;
     const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), CategoryCol::categoryName) : QString();
     const int r = stock->appendRows(1);
     stock->setCell(r, StockCol::itemNumber, number);
     stock->setCell(r, StockCol::category, category);
     stock->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
-    DataSource *batches = G().batchSource;
+    DataSource *batches = G().data.batchSource;
     const int b = batches->appendRows(1);
     batches->setCell(b, BatchCol::itemNumber, number);
     batches->setCell(b, BatchCol::batchNumber, QStringLiteral("默认批号"));
@@ -171,7 +171,7 @@ void ItemWindow::SaveStockItem()
         MessageBox(QStringLiteral("要保存必须输入一个默认批号！"));
         return;
     }
-    DataSource *batches = G().batchSource;
+    DataSource *batches = G().data.batchSource;
     if (FindFirstBatchRow(number) == -1) {
         MessageBox(QStringLiteral(
             "该编号库存没有批号记录，设置默认批号将自动创建一个默认的批号记录，该批号库存的数量将设置为 0 !"));
@@ -187,12 +187,12 @@ void ItemWindow::SaveStockItem()
         batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
         batches->setCell(r, BatchCol::quantity, u.编辑框13->text());
         batches->setCell(r, BatchCol::unitPrice, u.编辑框12->text());
-    } else if (count >= 2 && G().currentItem.unitPrice != u.编辑框12->text()) {
+    } else if (count >= 2 && G().items.currentItem.unitPrice != u.编辑框12->text()) {
         RepriceAllBatches();
     }
 
-    DataSource *stock = G().stockSource;
-    const bool secrets = G().currentUser.confidentialRight;
+    DataSource *stock = G().data.stockSource;
+    const bool secrets = G().session.currentUser.confidentialRight;
     const QString packageUnit = u.组合框2->currentText().mid(1);
     for (int r : stock->rowsWhere(StockCol::itemNumber, number)) {
         stock->setCell(r, StockCol::category, u.组合框4->currentText());
@@ -226,7 +226,7 @@ void ItemWindow::RepriceAllBatches()
     if (number.isEmpty()) return;
     if (AskOkCancel(QStringLiteral("重定单价操作可根据实际需要来重新核定库存的成本单价，重定单价后所有批号单价将自动被调整为新的单价，原始批号的单价信息将不再保留！ 还要继续吗？")) != 0)
         return;
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     const QString price = Fixed2(ToNumber(ui_->编辑框12->text()));
     for (int r : b->rowsWhere(BatchCol::itemNumber, number)) b->setCell(r, BatchCol::unitPrice, price);
     RecalcItemStock(number);

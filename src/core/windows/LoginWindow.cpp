@@ -87,12 +87,12 @@ void LoginWindow::ChooseWarehouseMode()
     Globals &g = G();
     switch (ui_->组合框2->currentIndex()) {
     case 0:
-        g.dataFolder.clear();
+        g.session.dataFolder.clear();
         passwords_->bind(kRightsFile);
         FillUserList();
         break;
     case 1:
-        g.dataFolder = QStringLiteral("lib\\");
+        g.session.dataFolder = QStringLiteral("lib\\");
         passwords_->bind(QStringLiteral("lib\\") + kRightsFile);
         FillUserList();
         break;
@@ -109,7 +109,7 @@ void LoginWindow::ChooseWarehouseMode()
         const QString native = IsValidHostName(host) ? NativePath(candidate + kRightsFile) : QString();
         if (!native.isEmpty() && QFileInfo(native).isFile()) {
             MessageBox(QStringLiteral("服务器连接成功,可以正常使用!"));
-            g.dataFolder = candidate;
+            g.session.dataFolder = candidate;
             passwords_->bind(candidate + kRightsFile);
             FillUserList();
         } else {
@@ -148,7 +148,7 @@ void LoginWindow::CheckLogin(int keyCode)
     }
     SaveLoginSettings();
     LoadUserRights(row);
-    G().currentUser.userName = name;
+    G().session.currentUser.userName = name;
     close();
     const int height = ScreenHeight();
     if (height >= 600 && mainWindowRunner) mainWindowRunner(height == 600);
@@ -162,12 +162,12 @@ void LoginWindow::SaveLoginSettings()
 
 void LoginWindow::LoadUserRights(int row)
 {
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     const QString name = u.userName;
     u = UserRecord();
     u.userName = name;
     RecordCursor file;
-    if (!file.open(G().dataFolder + kRightsFile)) return;
+    if (!file.open(G().session.dataFolder + kRightsFile)) return;
     if (file.go(row)) {
         int *rights[] = {&u.settingsRight, &u.itemRight, &u.settlementRight, &u.stockInRight, &u.stockOutRight,
                          &u.stocktakingRight, &u.workshopRight, &u.inspectionRight, &u.queryRight,

@@ -75,9 +75,9 @@ MainWindowBase::~MainWindowBase()
 {
     // The handles published by BindDataFiles die with this window.
     Globals &g = G();
-    if (units_ && g.printSource == units_->printSource()) {
-        g.printSource = nullptr;
-        g.printGrid = nullptr;
+    if (units_ && g.data.printSource == units_->printSource()) {
+        g.data.printSource = nullptr;
+        g.data.printGrid = nullptr;
         for (int n = 1; n <= 20; ++n) *SharedSourceGlobal(n) = nullptr;
     }
 }
@@ -145,7 +145,7 @@ void MainWindowBase::OpenModuleFromTree()
     const int number = itemNumber(selected.first());
     for (const MenuEntry &e : MenuEntries(small_)) {
         if (e.item != number) continue;
-        if (!e.right || G().currentUser.*e.right == 1) Modules::Open(e.module, small_ ? nullptr : this, small_);
+        if (!e.right || G().session.currentUser.*e.right == 1) Modules::Open(e.module, small_ ? nullptr : this, small_);
         break;
     }
     // No selection, so that choosing the same entry again is noticed again.

@@ -134,7 +134,7 @@ void DeleteCurrentRow(QTableView *grid, DataSource *source, int firstDeletable =
 
 void DeleteStockItemsWhere(int col, const QString &value)
 {
-    DataSource *stock = G().stockSource;
+    DataSource *stock = G().data.stockSource;
     if (!stock) return;
     const QVector<int> rows = stock->rowsWhere(col, value);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
@@ -166,10 +166,10 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     数据源4 = new DataSource(this);
     数据源5 = new DataSource(this);
     数据源7 = new DataSource(this);
-    数据源1->bind(g.rightsPath);
-    数据源4->bind(g.settingsPath);
-    数据源5->bind(g.originPath);
-    数据源7->bind(g.workshopPath);
+    数据源1->bind(g.data.rightsPath);
+    数据源4->bind(g.data.settingsPath);
+    数据源5->bind(g.data.originPath);
+    数据源7->bind(g.data.workshopPath);
 
     struct Box { QLineEdit *box; const char *field; int maxBytes; InputMode mode; };
     const Box boxes[] = {
@@ -183,9 +183,9 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     for (const Box &b : boxes) new FieldBinding(b.box, 数据源4, QString::fromUtf8(b.field), b.maxBytes, b.mode);
 
     const std::pair<QPushButton *, std::pair<QLineEdit *, DataSource *>> clears[] = {
-        {u.按钮14, {u.入库编辑框, g.stockInSource}},    {u.按钮15, {u.出库编辑框, g.stockOutSource}},
-        {u.按钮16, {u.盘存编辑框, g.stocktakeSource}},  {u.按钮17, {u.结帐编辑框, g.settlementSource}},
-        {u.按钮18, {u.质检编辑框, g.inspectionSource}}, {u.按钮13, {u.订单编辑框, g.orderRecordSource}},
+        {u.按钮14, {u.入库编辑框, g.data.stockInSource}},    {u.按钮15, {u.出库编辑框, g.data.stockOutSource}},
+        {u.按钮16, {u.盘存编辑框, g.data.stocktakeSource}},  {u.按钮17, {u.结帐编辑框, g.data.settlementSource}},
+        {u.按钮18, {u.质检编辑框, g.data.inspectionSource}}, {u.按钮13, {u.订单编辑框, g.data.orderRecordSource}},
     };
     for (const auto &[button, target] : clears) {
         const auto [box, records] = target;
@@ -249,7 +249,7 @@ void SettingsWindow::FillCategoryList()
     QListWidget *list = ui_->分类框;
     const QSignalBlocker block(list);
     list->clear();
-    const DataSource *cat = G().categorySource;
+    const DataSource *cat = G().data.categorySource;
     if (!cat) return;
     for (int r = 1; r <= cat->rowCount(); ++r) {
         auto *item = new QListWidgetItem(cat->cell(r, CategoryCol::categoryName), list);
@@ -262,7 +262,7 @@ void SettingsWindow::FillSeriesList(const QString &category)
     QListWidget *list = ui_->系列框;
     const QSignalBlocker block(list);
     list->clear();
-    const DataSource *series = G().seriesSource;
+    const DataSource *series = G().data.seriesSource;
     if (!series) return;
     for (int r : series->rowsWhere(SeriesCol::categoryName, category)) {
         auto *item = new QListWidgetItem(series->cell(r, SeriesCol::seriesName), list);
@@ -280,7 +280,7 @@ void SettingsWindow::AddCategory()
 {
     const auto name = InputBox(QStringLiteral("请输入新增的类别名称，类别名称指分类或分仓的种类："));
     if (!name || name->isEmpty() || !CheckFieldText(*name, kNameBytes, kNameTooLong)) return;
-    DataSource *cat = G().categorySource;
+    DataSource *cat = G().data.categorySource;
     if (cat->findFirst(CategoryCol::categoryName, *name)) {
         MessageBox(QStringLiteral("分类信息已存在，请重新输入！"));
         return;
@@ -295,7 +295,7 @@ void SettingsWindow::AddSeries()
     const auto name = InputBox(QStringLiteral("请输入新增的系列名称，系列名称指某种分类下的产品系列：注意系列名不要有重复！"));
     const QString category = ui_->类别编辑框->text();
     if (!name || name->isEmpty() || category.isEmpty() || !CheckFieldText(*name, kNameBytes, kNameTooLong)) return;
-    DataSource *series = G().seriesSource;
+    DataSource *series = G().data.seriesSource;
     if (series->findFirst(SeriesCol::seriesName, *name)) {
         MessageBox(QStringLiteral("分类信息已存在，请重新输入！"));
         return;
@@ -316,13 +316,13 @@ void SettingsWindow::DeleteCategory()
     const auto sel = ui_->分类框->selectedItems();
     if (sel.isEmpty()) return;
     const QString name = sel.first()->text();
-    DataSource *cat = G().categorySource;
+    DataSource *cat = G().data.categorySource;
     // The row recorded in the list may have moved since (another workstation): check it.
     int row = sel.first()->data(Qt::UserRole).toInt();
     if (cat->cell(row, CategoryCol::categoryName) != name) row = cat->findFirst(CategoryCol::categoryName, name);
     if (row) cat->deleteRows(row);
     FillCategoryList();
-    DeleteRowsWhere(G().seriesSource, SeriesCol::categoryName, name);
+    DeleteRowsWhere(G().data.seriesSource, SeriesCol::categoryName, name);
     DeleteStockItemsWhere(StockCol::category, name);
     // Nothing of the deleted category stays on show (a new series would land in no category).
     ui_->类别编辑框->clear();
@@ -337,7 +337,7 @@ void SettingsWindow::DeleteSeries()
     const QString name = ui_->系列编辑框->text();
     if (name.isEmpty()) return;
     const QString category = ui_->类别编辑框->text();
-    DataSource *series = G().seriesSource;
+    DataSource *series = G().data.seriesSource;
     const QVector<int> rows = series->rowsWhere(SeriesCol::seriesName, name);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
         if (series->cell(*it, SeriesCol::categoryName) == category) series->deleteRows(*it);
@@ -352,7 +352,7 @@ void SettingsWindow::RenameCategory()
     const QString newName = ui_->类别编辑框->text();
     if (oldName == newName) return;
     if (AskOkCancel(QStringLiteral("是否确认修改库存分类信息？")) != 0) return;
-    DataSource *cat = G().categorySource;
+    DataSource *cat = G().data.categorySource;
     if (cat->findFirst(CategoryCol::categoryName, newName)) {
         MessageBox(QStringLiteral("该分类名已经存在，请重新输入！"));
         return;
@@ -361,8 +361,8 @@ void SettingsWindow::RenameCategory()
         ReplaceWhere(cat, CategoryCol::categoryName, oldName, newName);
         // The category's series and items follow the new name.
         if (!oldName.isEmpty()) {
-            ReplaceWhere(G().seriesSource, SeriesCol::categoryName, oldName, newName);
-            ReplaceWhere(G().stockSource, StockCol::category, oldName, newName);
+            ReplaceWhere(G().data.seriesSource, SeriesCol::categoryName, oldName, newName);
+            ReplaceWhere(G().data.stockSource, StockCol::category, oldName, newName);
         }
     }
     FillCategoryList();
@@ -376,7 +376,7 @@ void SettingsWindow::RenameSeries()
     const QString newName = ui_->系列编辑框->text();
     if (oldName == newName) return;
     if (AskOkCancel(QStringLiteral("是否确认修改库存系列信息？")) != 0) return;
-    DataSource *series = G().seriesSource;
+    DataSource *series = G().data.seriesSource;
     if (series->findFirst(SeriesCol::seriesName, newName)) {
         MessageBox(QStringLiteral("该系列名已经存在，请重新输入！"));
         return;
@@ -384,7 +384,7 @@ void SettingsWindow::RenameSeries()
     if (newName.isEmpty()) return;
     if (const int r = series->findFirst(SeriesCol::seriesName, oldName)) {
         series->setCell(r, SeriesCol::seriesName, newName);
-        if (!oldName.isEmpty()) ReplaceWhere(G().stockSource, StockCol::series, oldName, newName);
+        if (!oldName.isEmpty()) ReplaceWhere(G().data.stockSource, StockCol::series, oldName, newName);
         // The list keeps its order and selection and shows the new name.
         const auto sel = ui_->系列框->selectedItems();
         if (!sel.isEmpty() && sel.first()->text() == oldName) {

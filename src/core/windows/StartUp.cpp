@@ -8,7 +8,7 @@ namespace orv {
 
 void InitGlobals()
 {
-    auto &f = G().htmlFragments;
+    auto &f = G().print.htmlFragments;
     f[1] = QStringLiteral("<tr height=19 style='mso-height-source:userset;height:14.25pt'>");
     f[2] = QStringLiteral("<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>");
     f[3] = QStringLiteral("</td>");

@@ -21,7 +21,7 @@ constexpr int kItemNumberBytes = 20;
 // Quantity of the first row of the batch, the row a take draws on; 0 when there is none.
 double FirstRowQuantity(const QString &item, const QString &batch)
 {
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     for (int r = b->findFirst(BatchCol::itemNumber, item); r > 0; r = b->findFirst(BatchCol::itemNumber, item, r + 1))
         if (b->cell(r, BatchCol::batchNumber) == batch) return ToNumber(b->cell(r, BatchCol::quantity));
     return 0;
@@ -73,12 +73,12 @@ QString Check(const QVector<InspectionLine> &lines)
 
 int ItemNumberExists(const QString &itemNumber)
 {
-    return G().stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0 ? 1 : 0;
+    return G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0 ? 1 : 0;
 }
 
 QString BatchPrice(const QString &itemNumber, const QString &batch)
 {
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     double sum = 0;
     for (int r = b->findFirst(BatchCol::itemNumber, itemNumber); r > 0;
          r = b->findFirst(BatchCol::itemNumber, itemNumber, r + 1))
@@ -97,7 +97,7 @@ QString BookInspection(const QVector<InspectionLine> &lines)
         // empty (and delete) the batch.
         const QString batchPrice = Fixed2(ToNumber(BatchPrice(l.itemNumber, l.batch)));
         LoadCurrentItem(l.itemNumber);
-        const QString priceBefore = g.currentItem.unitPrice;
+        const QString priceBefore = g.items.currentItem.unitPrice;
         const bool mix = ItemNumberExists(l.target) == 1;
         TakeFromBatch(l.itemNumber, l.batch, l.quantity);
         RecalcItemStock(l.itemNumber);
@@ -106,15 +106,15 @@ QString BookInspection(const QVector<InspectionLine> &lines)
         } else {
             // The new item is the source item under its new number and category, priced at the
             // source's average after the take (before it, when the take emptied the item).
-            StockItemRecord item = g.currentItem;
+            StockItemRecord item = g.items.currentItem;
             const QString price = std::fabs(ToNumber(item.quantity)) > kTolerance ? item.unitPrice : priceBefore;
-            const int r = g.stockSource->appendRows(1);
-            g.stockSource->setCell(r, StockCol::itemNumber, l.target);
+            const int r = g.data.stockSource->appendRows(1);
+            g.data.stockSource->setCell(r, StockCol::itemNumber, l.target);
             item.itemNumber = l.target;
             item.category = l.category;
             item.quantity = l.quantity;
             item.unitPrice = price;
-            g.currentItem = item;
+            g.items.currentItem = item;
             SaveCurrentItem(l.target);
             AddToBatch(l.target, l.batch, l.quantity, price);
         }

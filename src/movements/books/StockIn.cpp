@@ -19,7 +19,7 @@ namespace {
 // The unit price of the item's stock rows after a receipt (or a withdrawal) of q at price.
 void BookIntoStock(const QString &item, double q, const QString &priceText)
 {
-    DataSource *stock = G().stockSource;
+    DataSource *stock = G().data.stockSource;
     const double price = ToNumber(priceText);
     for (int s : stock->rowsWhere(StockCol::itemNumber, item)) {
         const double oldQuantity = ToNumber(stock->cell(s, StockCol::quantity));
@@ -59,7 +59,7 @@ double StockInAmount(const QVector<StockInLine> &lines)
 
 void BookStockIn(const StockInSlip &slip, const std::function<void(int, int)> &progress)
 {
-    DataSource *records = G().stockInSource;
+    DataSource *records = G().data.stockInSource;
     const int n = int(slip.lines.size());
     for (int i = 0; i < n; ++i) {
         const StockInLine &line = slip.lines[i];
@@ -94,12 +94,12 @@ void BookStockIn(const StockInSlip &slip, const std::function<void(int, int)> &p
 
 bool StockInSlipExists(const QString &slipNumber)
 {
-    return G().stockInSource->findFirst(StockInCol::slipNumber, slipNumber) > 0;
+    return G().data.stockInSource->findFirst(StockInCol::slipNumber, slipNumber) > 0;
 }
 
 bool StockInSlipReversed(const QString &slipNumber)
 {
-    DataSource *records = G().stockInSource;
+    DataSource *records = G().data.stockInSource;
     const QVector<int> rows = records->rowsWhere(StockInCol::slipNumber, slipNumber);
     return std::any_of(rows.begin(), rows.end(),
                        [records](int r) { return records->cell(r, StockInCol::quantity).startsWith(u'-'); });
@@ -107,7 +107,7 @@ bool StockInSlipReversed(const QString &slipNumber)
 
 StockInSlip ReadStockInSlip(const QString &slipNumber)
 {
-    DataSource *records = G().stockInSource;
+    DataSource *records = G().data.stockInSource;
     StockInSlip slip;
     slip.slipNumber = slipNumber;
     for (int r : records->rowsWhere(StockInCol::slipNumber, slipNumber)) {
@@ -138,7 +138,7 @@ QString CheckReversalCover(const QVector<StockInLine> &lines)
         if (it == needs.end()) needs.push_back({line.itemNumber, batch, -q});
         else it->quantity += -q;
     }
-    DataSource *batches = G().batchSource;
+    DataSource *batches = G().data.batchSource;
     for (const Need &need : needs) {
         double held = 0; // the first row of the batch is the one a withdrawal takes from
         for (int r : batches->rowsWhere(BatchCol::itemNumber, need.item)) {

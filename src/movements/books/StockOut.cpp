@@ -32,7 +32,7 @@ struct BatchModel {
         auto it = items.find(item);
         if (it != items.end()) return *it;
         QVector<Row> rows;
-        DataSource *b = G().batchSource;
+        DataSource *b = G().data.batchSource;
         for (int r : b->rowsWhere(BatchCol::itemNumber, item))
             rows.push_back({b->cell(r, BatchCol::batchNumber), ToNumber(b->cell(r, BatchCol::quantity))});
         return *items.insert(item, rows);
@@ -157,7 +157,7 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
 
 void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices, const std::function<void(int)> &progress)
 {
-    DataSource *records = G().stockOutSource;
+    DataSource *records = G().data.stockOutSource;
     const int n = int(slip.lines.size());
     const int first = n > 0 ? records->appendRows(n) : 0;
     for (int i = 0; i < n; ++i) {
@@ -188,7 +188,7 @@ void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices, const std
 
 void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop)
 {
-    DataSource *store = G().workshopStoreSource;
+    DataSource *store = G().data.workshopStoreSource;
     for (int r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber)) {
         if (store->cell(r, WorkshopStoreCol::workshopName) != workshop) continue;
         store->setCell(r, WorkshopStoreCol::quantity, Plain(ToNumber(store->cell(r, WorkshopStoreCol::quantity)) + quantity));
@@ -209,11 +209,11 @@ int AutoBatchIssue(const QString &itemNumber, const QString &quantity)
     }
     if (q < -kTolerance) {
         LoadCurrentItem(itemNumber);
-        AddToBatch(itemNumber, QString(), Plain(-q), G().currentItem.unitPrice);
+        AddToBatch(itemNumber, QString(), Plain(-q), G().items.currentItem.unitPrice);
         return 1;
     }
     if (q <= kTolerance) return 1;
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     for (int r = b->findFirst(BatchCol::itemNumber, itemNumber); r > 0;) {
         const double have = ToNumber(b->cell(r, BatchCol::quantity));
         if (have - q >= -kTolerance) {
@@ -237,19 +237,19 @@ int AutoBatchIssue(const QString &itemNumber, const QString &quantity)
 void ConsumeRequisition(const QString &pickedRequisition, const QString &requisitionMark)
 {
     if (pickedRequisition.isEmpty() || requisitionMark != kRequisitionMark) return;
-    DataSource *requisitions = G().requisitionSource;
+    DataSource *requisitions = G().data.requisitionSource;
     const QVector<int> rows = requisitions->rowsWhere(RequisitionCol::productionBatch, pickedRequisition);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) requisitions->deleteRows(*it, 1);
 }
 
 bool StockOutSlipExists(const QString &slipNumber)
 {
-    return G().stockOutSource->findFirst(StockOutCol::slipNumber, slipNumber) > 0;
+    return G().data.stockOutSource->findFirst(StockOutCol::slipNumber, slipNumber) > 0;
 }
 
 bool StockOutSlipReversed(const QString &slipNumber)
 {
-    DataSource *records = G().stockOutSource;
+    DataSource *records = G().data.stockOutSource;
     for (int r : records->rowsWhere(StockOutCol::slipNumber, slipNumber))
         if (records->cell(r, StockOutCol::quantity).trimmed().startsWith(u'-')) return true;
     return false;

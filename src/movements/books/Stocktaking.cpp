@@ -36,21 +36,21 @@ StocktakingLine ItemLine(const DataSource *stock, int row, bool prices)
 // First 批号库 row of the item and batch; 0 when none.
 int BatchRow(const QString &itemNumber, const QString &batch)
 {
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     for (int r = b->findFirst(BatchCol::itemNumber, itemNumber); r > 0;
          r = b->findFirst(BatchCol::itemNumber, itemNumber, r + 1))
         if (b->cell(r, BatchCol::batchNumber) == batch) return r;
     return 0;
 }
 
-bool ItemExists(const QString &itemNumber) { return G().stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
+bool ItemExists(const QString &itemNumber) { return G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
 
 } // namespace
 
 QVector<StocktakingLine> ListStockByItem(const StockFilter &filter, bool prices, const Progress &progress)
 {
     QVector<StocktakingLine> out;
-    const DataSource *stock = G().stockSource;
+    const DataSource *stock = G().data.stockSource;
     const int n = stock->rowCount();
     for (int r = 1; r <= n; ++r) {
         if (Passes(stock, r, filter)) out.push_back(ItemLine(stock, r, prices));
@@ -62,8 +62,8 @@ QVector<StocktakingLine> ListStockByItem(const StockFilter &filter, bool prices,
 QVector<StocktakingLine> ListStockByBatch(const StockFilter &filter, bool prices, const Progress &progress)
 {
     QVector<StocktakingLine> out;
-    const DataSource *stock = G().stockSource;
-    const DataSource *b = G().batchSource;
+    const DataSource *stock = G().data.stockSource;
+    const DataSource *b = G().data.batchSource;
     const int n = stock->rowCount();
     // The passing items, then their batch rows in one pass over 批号库 (file order kept).
     QVector<int> passing;
@@ -103,16 +103,16 @@ StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines)
     return {Grouped(q), Grouped(a)};
 }
 
-int BatchRowCount(const QString &itemNumber) { return G().batchSource->rowsWhere(BatchCol::itemNumber, itemNumber).size(); }
+int BatchRowCount(const QString &itemNumber) { return G().data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber).size(); }
 
 int SetBatchCount(const QString &itemNumber, const QString &batch, const QString &countedQuantity,
                   const QString &unitPrice)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     const QString quantity = Fixed2(ToNumber(countedQuantity));
     if (FindFirstBatchRow(itemNumber) < 0) {
-        const int s = G().stockSource->findFirst(StockCol::itemNumber, itemNumber);
-        const QString price = unitPrice.isEmpty() && s > 0 ? G().stockSource->cell(s, StockCol::unitPrice) : unitPrice;
+        const int s = G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber);
+        const QString price = unitPrice.isEmpty() && s > 0 ? G().data.stockSource->cell(s, StockCol::unitPrice) : unitPrice;
         const int r = b->appendRows(1);
         b->setCell(r, BatchCol::itemNumber, itemNumber);
         b->setCell(r, BatchCol::batchNumber, batch);
@@ -148,8 +148,8 @@ QString BookStocktaking(bool byBatch, const QString &slip, const QDate &date, co
     const QString refusal = CheckStocktaking(byBatch, lines);
     if (!refusal.isEmpty()) return refusal;
 
-    DataSource *records = G().stocktakeSource;
-    DataSource *b = G().batchSource;
+    DataSource *records = G().data.stocktakeSource;
+    DataSource *b = G().data.batchSource;
     const QString day = DateText(date);
     const int n = int(lines.size());
     for (int i = 0; i < n; ++i) {
@@ -171,7 +171,7 @@ QString BookStocktaking(bool byBatch, const QString &slip, const QDate &date, co
     }
     if (!byBatch) {
         // By item number every item is brought back in line with its batches.
-        const DataSource *stock = G().stockSource;
+        const DataSource *stock = G().data.stockSource;
         const int items = stock->rowCount();
         for (int r = 1; r <= items; ++r) {
             RecalcItemStock(stock->cell(r, StockCol::itemNumber));
@@ -186,7 +186,7 @@ QString DirectlyUpdateQuantity(bool byBatch, const StocktakingLine &line, const 
     *ok = false;
     if (!IsPlainDecimal(quantity)) return QStringLiteral("记录填写不完全!");
     if (!ItemExists(line.itemNumber)) return QStringLiteral("库存库中已没有该编号，库存数量未修改！");
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     const QString q = Fixed2(ToNumber(quantity));
     if (byBatch) {
         const int r = BatchRow(line.itemNumber, line.batch);

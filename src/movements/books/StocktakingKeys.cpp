@@ -17,13 +17,13 @@ struct SplitKey {
 
 bool HasItem(const QString &itemNumber)
 {
-    const DataSource *s = G().stockSource;
+    const DataSource *s = G().data.stockSource;
     return s && s->findFirst(StockCol::itemNumber, itemNumber) > 0;
 }
 
 bool HasBatch(const QString &itemNumber, const QString &batch)
 {
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     if (!b) return false;
     for (int r = b->findFirst(BatchCol::itemNumber, itemNumber); r > 0;
          r = b->findFirst(BatchCol::itemNumber, itemNumber, r + 1))

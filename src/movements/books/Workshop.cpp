@@ -17,7 +17,7 @@ const QString kIncomplete = QStringLiteral("记录填写不完全!");
 
 bool HoldsItem(int record, const QString &workshop, const QString &itemNumber)
 {
-    const DataSource *s = G().workshopStoreSource;
+    const DataSource *s = G().data.workshopStoreSource;
     return record >= 1 && record <= s->rowCount() && s->cell(record, WorkshopStoreCol::workshopName) == workshop
            && s->cell(record, WorkshopStoreCol::itemNumber) == itemNumber;
 }
@@ -29,7 +29,7 @@ bool IsNegativeNumber(const QString &text) { return text.startsWith(u'-') && IsP
 QVector<WorkshopHolding> ListWorkshopHoldings(const QString &workshop, const Progress &progress)
 {
     QVector<WorkshopHolding> out;
-    const DataSource *s = G().workshopStoreSource;
+    const DataSource *s = G().data.workshopStoreSource;
     const int n = s->rowCount();
     for (int k = 1; k <= n; ++k) {
         if (s->cell(k, WorkshopStoreCol::workshopName) == workshop) {
@@ -37,7 +37,7 @@ QVector<WorkshopHolding> ListWorkshopHoldings(const QString &workshop, const Pro
             if (std::fabs(ToNumber(quantity)) > kTolerance) {
                 const QString item = s->cell(k, WorkshopStoreCol::itemNumber);
                 LoadCurrentItem(item);
-                out.push_back({k, item, G().currentItem.series, G().currentItem.itemName, quantity});
+                out.push_back({k, item, G().items.currentItem.series, G().items.currentItem.itemName, quantity});
             }
         }
         if (progress) progress(k * 100 / n);
@@ -48,7 +48,7 @@ QVector<WorkshopHolding> ListWorkshopHoldings(const QString &workshop, const Pro
 bool DeleteWorkshopHolding(int record, const QString &workshop, const QString &itemNumber)
 {
     if (!HoldsItem(record, workshop, itemNumber)) return false;
-    return G().workshopStoreSource->deleteRows(record, 1);
+    return G().data.workshopStoreSource->deleteRows(record, 1);
 }
 
 QString CheckWorkshopEntry(const QString &counted, const QString &returned)
@@ -69,12 +69,12 @@ QString BookWorkshopCount(const QString &workshop, const QDate &date, const QVec
         // A line left as listed keeps its book quantity as its count.
         const QString refusal = CheckWorkshopEntry(l.counted == l.book ? QStringLiteral("0") : l.counted, l.returned);
         if (!refusal.isEmpty()) return name + refusal;
-        if (ToNumber(l.returned) > kTolerance && G().stockSource->findFirst(StockCol::itemNumber, l.itemNumber) <= 0)
+        if (ToNumber(l.returned) > kTolerance && G().data.stockSource->findFirst(StockCol::itemNumber, l.itemNumber) <= 0)
             return name + QStringLiteral("库存库中没有该编号，退库数量无法入库！");
     }
 
-    DataSource *store = G().workshopStoreSource;
-    DataSource *losses = G().workshopLossSource;
+    DataSource *store = G().data.workshopStoreSource;
+    DataSource *losses = G().data.workshopLossSource;
     const QString day = DateText(date);
     const int m = int(lines.size());
     for (int i = 0; i < m; ++i) {
@@ -89,7 +89,7 @@ QString BookWorkshopCount(const QString &workshop, const QDate &date, const QVec
         }
         if (ToNumber(l.returned) > kTolerance) {
             LoadCurrentItem(l.itemNumber);
-            AddToBatch(l.itemNumber, GetDefaultBatch(l.itemNumber), l.returned, G().currentItem.unitPrice);
+            AddToBatch(l.itemNumber, GetDefaultBatch(l.itemNumber), l.returned, G().items.currentItem.unitPrice);
             RecalcItemStock(l.itemNumber);
         }
         if (progress) progress((i + 1) * 100 / m);

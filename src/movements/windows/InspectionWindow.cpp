@@ -37,7 +37,7 @@ InspectionWindow::InspectionWindow(QWidget *parent)
     const int widths[] = {110, 140, 80, 80, 80, 80, 150};
     for (int c = 0; c < LineColumns; ++c) ui->框->setColumnWidth(c, widths[c]);
     ui->框->headerItem()->setTextAlignment(LineQuantity, Qt::AlignRight);
-    ConnectColumnSort(ui->框, &Globals::inspectionSortStates);
+    ConnectColumnSort(ui->框, &Globals::SortStates::inspectionSortStates);
     ui->日期框1->setDate(Today());
     ui->编辑框1->setText(NextSlipNumber(QStringLiteral("质检")));
 
@@ -64,18 +64,18 @@ void InspectionWindow::gotFocus() { FillCategories(); }
 void InspectionWindow::FillCategories()
 {
     ui->组合框1->clear();
-    FillNameList(ui->组合框1, G().categorySource, CategoryCol::categoryName);
+    FillNameList(ui->组合框1, G().data.categorySource, CategoryCol::categoryName);
     ui->组合框1->setCurrentIndex(ui->组合框1->count() > 0 ? 0 : -1);
 }
 
 void InspectionWindow::FillSourceBoxes()
 {
-    const StockItemRecord &item = G().currentItem;
+    const StockItemRecord &item = G().items.currentItem;
     ui->编辑框2->setText(item.itemNumber);
     ui->编辑框4->setText(item.itemName);
     ui->编辑框7->setText(item.unitOfMeasure);
     ui->组合框2->clear();
-    const DataSource *batches = G().batchSource;
+    const DataSource *batches = G().data.batchSource;
     for (int r : batches->rowsWhere(BatchCol::itemNumber, ui->编辑框2->text()))
         ui->组合框2->addItem(batches->cell(r, BatchCol::batchNumber));
 }
@@ -107,18 +107,18 @@ void InspectionWindow::AddInspectionLine()
         return;
     }
     const QString target = ui->编辑框6->text();
-    for (int r : G().stockSource->rowsWhere(StockCol::itemNumber, target)) {
+    for (int r : G().data.stockSource->rowsWhere(StockCol::itemNumber, target)) {
         Q_UNUSED(r);
         if (AskOkCancel(QStringLiteral("库存编号重名,若选择确定则混合该编号的数量，对同批号则混合该批号数量，"
                                        "对无相同批号的情况则自动添加该批号! 是否确定混合？"))
             != 0)
             return;
         LoadCurrentItem(target);
-        const QString category = G().currentItem.category;
+        const QString category = G().items.currentItem.category;
         if (ui->组合框1->findText(category) < 0) ui->组合框1->addItem(category);
         ui->组合框1->setCurrentIndex(ui->组合框1->findText(category));
     }
-    auto *line = new QTreeWidgetItem(ui->框, {ui->编辑框2->text(), G().currentItem.itemName, ui->组合框2->currentText(),
+    auto *line = new QTreeWidgetItem(ui->框, {ui->编辑框2->text(), G().items.currentItem.itemName, ui->组合框2->currentText(),
                                               Fixed2(ToNumber(quantity)), ui->组合框1->currentText(), target,
                                               ui->编辑框3->text()});
     line->setTextAlignment(LineQuantity, Qt::AlignRight | Qt::AlignVCenter);
@@ -146,7 +146,7 @@ void InspectionWindow::ProcessInspectionList()
     }
     QString refusal;
     {
-        UserAction action({G().batchSource, G().stockSource});
+        UserAction action({G().data.batchSource, G().data.stockSource});
         if (!action.ok()) return;
         refusal = BookInspection(lines);
         if (refusal.isEmpty() && !action.commit()) return;

@@ -32,7 +32,7 @@ void PickerWindow::ListRequisitions()
 {
     QTreeWidget *list = ui->框;
     list->clear();
-    DataSource *requisitions = G().requisitionSource;
+    DataSource *requisitions = G().data.requisitionSource;
     QString last; // production batch of the last line listed
     for (int r = 1, n = requisitions->rowCount(); r <= n; ++r) {
         const QString batch = requisitions->cell(r, RequisitionCol::productionBatch);
@@ -49,7 +49,7 @@ void PickerWindow::PickRequisition()
 {
     const QTreeWidgetItem *line = ui->框->currentItem();
     if (!line || !line->isSelected()) return;
-    G().pickedRequisition = line->text(0);
+    G().handoff.pickedRequisition = line->text(0);
     picked_ = true;
     close();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The requisition picker (领料单): one line per run of a production batch in 领料申请; the pick
-// goes back through G().pickedRequisition. Opened modally by the stock-out window.
+// goes back through G().handoff.pickedRequisition. Opened modally by the stock-out window.
 #include "core/frame/ModuleWindow.h"
 
 #include <memory>

@@ -109,7 +109,7 @@ StockInWindow::StockInWindow(QWidget *parent)
     ui_->框->setColumnWidth(LinePrice, 80);
     ui_->框->setColumnWidth(LinePackages, 70);
     ui_->框->setColumnWidth(LineBatch, 120);
-    ConnectColumnSort(ui_->框, &Globals::stockInSortStates);
+    ConnectColumnSort(ui_->框, &Globals::SortStates::stockInSortStates);
     ui_->框->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c : {LineQuantity, LinePrice, LinePackages}) ui_->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
 
@@ -174,7 +174,7 @@ void StockInWindow::ApplyStyle()
     ui_->标签9->setAttribute(Qt::WA_StyledBackground);
 }
 
-void StockInWindow::gotFocus() { ui_->框->setColumnHidden(LinePrice, G().currentUser.priceRight != 1); }
+void StockInWindow::gotFocus() { ui_->框->setColumnHidden(LinePrice, G().session.currentUser.priceRight != 1); }
 
 // ---- header and source ---------------------------------------------------------------------
 
@@ -196,11 +196,11 @@ void StockInWindow::FillSourceTree(int modeIndex)
     const Globals &g = G();
     if (modeIndex == 1) {
         const QIcon icon = TreePicture(4, 4);
-        for (int r = 1, n = g.workshopSource->rowCount(); r <= n; ++r)
-            (new QTreeWidgetItem(root, {g.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
+        for (int r = 1, n = g.data.workshopSource->rowCount(); r <= n; ++r)
+            (new QTreeWidgetItem(root, {g.data.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
     } else {
         const QIcon icon = TreePicture(5, 6);
-        DataSource *partners = g.customerSource;
+        DataSource *partners = g.data.customerSource;
         for (int r = 1, n = partners->rowCount(); r <= n; ++r) {
             const QString type = partners->cell(r, PartnerCol::partnerType);
             const bool take = modeIndex == 3 || (modeIndex == 0 ? IsSupplier(type) : IsCustomer(type));
@@ -223,7 +223,7 @@ void StockInWindow::ChooseSource()
 
 void StockInWindow::ShowItemFields()
 {
-    const StockItemRecord &item = G().currentItem;
+    const StockItemRecord &item = G().items.currentItem;
     ui_->编辑框1->setText(item.itemName);
     ui_->编辑框4->setText(Fixed2(ToNumber(item.unitPrice)));
     ui_->编辑框7->setText(item.packageSize);
@@ -238,7 +238,7 @@ void StockInWindow::LookUpItem()
     // Passing through the box without changing the number keeps the batch and price typed since.
     if (lookedUp_ && number == *lookedUp_) return;
     lookedUp_ = number;
-    G().currentItem.itemNumber = number;
+    G().items.currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
     ui_->编辑框12->setText(GetDefaultBatch(number));
@@ -247,7 +247,7 @@ void StockInWindow::LookUpItem()
 void StockInWindow::PickItem()
 {
     OpenItemPicker();
-    const QString number = G().currentItem.itemNumber;
+    const QString number = G().items.currentItem.itemNumber;
     ui_->编辑框2->setText(number);
     lookedUp_ = number;
     ShowItemFields();
@@ -257,7 +257,7 @@ void StockInWindow::PickItem()
 
 void StockInWindow::AddStockInLine()
 {
-    const bool prices = G().currentUser.priceRight == 1;
+    const bool prices = G().session.currentUser.priceRight == 1;
     const QString quantityText = HalfWidthNumber(ui_->编辑框3->text());
     const QString priceText = HalfWidthNumber(ui_->编辑框4->text());
     // A plain decimal of at most two decimals, not zero.
@@ -274,7 +274,7 @@ void StockInWindow::AddStockInLine()
         return;
     }
     endReversal();
-    const StockItemRecord &item = G().currentItem;
+    const StockItemRecord &item = G().items.currentItem;
     const double quantity = ToNumber(quantityText);
     auto *line = new QTreeWidgetItem(ui_->框);
     line->setText(LineItem, item.itemNumber);
@@ -364,7 +364,7 @@ void StockInWindow::ProcessSlip()
     if (AskOkCancel(QStringLiteral("是否确认全部入库记录?")) != 0) return;
 
     const Globals &g = G();
-    UserAction action({g.stockInSource, g.stockSource, g.batchSource, g.customerSource, g.settingsSource});
+    UserAction action({g.data.stockInSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.settingsSource});
     if (!action.ok()) return;
     if (reversal_) {
         // Another workstation may have reversed the slip since it was called up.
@@ -389,11 +389,11 @@ void StockInWindow::ProcessSlip()
     BookStockIn(readSlip(), [this](int done, int total) { ui_->进度条1->setValue(50 * done / total); });
     if (!action.commit()) return;
 
-    DataSource *sheet = g.printSource;
+    DataSource *sheet = g.data.printSource;
     if (sheet && LoadLayout(sheet, kLayout)) {
         ApplyPrintSettings(sheet);
         FillStockInSlip();
-        ShowPrintPreview(g.printGrid);
+        ShowPrintPreview(g.data.printGrid);
     } else {
         // The slip is booked; only its printout is missing.
         MessageBox(QStringLiteral("入库单已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，入库单未能打印！"));
@@ -407,9 +407,9 @@ void StockInWindow::ProcessSlip()
 
 void StockInWindow::FillStockInSlip()
 {
-    DataSource *sheet = G().printSource;
-    const bool prices = G().currentUser.priceRight == 1;
-    const QString company = G().settingsSource ? G().settingsSource->cell(1, SettingsCol::companyName) : QString();
+    DataSource *sheet = G().data.printSource;
+    const bool prices = G().session.currentUser.priceRight == 1;
+    const QString company = G().data.settingsSource ? G().data.settingsSource->cell(1, SettingsCol::companyName) : QString();
     if (!company.isEmpty()) sheet->setCell(1, 1, company);
     sheet->setCell(3, 2, DateText(ui_->日期框1->date()));
     sheet->setCell(3, 4, ui_->标签9->text());
@@ -417,7 +417,7 @@ void StockInWindow::FillStockInSlip()
     sheet->setCell(4, 2, ui_->编辑框5->text());
     sheet->setCell(4, 4, ui_->标签15->text());
     sheet->setCell(4, 7, prices ? ui_->标签->text() : QString());
-    sheet->setCell(6, 2, G().currentUser.userName);
+    sheet->setCell(6, 2, G().session.currentUser.userName);
 
     const int n = ui_->框->topLevelItemCount();
     for (int i = 1; i <= n; ++i) {
@@ -478,11 +478,11 @@ void StockInWindow::LoadReversal()
         LoadCurrentItem(stored.itemNumber);
         auto *line = new QTreeWidgetItem(ui_->框);
         line->setText(LineItem, stored.itemNumber);
-        line->setText(LineName, G().currentItem.itemName);
+        line->setText(LineName, G().items.currentItem.itemName);
         line->setText(LineQuantity, QStringLiteral("-") + stored.quantity);
         line->setText(LinePrice, stored.unitPrice);
         // The same package count as the line had when it was received.
-        line->setText(LinePackages, PackageCount(ToNumber(stored.quantity), G().currentItem.packageSize));
+        line->setText(LinePackages, PackageCount(ToNumber(stored.quantity), G().items.currentItem.packageSize));
         line->setText(LineBatch, stored.batchNumber);
         line->setText(LineRemark, stored.remark);
         for (int c : {LineQuantity, LinePrice, LinePackages}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

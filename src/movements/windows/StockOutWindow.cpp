@@ -88,7 +88,7 @@ std::optional<double> PlainDecimal(const QString &text)
 // 库存库 cell of an item; "" when the item is not there.
 QString StockCell(const QString &itemNumber, int column)
 {
-    DataSource *stock = G().stockSource;
+    DataSource *stock = G().data.stockSource;
     const int r = stock->findFirst(StockCol::itemNumber, itemNumber);
     return r > 0 ? stock->cell(r, column) : QString();
 }
@@ -96,7 +96,7 @@ QString StockCell(const QString &itemNumber, int column)
 // The first 批号库 row of the item's batch; 0 when none.
 int BatchRow(const QString &itemNumber, const QString &batch)
 {
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     for (int r : b->rowsWhere(BatchCol::itemNumber, itemNumber))
         if (b->cell(r, BatchCol::batchNumber) == batch) return r;
     return 0;
@@ -188,7 +188,7 @@ void StockOutWindow::ApplyStyle()
         "QPushButton#按钮4 { color: #b22222; font-weight: bold; }"));
 }
 
-void StockOutWindow::gotFocus() { ui->框->setColumnHidden(LinePrice, G().currentUser.priceRight != 1); }
+void StockOutWindow::gotFocus() { ui->框->setColumnHidden(LinePrice, G().session.currentUser.priceRight != 1); }
 
 // ---- mode and target -----------------------------------------------------------------------
 
@@ -209,11 +209,11 @@ void StockOutWindow::FillTargetTree(int modeIndex)
     const Globals &g = G();
     if (modeIndex == 0 || modeIndex == 3) {
         const QIcon icon = TreePicture(4, 4);
-        for (int r = 1, n = g.workshopSource->rowCount(); r <= n; ++r)
-            (new QTreeWidgetItem(root, {g.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
+        for (int r = 1, n = g.data.workshopSource->rowCount(); r <= n; ++r)
+            (new QTreeWidgetItem(root, {g.data.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
     } else {
         const QIcon icon = TreePicture(5, 6);
-        DataSource *partners = g.customerSource;
+        DataSource *partners = g.data.customerSource;
         for (int r = 1, n = partners->rowCount(); r <= n; ++r) {
             const QString type = partners->cell(r, PartnerCol::partnerType);
             const bool take = modeIndex == 4 || (modeIndex == 1 ? IsCustomer(type) : IsSupplier(type));
@@ -245,7 +245,7 @@ void StockOutWindow::LookUpItem()
     const QString number = ui->编辑框2->text();
     // Passing through the box without changing the number keeps the batch and price chosen since.
     if (!item_.itemNumber.isNull() && number == item_.itemNumber) return;
-    G().currentItem.itemNumber = number;
+    G().items.currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowStockOutItem();
 }
@@ -259,7 +259,7 @@ void StockOutWindow::PickItem()
 
 void StockOutWindow::ShowStockOutItem()
 {
-    item_ = G().currentItem;
+    item_ = G().items.currentItem;
     if (item_.itemNumber.isNull()) item_.itemNumber = QLatin1String("");
     ui->编辑框2->setText(item_.itemNumber);
     ui->编辑框1->setText(item_.itemName);
@@ -270,7 +270,7 @@ void StockOutWindow::ShowStockOutItem()
 
     QComboBox *batches = ui->组合框1;
     batches->clear();
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     for (int r : b->rowsWhere(BatchCol::itemNumber, item_.itemNumber)) batches->addItem(b->cell(r, BatchCol::batchNumber), r);
     batches->addItem(kAutoBatch, 0);
     batches->addItem(kFifoBatch, 0);
@@ -287,12 +287,12 @@ void StockOutWindow::ShowBatchChoice()
     if (index >= batches->count() - 2) {
         ui->编辑框11->setText(ItemBatchTotal(number));
         LoadCurrentItem(number);
-        if (G().currentItem.itemNumber == item_.itemNumber) item_ = G().currentItem;
+        if (G().items.currentItem.itemNumber == item_.itemNumber) item_ = G().items.currentItem;
         ui->编辑框8->setText(Fixed2(ToNumber(item_.unitPrice)));
         return;
     }
     // The row the entry was filled from, or the batch's first row when the file moved since.
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     int r = batches->currentData().toInt();
     if (r < 1 || r > b->rowCount() || b->cell(r, BatchCol::itemNumber) != number
         || b->cell(r, BatchCol::batchNumber) != batches->currentText())
@@ -303,7 +303,7 @@ void StockOutWindow::ShowBatchChoice()
 
 QString StockOutWindow::WorkshopRemainder(const QString &workshop, const QString &itemNumber) const
 {
-    DataSource *store = G().workshopStoreSource;
+    DataSource *store = G().data.workshopStoreSource;
     double total = 0;
     for (int r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber))
         if (workshop.isEmpty() || store->cell(r, WorkshopStoreCol::workshopName) == workshop)
@@ -329,9 +329,9 @@ bool StockOutWindow::AddStockOutLine()
     const QString number = item_.itemNumber;
     const QString quantityText = ui->编辑框3->text();
     const std::optional<double> quantity = PlainDecimal(quantityText);
-    const bool prices = G().currentUser.priceRight == 1;
+    const bool prices = G().session.currentUser.priceRight == 1;
     const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text());
-    const bool known = !number.isEmpty() && G().stockSource->findFirst(StockCol::itemNumber, number) > 0;
+    const bool known = !number.isEmpty() && G().data.stockSource->findFirst(StockCol::itemNumber, number) > 0;
     if (!known || quantityText == u"0" || quantityText == u"0.0" || !quantity || (prices && !typedPrice)) {
         MessageBox(kLineIncomplete);
         (known ? ui->编辑框3 : ui->编辑框2)->setFocus(Qt::TabFocusReason);
@@ -343,7 +343,7 @@ bool StockOutWindow::AddStockOutLine()
     const double available = automatic ? ToNumber(ItemBatchTotal(number))
                                        : [&] {
                                              const int r = BatchRow(number, batch);
-                                             return r > 0 ? ToNumber(G().batchSource->cell(r, BatchCol::quantity)) : 0.0;
+                                             return r > 0 ? ToNumber(G().data.batchSource->cell(r, BatchCol::quantity)) : 0.0;
                                          }();
     if (ListedQuantity(number, batch) + *quantity - available > kTolerance) {
         MessageBox(kBatchShort);
@@ -356,14 +356,14 @@ bool StockOutWindow::AddStockOutLine()
     QString price;
     if (prices) price = Fixed2(*typedPrice);
     else if (automatic) price = Fixed2(ToNumber(StockCell(number, StockCol::unitPrice)));
-    else price = Fixed2(ToNumber(G().batchSource->cell(BatchRow(number, batch), BatchCol::unitPrice)));
+    else price = Fixed2(ToNumber(G().data.batchSource->cell(BatchRow(number, batch), BatchCol::unitPrice)));
 
     if (reversal_) EndReversal();
     const QString quantityFixed = Fixed2(*quantity);
     if (batch == kFifoBatch) {
         FifoSplit(number, quantityFixed, price);
     } else {
-        const bool hasBatches = !G().batchSource->rowsWhere(BatchCol::itemNumber, number).isEmpty();
+        const bool hasBatches = !G().data.batchSource->rowsWhere(BatchCol::itemNumber, number).isEmpty();
         AppendLine({number, item_.itemName, quantityFixed, price,
                     QString::number(PackageCount(*quantity, item_.packageSize)), hasBatches ? batch : kFifoBatch,
                     ui->编辑框15->text(), QString()});
@@ -387,7 +387,7 @@ void StockOutWindow::FifoSplit(const QString &itemNumber, const QString &quantit
 {
     ui->组合框2->clear();
     ui->组合框4->clear();
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     for (int r : b->rowsWhere(BatchCol::itemNumber, itemNumber)) {
         ui->组合框2->addItem(b->cell(r, BatchCol::quantity));
         ui->组合框4->addItem(b->cell(r, BatchCol::batchNumber));
@@ -469,15 +469,15 @@ void StockOutWindow::ProcessStockOut()
     slip.modeText = ui->编辑框14->text();
     slip.mode = ModeText();
     slip.voucher = ui->编辑框9->text();
-    slip.fromRequisition = !G().requisitionMark.isEmpty();
+    slip.fromRequisition = !G().handoff.requisitionMark.isEmpty();
     slip.lines = Lines();
 
     Globals &g = G();
     QString refusal;
     QStringList notices;
     {
-        UserAction action({g.stockOutSource, g.stockSource, g.batchSource, g.customerSource, g.workshopStoreSource,
-                           g.requisitionSource, g.settingsSource});
+        UserAction action({g.data.stockOutSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.workshopStoreSource,
+                           g.data.requisitionSource, g.data.settingsSource});
         if (!action.ok()) return;
         if (reversal_ && StockOutSlipReversed(ui->标签9->text())) refusal = kAlreadyReversed;
         else refusal = CheckStockOutSlip(slip);
@@ -486,7 +486,7 @@ void StockOutWindow::ProcessStockOut()
             slip.slipNumber = reversal_ ? ui->标签9->text() : TakeSlipNumber(kSlipKind);
             if (slip.slipNumber.isEmpty()) return; // the counter could not be taken (reported)
             if (reversal_) AdvanceSlipCounter(kSlipKind);
-            ConsumeRequisition(g.pickedRequisition, g.requisitionMark);
+            ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
             const int n = int(slip.lines.size());
             WriteStockOutSlip(slip, &notices, [this, n](int i) { ui->进度条1->setValue(50 * i / n); });
             if (!action.commit()) return;
@@ -499,11 +499,11 @@ void StockOutWindow::ProcessStockOut()
     ui->标签9->setText(slip.slipNumber);
     for (const QString &notice : notices) MessageBox(notice);
 
-    DataSource *sheet = g.printSource;
+    DataSource *sheet = g.data.printSource;
     if (sheet && LoadLayout(sheet, kLayout)) {
         ApplyPrintSettings(sheet);
         FillStockOutSlip();
-        ShowPrintPreview(g.printGrid);
+        ShowPrintPreview(g.data.printGrid);
     } else {
         // The slip is booked; only its printout is missing.
         MessageBox(QStringLiteral("出库单已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，出库单未能打印！"));
@@ -517,9 +517,9 @@ void StockOutWindow::ProcessStockOut()
 
 void StockOutWindow::FillStockOutSlip()
 {
-    DataSource *sheet = G().printSource;
-    const bool prices = G().currentUser.priceRight == 1;
-    const QString company = G().settingsSource ? G().settingsSource->cell(1, SettingsCol::companyName) : QString();
+    DataSource *sheet = G().data.printSource;
+    const bool prices = G().session.currentUser.priceRight == 1;
+    const QString company = G().data.settingsSource ? G().data.settingsSource->cell(1, SettingsCol::companyName) : QString();
     if (!company.isEmpty()) sheet->setCell(1, 1, company);
     sheet->setCell(3, 2, DateText(ui->日期框1->date()));
     sheet->setCell(3, 4, ui->标签9->text());
@@ -527,7 +527,7 @@ void StockOutWindow::FillStockOutSlip()
     sheet->setCell(4, 2, ui->编辑框4->text());
     sheet->setCell(4, 4, ui->标签15->text());
     sheet->setCell(4, 6, prices ? ui->标签25->text() : QString());
-    sheet->setCell(6, 2, G().currentUser.userName);
+    sheet->setCell(6, 2, G().session.currentUser.userName);
 
     const QVector<StockOutLine> lines = Lines();
     const int n = int(lines.size());
@@ -556,7 +556,7 @@ void StockOutWindow::ClearStockOutForm()
     ui->组合框3->setCurrentIndex(-1);
     UpdateStockOutTotals();
     ui->组合框1->clear();
-    G().requisitionMark.clear();
+    G().handoff.requisitionMark.clear();
     reversal_ = false;
     item_ = StockItemRecord();
 }
@@ -570,9 +570,9 @@ void StockOutWindow::CallUpRequisition()
     if (!picker.picked()) return;
     EmptyList();
     Globals &g = G();
-    g.requisitionMark = kRequisitionMark;
-    const QString picked = g.pickedRequisition;
-    DataSource *requisitions = g.requisitionSource;
+    g.handoff.requisitionMark = kRequisitionMark;
+    const QString picked = g.handoff.pickedRequisition;
+    DataSource *requisitions = g.data.requisitionSource;
     for (int r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
         if (requisitions->cell(r, RequisitionCol::requisitionState) == kProcessed) continue;
         const QString material = requisitions->cell(r, RequisitionCol::materialItemNumber);
@@ -595,10 +595,10 @@ void StockOutWindow::CallUpRequisition()
 
 void StockOutWindow::IssueLooseMaterial()
 {
-    const QString picked = G().pickedRequisition;
+    const QString picked = G().handoff.pickedRequisition;
     if (picked.isEmpty()) return;
     EmptyList();
-    DataSource *requisitions = G().requisitionSource;
+    DataSource *requisitions = G().data.requisitionSource;
     for (int r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
         ui->编辑框2->setText(requisitions->cell(r, RequisitionCol::materialItemNumber));
         item_ = StockItemRecord();
@@ -643,7 +643,7 @@ void StockOutWindow::LoadStockOutReversal()
         return;
     }
 
-    DataSource *records = G().stockOutSource;
+    DataSource *records = G().data.stockOutSource;
     QString target, mode;
     for (int r : records->rowsWhere(StockOutCol::slipNumber, number)) {
         target = records->cell(r, StockOutCol::target);

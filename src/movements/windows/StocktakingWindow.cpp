@@ -64,11 +64,11 @@ StocktakingWindow::StocktakingWindow(QWidget *parent)
         ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
         ui->框->setItemDelegateForColumn(c, numbers);
     }
-    ConnectColumnSort(ui->框, &Globals::stocktakingSortStates);
+    ConnectColumnSort(ui->框, &Globals::SortStates::stocktakingSortStates);
     ui->日期框1->setDate(Today());
 
     ui->组合框1->addItem(kAllCategories);
-    const DataSource *categories = G().categorySource;
+    const DataSource *categories = G().data.categorySource;
     for (int r = 1, n = categories->rowCount(); r <= n; ++r) ui->组合框1->addItem(categories->cell(r, CategoryCol::categoryName));
     ui->组合框2->addItem(kAllSeries);
 
@@ -88,7 +88,7 @@ StocktakingWindow::StocktakingWindow(QWidget *parent)
 
 StocktakingWindow::~StocktakingWindow() = default;
 
-void StocktakingWindow::gotFocus() { ui->框->setColumnHidden(LinePrice, G().currentUser.priceRight != 1); }
+void StocktakingWindow::gotFocus() { ui->框->setColumnHidden(LinePrice, G().session.currentUser.priceRight != 1); }
 
 bool StocktakingWindow::byBatch() const { return ui->组合框3->currentText() == kByBatch; }
 
@@ -126,7 +126,7 @@ void StocktakingWindow::ShowLines(const QVector<StocktakingLine> &lines)
 QVector<StocktakingLine> StocktakingWindow::ListStockByItem()
 {
     const QVector<StocktakingLine> lines = orv::ListStockByItem(FilterOf(ui->组合框1, ui->组合框2),
-                                                                G().currentUser.priceRight == 1,
+                                                                G().session.currentUser.priceRight == 1,
                                                                 [this](int p) { setProgress(p); });
     ShowLines(lines);
     return lines;
@@ -135,7 +135,7 @@ QVector<StocktakingLine> StocktakingWindow::ListStockByItem()
 QVector<StocktakingLine> StocktakingWindow::ListStockByBatch()
 {
     const QVector<StocktakingLine> lines = orv::ListStockByBatch(FilterOf(ui->组合框1, ui->组合框2),
-                                                                 G().currentUser.priceRight == 1,
+                                                                 G().session.currentUser.priceRight == 1,
                                                                  [this](int p) { setProgress(p); });
     ShowLines(lines);
     return lines;
@@ -182,7 +182,7 @@ void StocktakingWindow::ChooseCategory()
     ui->组合框2->addItem(kAllSeries);
     ui->组合框2->setCurrentIndex(0);
     const QString category = ui->组合框1->currentText();
-    const DataSource *series = G().seriesSource;
+    const DataSource *series = G().data.seriesSource;
     for (int r : series->rowsWhere(SeriesCol::categoryName, category)) ui->组合框2->addItem(series->cell(r, SeriesCol::seriesName));
 }
 
@@ -205,7 +205,7 @@ void StocktakingWindow::ShowCurrentLine()
     ui->编辑框3->setText(line->text(LineName));
     ui->编辑框2->setText(line->text(LineBook));
     LoadCurrentItem(item);
-    ui->编辑框4->setText(G().currentItem.unitOfMeasure);
+    ui->编辑框4->setText(G().items.currentItem.unitOfMeasure);
 }
 
 void StocktakingWindow::ShowLineDetail()
@@ -241,7 +241,7 @@ void StocktakingWindow::DirectlyUpdateQuantity()
     bool booked = false;
     QString message;
     {
-        UserAction action({G().batchSource, G().stockSource});
+        UserAction action({G().data.batchSource, G().data.stockSource});
         if (!action.ok()) return;
         message = orv::DirectlyUpdateQuantity(byBatch(), LineOf(line), quantity, &booked);
         if (booked && !action.commit()) return;
@@ -260,7 +260,7 @@ void StocktakingWindow::ProcessStocktaking()
     const Globals &g = G();
     QString slip, refusal;
     {
-        UserAction action({g.stocktakeSource, g.batchSource, g.stockSource, g.settingsSource});
+        UserAction action({g.data.stocktakeSource, g.data.batchSource, g.data.stockSource, g.data.settingsSource});
         if (!action.ok()) return;
         // Every line is checked before the number is taken, so a refused count uses none.
         refusal = CheckStocktaking(batches, lines);
@@ -276,10 +276,10 @@ void StocktakingWindow::ProcessStocktaking()
         return;
     }
     setProgress(0);
-    if (g.printSource && LoadLayout(g.printSource, kLayout)) {
-        ApplyPrintSettings(g.printSource);
+    if (g.data.printSource && LoadLayout(g.data.printSource, kLayout)) {
+        ApplyPrintSettings(g.data.printSource);
         FillSheet(true, slip);
-        ShowPrintPreview(g.printGrid);
+        ShowPrintPreview(g.data.printGrid);
     } else {
         MessageBox(QStringLiteral("盘点已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，盘存表未能打印！"));
     }
@@ -290,19 +290,19 @@ void StocktakingWindow::ProcessStocktaking()
 void StocktakingWindow::PrintList()
 {
     const Globals &g = G();
-    if (!g.printSource || !LoadLayout(g.printSource, kLayout)) {
+    if (!g.data.printSource || !LoadLayout(g.data.printSource, kLayout)) {
         MessageBox(QStringLiteral("打印格式文件 ") + kLayout + QStringLiteral(" 无法读取！"));
         return;
     }
-    ApplyPrintSettings(g.printSource);
+    ApplyPrintSettings(g.data.printSource);
     FillSheet(false, NextSlipNumber(kSlipKind));
     setProgress(0);
-    ShowPrintPreview(g.printGrid);
+    ShowPrintPreview(g.data.printGrid);
 }
 
 void StocktakingWindow::FillSheet(bool countedOnly, const QString &slipNumber)
 {
-    DataSource *sheet = G().printSource;
+    DataSource *sheet = G().data.printSource;
     sheet->setCell(2, 2, DateText(ui->日期框1->date()));
     sheet->setCell(2, 4, ui->组合框1->currentText());
     sheet->setCell(2, 6, ui->组合框2->currentText());

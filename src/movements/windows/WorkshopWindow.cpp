@@ -40,7 +40,7 @@ WorkshopWindow::WorkshopWindow(QWidget *parent)
     const int widths[] = {90, 70, 130, 70, 70, 70, 66};
     for (int c = 0; c < LineColumns; ++c) ui->框->setColumnWidth(c, widths[c]);
     for (int c = LineBook; c < LineColumns; ++c) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
-    ConnectColumnSort(ui->框, &Globals::workshopSortStates);
+    ConnectColumnSort(ui->框, &Globals::SortStates::workshopSortStates);
     ui->日期框1->setDate(Today());
 
     connect(ui->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
@@ -63,7 +63,7 @@ void WorkshopWindow::BuildTree()
     ui->树->clear();
     auto *root = new QTreeWidgetItem(ui->树, {kRoot});
     const QIcon icon = WorkshopPicture();
-    const DataSource *workshops = G().workshopSource;
+    const DataSource *workshops = G().data.workshopSource;
     for (int r = 1, n = workshops->rowCount(); r <= n; ++r)
         (new QTreeWidgetItem(root, {workshops->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
     root->setExpanded(true);
@@ -111,9 +111,9 @@ void WorkshopWindow::ShowCurrentLine()
     if (!line) return;
     ui->编辑框2->setText(line->text(LineItem));
     LoadCurrentItem(line->text(LineItem));
-    ui->编辑框10->setText(G().currentItem.itemName);
-    ui->编辑框6->setText(G().currentItem.unitOfMeasure);
-    ui->编辑框9->setText(G().currentItem.unitOfMeasure);
+    ui->编辑框10->setText(G().items.currentItem.itemName);
+    ui->编辑框6->setText(G().items.currentItem.unitOfMeasure);
+    ui->编辑框9->setText(G().items.currentItem.unitOfMeasure);
     ui->编辑框1->setText(line->text(LineCounted));
     ui->编辑框3->setText(line->text(LineReturned)); // proposes book - returned in 编辑框1
 }
@@ -147,7 +147,7 @@ void WorkshopWindow::DeleteHolding()
     const int record = line->data(LineItem, kRecordRole).toInt();
     bool deleted = false;
     {
-        UserAction action({G().workshopStoreSource});
+        UserAction action({G().data.workshopStoreSource});
         if (!action.ok()) return;
         deleted = DeleteWorkshopHolding(record, ui->编辑框8->text(), line->text(LineItem));
         if (deleted && !action.commit()) return;
@@ -177,7 +177,7 @@ void WorkshopWindow::ProcessCount()
     const Globals &g = G();
     QString refusal;
     {
-        UserAction action({g.workshopStoreSource, g.workshopLossSource, g.batchSource, g.stockSource});
+        UserAction action({g.data.workshopStoreSource, g.data.workshopLossSource, g.data.batchSource, g.data.stockSource});
         if (!action.ok()) return;
         refusal = BookWorkshopCount(ui->编辑框8->text(), ui->日期框1->date(), lines, [this](int p) { setProgress(p); });
         if (refusal.isEmpty() && !action.commit()) return;
@@ -187,10 +187,10 @@ void WorkshopWindow::ProcessCount()
         return;
     }
 
-    if (g.printSource && LoadLayout(g.printSource, kLayout)) {
-        ApplyPrintSettings(g.printSource);
+    if (g.data.printSource && LoadLayout(g.data.printSource, kLayout)) {
+        ApplyPrintSettings(g.data.printSource);
         FillCountSheet();
-        ShowPrintPreview(g.printGrid);
+        ShowPrintPreview(g.data.printGrid);
     } else {
         MessageBox(QStringLiteral("车间盘点已处理，但打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，盘点表未能打印！"));
     }
@@ -200,7 +200,7 @@ void WorkshopWindow::ProcessCount()
 
 void WorkshopWindow::FillCountSheet()
 {
-    DataSource *sheet = G().printSource;
+    DataSource *sheet = G().data.printSource;
     sheet->setCell(2, 2, DateText(ui->日期框1->date()));
     sheet->setCell(2, 4, ui->编辑框8->text());
     sheet->setCell(3, 2, ui->编辑框5->text());

@@ -87,7 +87,7 @@ std::optional<QVector<int>> PartnerRowsOfNode(int node)
 {
     for (const NodeFilter &f : kNodes) {
         if (f.node != node) continue;
-        const DataSource *partners = G().customerSource;
+        const DataSource *partners = G().data.customerSource;
         QVector<int> rows;
         for (int r = 1, n = partners->rowCount(); r <= n; ++r)
             if (Passes(partners, r, f)) rows << r;
@@ -98,7 +98,7 @@ std::optional<QVector<int>> PartnerRowsOfNode(int node)
 
 QVector<int> FuzzySearchPartners(const QString &word, bool amountsRight)
 {
-    const DataSource *partners = G().customerSource;
+    const DataSource *partners = G().data.customerSource;
     QVector<int> rows;
     for (int r = 1, n = partners->rowCount(); r <= n; ++r) {
         bool hit = word.isEmpty();
@@ -113,7 +113,7 @@ QVector<int> FuzzySearchPartners(const QString &word, bool amountsRight)
 
 QStringList PartnerListRow(int row, PartnerListKind kind)
 {
-    const DataSource *p = G().customerSource;
+    const DataSource *p = G().data.customerSource;
     auto raw = [&](int c) { return p->cell(row, c); };
     auto two = [&](int c) { return Grouped(ToNumber(p->cell(row, c)), 2); };
     if (kind == PartnerListKind::Tree)
@@ -163,7 +163,7 @@ std::optional<QString> MergePartnerMemo(const QString &fileMemo, const QString &
 PartnerSave SavePartner(const PartnerFields &fields, const QString &loadedMemo)
 {
     if (fields.size() < PartnerCol::salesAmount || fields.at(0).isEmpty()) return PartnerSave::NoName;
-    DataSource *partners = G().customerSource;
+    DataSource *partners = G().data.customerSource;
     UserAction action({partners});
     if (!action.ok()) return PartnerSave::Failed;
 
@@ -190,7 +190,7 @@ PartnerSave SavePartner(const PartnerFields &fields, const QString &loadedMemo)
 bool DeletePartner(const QString &shortName)
 {
     if (shortName.isEmpty()) return false;
-    DataSource *partners = G().customerSource;
+    DataSource *partners = G().data.customerSource;
     UserAction action({partners});
     if (!action.ok()) return false;
     const int row = partners->findFirst(PartnerCol::shortName, shortName);

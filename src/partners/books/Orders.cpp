@@ -30,7 +30,7 @@ QStringList OrderStates()
 
 QStringList OrderNumbersInState(const QString &state)
 {
-    const DataSource *orders = G().orderRecordSource;
+    const DataSource *orders = G().data.orderRecordSource;
     QStringList out;
     QString previous;
     for (int r = 1, n = orders->rowCount(); r <= n; ++r) {
@@ -46,7 +46,7 @@ Order LoadOrder(const QString &number)
 {
     Order order;
     if (number.isEmpty()) return order;
-    const DataSource *orders = G().orderRecordSource;
+    const DataSource *orders = G().data.orderRecordSource;
     for (int r : orders->rowsWhere(OrderCol::orderNumber, number)) {
         order.number = number;
         order.state = orders->cell(r, OrderCol::orderState);
@@ -89,8 +89,8 @@ OrderSaveResult SaveOrder(const Order &order)
     }
 
     Globals &g = G();
-    DataSource *orders = g.orderRecordSource;
-    UserAction action({orders, g.customerSource, g.settingsSource});
+    DataSource *orders = g.data.orderRecordSource;
+    UserAction action({orders, g.data.customerSource, g.data.settingsSource});
     if (!action.ok()) return result;
     const QString number = order.number.isEmpty() ? TakeSlipNumber(kOrderKind) : order.number;
     if (number.isEmpty()) return result; // the counter could not be taken (reported)
@@ -114,7 +114,7 @@ OrderSaveResult SaveOrder(const Order &order)
 int DeleteOrder(const QString &number)
 {
     if (number.isEmpty()) return 0;
-    DataSource *orders = G().orderRecordSource;
+    DataSource *orders = G().data.orderRecordSource;
     UserAction action({orders});
     if (!action.ok()) return -1;
     int deleted = 0;

@@ -64,7 +64,7 @@ SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber)
                   && int(StockInCol::voucherNumber) == int(StockOutCol::voucherNumber));
     SettlingSlip slip;
     if (slipNumber.isEmpty()) return slip;
-    const DataSource *slips = SettlesStockIn(type) ? G().stockInSource : G().stockOutSource;
+    const DataSource *slips = SettlesStockIn(type) ? G().data.stockInSource : G().data.stockOutSource;
     const QString mode = SettledSlipMode(type);
     for (int r : slips->rowsWhere(StockInCol::slipNumber, slipNumber)) {
         if (slips->cell(r, StockInCol::mode) != mode) continue;
@@ -79,7 +79,7 @@ SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber)
 QVector<SlipSettlement> SlipSettlements(const QString &slipNumber)
 {
     QVector<SlipSettlement> out;
-    const DataSource *settlements = G().settlementSource;
+    const DataSource *settlements = G().data.settlementSource;
     double running = 0;
     for (int r : settlements->rowsWhere(SettlementCol::warehouseSlipNumber, slipNumber)) {
         SlipSettlement s;
@@ -122,8 +122,8 @@ SettlementResult ConfirmSettlement(const SettlementEntry &entry)
         return result;
     }
     Globals &g = G();
-    DataSource *settlements = g.settlementSource;
-    UserAction action({settlements, g.customerSource, g.settingsSource});
+    DataSource *settlements = g.data.settlementSource;
+    UserAction action({settlements, g.data.customerSource, g.data.settingsSource});
     if (!action.ok()) {
         result.refusal = SettlementRefusal::Failed;
         return result;

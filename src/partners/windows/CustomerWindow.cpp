@@ -102,7 +102,7 @@ CustomerWindow::CustomerWindow(QWidget *parent)
         if (c >= ListReceivable) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
     ui->框->setSelectionMode(QAbstractItemView::SingleSelection);
-    ConnectColumnSort(ui->框, &Globals::customerSortStates);
+    ConnectColumnSort(ui->框, &Globals::SortStates::customerSortStates);
     for (QComboBox *box : {ui->组合框1, ui->组合框2, ui->组合框3}) box->setEditText(QString());
     BuildTree();
     ShowList(true);
@@ -129,7 +129,7 @@ CustomerWindow::~CustomerWindow() = default;
 
 void CustomerWindow::gotFocus()
 {
-    const bool amounts = G().currentUser.priceRight == 1;
+    const bool amounts = G().session.currentUser.priceRight == 1;
     for (int c : {ListReceivable, ListPayable, ListSalesAmount, ListSupplyAmount}) ui->框->setColumnHidden(c, !amounts);
 }
 
@@ -160,7 +160,7 @@ void CustomerWindow::ShowList(bool list)
 void CustomerWindow::AddListRow(int row, bool treeFormat)
 {
     auto *line = new QTreeWidgetItem(ui->框);
-    line->setText(ListName, G().customerSource->cell(row, PartnerCol::shortName));
+    line->setText(ListName, G().data.customerSource->cell(row, PartnerCol::shortName));
     const QStringList cells = PartnerListRow(row, treeFormat ? PartnerListKind::Tree : PartnerListKind::Fuzzy);
     for (int c = ListLevel; c < ListColumns; ++c) {
         line->setText(c, cells.value(c - 1));
@@ -188,14 +188,14 @@ void CustomerWindow::FuzzySearchCustomers()
 {
     ShowList(true);
     ui->框->clear();
-    for (int r : FuzzySearchPartners(ui->编辑框1->text(), G().currentUser.priceRight == 1)) AddListRow(r, false);
+    for (int r : FuzzySearchPartners(ui->编辑框1->text(), G().session.currentUser.priceRight == 1)) AddListRow(r, false);
 }
 
 // ---- panel ---------------------------------------------------------------------------------
 
 void CustomerWindow::ShowPartnerRow(int row)
 {
-    const DataSource *p = G().customerSource;
+    const DataSource *p = G().data.customerSource;
     auto cell = [&](int c) { return p->cell(row, c); };
     ui->编辑框2->setText(cell(PartnerCol::shortName));
     ui->组合框1->setEditText(cell(PartnerCol::partnerType));
@@ -220,7 +220,7 @@ void CustomerWindow::ShowCustomerDetail()
     if (selected.isEmpty()) return;
     ShowList(false);
     // With several rows of the short name the last one is shown.
-    const QVector<int> rows = G().customerSource->rowsWhere(PartnerCol::shortName, selected.first()->text(ListName));
+    const QVector<int> rows = G().data.customerSource->rowsWhere(PartnerCol::shortName, selected.first()->text(ListName));
     if (!rows.isEmpty()) ShowPartnerRow(rows.last());
 }
 
@@ -248,7 +248,7 @@ void CustomerWindow::SaveCustomer()
         MessageBox(kNoName);
         return;
     }
-    const bool exists = G().customerSource->findFirst(PartnerCol::shortName, name) > 0;
+    const bool exists = G().data.customerSource->findFirst(PartnerCol::shortName, name) > 0;
     if (AskOkCancel(exists ? kAskReplace : kAskAdd) != 0) return;
 
     PartnerFields fields(PartnerCol::salesAmount);
@@ -272,7 +272,7 @@ void CustomerWindow::SaveCustomer()
     if (saved != PartnerSave::Replaced && saved != PartnerSave::Added) return;
     if (saved == PartnerSave::Replaced) ui->框->clear();
     // The panel shows the row as stored: the running totals and every note booked meanwhile.
-    ShowPartnerRow(G().customerSource->findFirst(PartnerCol::shortName, name));
+    ShowPartnerRow(G().data.customerSource->findFirst(PartnerCol::shortName, name));
 }
 
 void CustomerWindow::DeleteCustomer()

@@ -83,7 +83,7 @@ OrderWindow::OrderWindow(QWidget *parent)
     for (int c = 0; c < LineColumns; ++c) ui->框->setColumnWidth(c, widths[c]);
     for (int c : {LineQuantity, LinePrice}) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ui->框->setSelectionMode(QAbstractItemView::SingleSelection);
-    ConnectColumnSort(ui->框, &Globals::orderSortStates);
+    ConnectColumnSort(ui->框, &Globals::SortStates::orderSortStates);
 
     // Quantities and prices are entered as unsigned numbers.
     const QRegularExpression number(QStringLiteral("[0-9０-９]*[.．]?[0-9０-９]*"));
@@ -130,7 +130,7 @@ OrderWindow::~OrderWindow()
 
 void OrderWindow::gotFocus()
 {
-    ui->框->setColumnHidden(LinePrice, G().currentUser.priceRight != 1);
+    ui->框->setColumnHidden(LinePrice, G().session.currentUser.priceRight != 1);
 }
 
 // ---- customer ------------------------------------------------------------------------------
@@ -138,7 +138,7 @@ void OrderWindow::gotFocus()
 void OrderWindow::FillCustomerList()
 {
     ui->客户列表->clear();
-    const DataSource *partners = G().customerSource;
+    const DataSource *partners = G().data.customerSource;
     for (int r = 1, n = partners->rowCount(); r <= n; ++r)
         if (IsCustomerType(partners->cell(r, PartnerCol::partnerType)))
             ui->客户列表->addItem(partners->cell(r, PartnerCol::shortName));
@@ -200,7 +200,7 @@ void OrderWindow::LoadOrder()
         for (const OrderLine &l : order.lines) {
             LoadCurrentItem(l.itemNumber);
             auto *line = new QTreeWidgetItem(ui->框);
-            const QString cells[] = {l.itemNumber, G().currentItem.itemName, l.quantity, l.referencePrice, l.remark};
+            const QString cells[] = {l.itemNumber, G().items.currentItem.itemName, l.quantity, l.referencePrice, l.remark};
             for (int c = 0; c < LineColumns; ++c) line->setText(c, cells[c]);
             for (int c : {LineQuantity, LinePrice}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -212,7 +212,7 @@ void OrderWindow::LoadOrder()
 
 void OrderWindow::ShowItemFields()
 {
-    const StockItemRecord &item = G().currentItem;
+    const StockItemRecord &item = G().items.currentItem;
     ui->编辑框1->setText(item.itemName);
     ui->编辑框4->setText(Fixed2(ToNumber(item.unitPrice)));
     ui->编辑框7->setText(item.packageSize);
@@ -227,7 +227,7 @@ void OrderWindow::LookUpItem()
     // Passing through the box without changing the number keeps the price typed since.
     if (lookedUp_ && number == *lookedUp_) return;
     lookedUp_ = number;
-    G().currentItem.itemNumber = number;
+    G().items.currentItem.itemNumber = number;
     LoadCurrentItem(number);
     ShowItemFields();
 }
@@ -235,8 +235,8 @@ void OrderWindow::LookUpItem()
 void OrderWindow::PickItem()
 {
     OpenItemPicker();
-    ui->编辑框2->setText(G().currentItem.itemNumber);
-    lookedUp_ = G().currentItem.itemNumber;
+    ui->编辑框2->setText(G().items.currentItem.itemNumber);
+    lookedUp_ = G().items.currentItem.itemNumber;
     ShowItemFields();
     ui->编辑框3->setFocus(Qt::TabFocusReason);
 }
@@ -251,12 +251,12 @@ void OrderWindow::AddOrderLine()
         MessageBox(kLineIncomplete);
         return;
     }
-    const StockItemRecord &item = G().currentItem;
+    const StockItemRecord &item = G().items.currentItem;
     auto *line = new QTreeWidgetItem(ui->框);
     line->setText(LineItem, item.itemNumber);
     line->setText(LineName, item.itemName);
     line->setText(LineQuantity, Fixed2(ToNumber(quantity)));
-    if (G().currentUser.priceRight == 1) line->setText(LinePrice, ui->编辑框4->text());
+    if (G().session.currentUser.priceRight == 1) line->setText(LinePrice, ui->编辑框4->text());
     line->setText(LineRemark, ui->编辑框8->text());
     for (int c : {LineQuantity, LinePrice}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ui->框->scrollToItem(line);
@@ -373,11 +373,11 @@ void OrderWindow::SaveOrDeleteOrder()
 
 void OrderWindow::PrintOrderSlip()
 {
-    DataSource *sheet = G().printSource;
+    DataSource *sheet = G().data.printSource;
     if (sheet && LoadLayout(sheet, kLayout)) {
         ApplyPrintSettings(sheet);
         FillOrderSlip();
-        ShowPrintPreview(G().printGrid);
+        ShowPrintPreview(G().data.printGrid);
     } else {
         MessageBox(QStringLiteral("打印格式文件 ") + kLayout + QStringLiteral(" 无法读取，订单未能打印！"));
     }
@@ -386,15 +386,15 @@ void OrderWindow::PrintOrderSlip()
 
 void OrderWindow::FillOrderSlip()
 {
-    DataSource *sheet = G().printSource;
-    const bool prices = G().currentUser.priceRight == 1;
+    DataSource *sheet = G().data.printSource;
+    const bool prices = G().session.currentUser.priceRight == 1;
     sheet->setCell(3, 2, DateText(ui->日期框1->date()));
     sheet->setCell(3, 4, DateText(ui->日期框2->date()));
     sheet->setCell(3, 7, ui->编辑框11->text());
     sheet->setCell(4, 2, ui->编辑框5->text());
     sheet->setCell(4, 4, ui->标签15->text());
     sheet->setCell(4, 7, prices ? ui->标签->text() : QString());
-    sheet->setCell(6, 2, G().currentUser.userName);
+    sheet->setCell(6, 2, G().session.currentUser.userName);
 
     const int n = ui->框->topLevelItemCount();
     for (int i = 1; i <= n; ++i) {

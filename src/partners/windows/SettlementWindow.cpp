@@ -98,7 +98,7 @@ void SettlementWindow::AskSlipNumber()
 void SettlementWindow::LookUpSettlingSlip()
 {
     Globals &g = G();
-    g.settlingSlipNumber = ui->编辑框5->text();
+    g.handoff.settlingSlipNumber = ui->编辑框5->text();
     lookedUp_ = ui->编辑框5->text() + u'\n' + ui->编辑框7->text();
     const std::optional<SettlementType> type = SettlementTypeOf(ui->编辑框7->text());
     if (!type) {
@@ -111,7 +111,7 @@ void SettlementWindow::LookUpSettlingSlip()
         lookedUp_ = ui->编辑框5->text() + u'\n' + ui->编辑框7->text();
         return;
     }
-    const SettlingSlip slip = orv::LookUpSettlingSlip(*type, g.settlingSlipNumber);
+    const SettlingSlip slip = orv::LookUpSettlingSlip(*type, g.handoff.settlingSlipNumber);
     ui->编辑框3->setText(slip.partner);
     if (slip.lines > 0) ui->编辑框8->setText(slip.deliveryNote);
     const double settled = ListSlipSettlements();
@@ -122,7 +122,7 @@ void SettlementWindow::LookUpSettlingSlip()
 double SettlementWindow::ListSlipSettlements()
 {
     ui->框->clear();
-    const QVector<SlipSettlement> settlements = SlipSettlements(G().settlingSlipNumber);
+    const QVector<SlipSettlement> settlements = SlipSettlements(G().handoff.settlingSlipNumber);
     for (const SlipSettlement &s : settlements) {
         auto *line = new QTreeWidgetItem(ui->框);
         const QString cells[] = {s.date, s.amount, s.running, s.number, ui->编辑框8->text(), ui->编辑框3->text(),

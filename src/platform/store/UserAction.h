@@ -1,7 +1,7 @@
 #pragma once
 // One user action that writes record files, as one transaction over every file it names.
 //
-//   UserAction action({G().stockSource, G().batchSource, G().stockInSource});
+//   UserAction action({G().data.stockSource, G().data.batchSource, G().data.stockInSource});
 //   if (!action.ok()) return;           // a lock could not be taken (reported once)
 //   ... read, compute, write through the data sources ...
 //   if (!action.commit()) return;       // nothing was written (reported once)

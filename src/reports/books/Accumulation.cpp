@@ -87,29 +87,29 @@ void Sum::add(double x)
 void ResetSummaryAccumulators()
 {
     Globals &g = G();
-    for (double *a : {&g.stockQuantity, &g.stockValue, &g.inQuantity, &g.inAmount, &g.outQuantity, &g.outAmount,
-                      &g.countQuantity, &g.countAmount, &g.workshopQuantity, &g.workshopLossQuantity,
-                      &g.purchaseInQuantity, &g.purchaseInAmount, &g.productionReceiptQuantity, &g.returnInQuantity,
-                      &g.returnInAmount, &g.salesOutQuantity, &g.salesOutAmount, &g.productionIssueQuantity,
-                      &g.purchaseReturnOutQuantity, &g.purchaseReturnOutAmount})
+    for (double *a : {&g.report.stockQuantity, &g.report.stockValue, &g.report.inQuantity, &g.report.inAmount, &g.report.outQuantity, &g.report.outAmount,
+                      &g.report.countQuantity, &g.report.countAmount, &g.report.workshopQuantity, &g.report.workshopLossQuantity,
+                      &g.report.purchaseInQuantity, &g.report.purchaseInAmount, &g.report.productionReceiptQuantity, &g.report.returnInQuantity,
+                      &g.report.returnInAmount, &g.report.salesOutQuantity, &g.report.salesOutAmount, &g.report.productionIssueQuantity,
+                      &g.report.purchaseReturnOutQuantity, &g.report.purchaseReturnOutAmount})
         *a = 0;
 }
 
 void AddToAccumulators(const Figures &f)
 {
     Globals &g = G();
-    double *a[] = {&g.stockQuantity, &g.stockValue, &g.inQuantity, &g.inAmount, &g.outQuantity, &g.outAmount,
-                   &g.countQuantity, &g.countAmount, &g.workshopQuantity, &g.workshopLossQuantity,
-                   &g.purchaseInQuantity, &g.purchaseInAmount, &g.productionReceiptQuantity, &g.returnInQuantity,
-                   &g.returnInAmount, &g.salesOutQuantity, &g.salesOutAmount, &g.productionIssueQuantity,
-                   &g.purchaseReturnOutQuantity, &g.purchaseReturnOutAmount};
+    double *a[] = {&g.report.stockQuantity, &g.report.stockValue, &g.report.inQuantity, &g.report.inAmount, &g.report.outQuantity, &g.report.outAmount,
+                   &g.report.countQuantity, &g.report.countAmount, &g.report.workshopQuantity, &g.report.workshopLossQuantity,
+                   &g.report.purchaseInQuantity, &g.report.purchaseInAmount, &g.report.productionReceiptQuantity, &g.report.returnInQuantity,
+                   &g.report.returnInAmount, &g.report.salesOutQuantity, &g.report.salesOutAmount, &g.report.productionIssueQuantity,
+                   &g.report.purchaseReturnOutQuantity, &g.report.purchaseReturnOutAmount};
     static_assert(std::size(a) == size_t(Acc::count));
     for (size_t i = 0; i < size_t(Acc::count); ++i) *a[i] += f.sums[i].value();
 }
 
 ItemIndex::ItemIndex()
 {
-    const DataSource *s = G().stockSource;
+    const DataSource *s = G().data.stockSource;
     const int n = Rows(s);
     index_.reserve(n);
     items_.reserve(size_t(n));
@@ -162,7 +162,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     };
 
     // Stock on hand (under a batch restriction: that batch's quantity).
-    if (const DataSource *s = g.stockSource) {
+    if (const DataSource *s = g.data.stockSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r) {
             const QString number = s->cell(r, StockCol::itemNumber);
@@ -174,7 +174,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     }
     if (progress) progress(20);
 
-    ForEachSlipLine(g.stockInSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
+    ForEachSlipLine(g.data.stockInSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
         if (rx.depth == 4 && l.batch != rx.batch) return;
         const double value = l.quantity * l.price;
         f[Acc::inQuantity].add(l.quantity);
@@ -191,7 +191,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     });
     if (progress) progress(40);
 
-    ForEachSlipLine(g.stockOutSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
+    ForEachSlipLine(g.data.stockOutSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
         if (rx.depth == 4 && l.batch != rx.batch) return;
         const double value = l.quantity * l.price;
         f[Acc::outQuantity].add(l.quantity);
@@ -208,7 +208,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     });
     if (progress) progress(60);
 
-    if (const DataSource *s = g.stocktakeSource) {
+    if (const DataSource *s = g.data.stocktakeSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r) {
             if (!period.contains(dates(s->cell(r, StocktakeCol::countDate)))) continue;
@@ -223,7 +223,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     }
     if (progress) progress(80);
 
-    if (const DataSource *s = g.workshopStoreSource) {
+    if (const DataSource *s = g.data.workshopStoreSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r)
             if (passes(s->cell(r, WorkshopStoreCol::itemNumber)))
@@ -231,7 +231,7 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     }
     if (progress) progress(90);
 
-    if (const DataSource *s = g.workshopLossSource) {
+    if (const DataSource *s = g.data.workshopLossSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r)
             if (period.contains(dates(s->cell(r, WorkshopLossCol::lossDate))) && passes(s->cell(r, WorkshopLossCol::itemNumber)))
@@ -271,12 +271,12 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     PeriodTotals t;
     t.byItem.resize(size_t(items.count()));
     DateReader dates;
-    Meter meter(progress, qint64(Rows(g.stockInSource)) + Rows(g.stockOutSource) + Rows(g.stocktakeSource)
-                              + Rows(g.workshopStoreSource) + Rows(g.workshopLossSource));
+    Meter meter(progress, qint64(Rows(g.data.stockInSource)) + Rows(g.data.stockOutSource) + Rows(g.data.stocktakeSource)
+                              + Rows(g.data.workshopStoreSource) + Rows(g.data.workshopLossSource));
     meter.set(0);
     if (byBatch) {
         t.byBatch.resize(size_t(items.count()));
-        const DataSource *b = g.batchSource;
+        const DataSource *b = g.data.batchSource;
         const int n = Rows(b);
         for (int r = 1; r <= n; ++r)
             if (const ItemInfo *info = items.find(b->cell(r, BatchCol::itemNumber)))
@@ -297,10 +297,10 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             }
         });
     };
-    slips(g.stockInSource, Acc::inQuantity, Acc::inAmount);
-    slips(g.stockOutSource, Acc::outQuantity, Acc::outAmount);
+    slips(g.data.stockInSource, Acc::inQuantity, Acc::inAmount);
+    slips(g.data.stockOutSource, Acc::outQuantity, Acc::outAmount);
 
-    if (const DataSource *s = g.stocktakeSource) {
+    if (const DataSource *s = g.data.stocktakeSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r, meter.advance()) {
             if (!period.contains(dates(s->cell(r, StocktakeCol::countDate)))) continue;
@@ -318,13 +318,13 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             }
         }
     }
-    if (const DataSource *s = g.workshopStoreSource) {
+    if (const DataSource *s = g.data.workshopStoreSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r, meter.advance())
             if (const ItemInfo *info = items.find(s->cell(r, WorkshopStoreCol::itemNumber)))
                 t.byItem[size_t(info->index)][Acc::workshopQuantity].add(ToNumber(s->cell(r, WorkshopStoreCol::quantity)));
     }
-    if (const DataSource *s = g.workshopLossSource) {
+    if (const DataSource *s = g.data.workshopLossSource) {
         const int n = Rows(s);
         for (int r = 1; r <= n; ++r, meter.advance()) {
             if (!period.contains(dates(s->cell(r, WorkshopLossCol::lossDate)))) continue;

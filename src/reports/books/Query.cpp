@@ -190,12 +190,12 @@ DataSource *QuerySource(QueryType type)
 {
     const Globals &g = G();
     switch (type) {
-    case QueryType::StockIn: return g.stockInSource;
-    case QueryType::StockOut: return g.stockOutSource;
-    case QueryType::Stocktake: return g.stocktakeSource;
-    case QueryType::Settlement: return g.settlementSource;
+    case QueryType::StockIn: return g.data.stockInSource;
+    case QueryType::StockOut: return g.data.stockOutSource;
+    case QueryType::Stocktake: return g.data.stocktakeSource;
+    case QueryType::Settlement: return g.data.settlementSource;
     case QueryType::Stock:
-    case QueryType::StockAlarm: return g.stockSource;
+    case QueryType::StockAlarm: return g.data.stockSource;
     }
     return nullptr;
 }
@@ -204,10 +204,10 @@ QString QuerySlipPath(QueryType type)
 {
     const Globals &g = G();
     switch (type) {
-    case QueryType::StockIn: return g.stockInPath;
-    case QueryType::StockOut: return g.stockOutPath;
-    case QueryType::Stocktake: return g.stocktakePath;
-    case QueryType::Settlement: return g.settlementPath;
+    case QueryType::StockIn: return g.data.stockInPath;
+    case QueryType::StockOut: return g.data.stockOutPath;
+    case QueryType::Stocktake: return g.data.stocktakePath;
+    case QueryType::Settlement: return g.data.settlementPath;
     default: return QString();
     }
 }
@@ -230,8 +230,8 @@ void FillItemDetail(DataSource *sheet, const QString &itemNumber)
 {
     if (!sheet) return;
     LoadCurrentItem(itemNumber);
-    const StockItemRecord &item = G().currentItem;
-    const bool prices = G().currentUser.priceRight == 1;
+    const StockItemRecord &item = G().items.currentItem;
+    const bool prices = G().session.currentUser.priceRight == 1;
     sheet->setCell(1, 1, sheet->cell(1, 1) + itemNumber);
     const QString top[8] = {item.itemNumber, item.itemName,  item.category,    item.series,
                             item.quantity,   prices ? item.unitPrice : QString(), item.packageSize, item.origin};
@@ -253,7 +253,7 @@ void FillSlipDetail(DataSource *sheet, const QString &slipFilePath, const QStrin
     const int n = int(names.size());
     if (sheet->columnCount() < n) sheet->resize(sheet->rowCount(), n);
     for (int k = 1; k <= n; ++k) sheet->setCell(2, k, names[k - 1]);
-    const bool prices = G().currentUser.priceRight == 1;
+    const bool prices = G().session.currentUser.priceRight == 1;
     int s = 0;
     for (int r : file.rowsWhere(1, number)) {
         const int line = s + 3;

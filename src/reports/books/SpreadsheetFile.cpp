@@ -191,7 +191,7 @@ void AppendBytes(QByteArray &out, const QString &text)
 // One table row: fragment 1, a cell line per text, fragment 5; each line ends with CR LF.
 void AppendRow(QByteArray &out, const QStringList &texts)
 {
-    const auto &f = G().htmlFragments;
+    const auto &f = G().print.htmlFragments;
     AppendBytes(out, f[1]);
     out += "\r\n";
     for (qsizetype i = 0; i < texts.size(); ++i) {

@@ -23,26 +23,26 @@ QStringList Collect(const DataSource *s, int col, Take &&take)
     return out;
 }
 
-QString Quantity(double v) { return Grouped(v) + QLatin1Char(' ') + G().reportUnitSuffix; }
+QString Quantity(double v) { return Grouped(v) + QLatin1Char(' ') + G().print.reportUnitSuffix; }
 QString Amount(double v) { return QStringLiteral("￥") + Grouped(v); }
 
 } // namespace
 
 QStringList CategoryNames()
 {
-    return Collect(G().categorySource, CategoryCol::categoryName, [](int) { return true; });
+    return Collect(G().data.categorySource, CategoryCol::categoryName, [](int) { return true; });
 }
 
 QStringList SeriesOfCategory(const QString &category)
 {
-    const DataSource *s = G().seriesSource;
+    const DataSource *s = G().data.seriesSource;
     const bool all = category == kAllCategories;
     return Collect(s, SeriesCol::seriesName, [&](int r) { return all || s->cell(r, SeriesCol::categoryName) == category; });
 }
 
 QStringList ItemsOfSeries(const QString &category, const QString &series)
 {
-    const DataSource *s = G().stockSource;
+    const DataSource *s = G().data.stockSource;
     const bool all = series == kAllSeries;
     return Collect(s, StockCol::itemNumber, [&](int r) {
         return all || (s->cell(r, StockCol::category) == category && s->cell(r, StockCol::series) == series);
@@ -51,7 +51,7 @@ QStringList ItemsOfSeries(const QString &category, const QString &series)
 
 QStringList BatchesOfItem(const QString &item)
 {
-    const DataSource *s = G().batchSource;
+    const DataSource *s = G().data.batchSource;
     if (item == kAllItems) return Collect(s, BatchCol::batchNumber, [](int) { return true; });
     QStringList out;
     if (s)
@@ -82,27 +82,27 @@ void WriteStatisticsHeading(DataSource *t, const QDate &today, const Period &per
 void WriteStatisticsTable(DataSource *t)
 {
     const Globals &g = G();
-    t->setCell(5, 2, Quantity(g.stockQuantity));
-    t->setCell(5, 5, Amount(g.stockValue));
-    t->setCell(6, 2, Quantity(g.outQuantity));
-    t->setCell(6, 5, Amount(g.outAmount));
-    t->setCell(7, 2, Quantity(g.inQuantity));
-    t->setCell(7, 5, Amount(g.inAmount));
-    t->setCell(8, 2, Grouped(g.countQuantity) + g.reportUnitSuffix); // one blank before the unit here
-    t->setCell(8, 5, Amount(g.countAmount));
-    t->setCell(9, 2, Quantity(g.workshopQuantity));
-    t->setCell(9, 5, Quantity(g.workshopLossQuantity));
-    t->setCell(10, 2, Quantity(g.salesOutQuantity));
-    t->setCell(10, 5, Amount(g.salesOutAmount));
-    t->setCell(11, 2, Quantity(g.purchaseInQuantity));
-    t->setCell(11, 5, Amount(g.purchaseInAmount));
-    t->setCell(12, 2, Quantity(g.returnInQuantity));
-    t->setCell(12, 5, Amount(g.returnInAmount));
-    t->setCell(13, 2, Quantity(g.purchaseReturnOutQuantity));
-    t->setCell(13, 5, Amount(g.purchaseReturnOutAmount));
-    t->setCell(14, 2, Quantity(g.productionIssueQuantity));
-    t->setCell(14, 5, Quantity(g.productionReceiptQuantity));
-    t->setCell(15, 2, g.currentUser.userName);
+    t->setCell(5, 2, Quantity(g.report.stockQuantity));
+    t->setCell(5, 5, Amount(g.report.stockValue));
+    t->setCell(6, 2, Quantity(g.report.outQuantity));
+    t->setCell(6, 5, Amount(g.report.outAmount));
+    t->setCell(7, 2, Quantity(g.report.inQuantity));
+    t->setCell(7, 5, Amount(g.report.inAmount));
+    t->setCell(8, 2, Grouped(g.report.countQuantity) + g.print.reportUnitSuffix); // one blank before the unit here
+    t->setCell(8, 5, Amount(g.report.countAmount));
+    t->setCell(9, 2, Quantity(g.report.workshopQuantity));
+    t->setCell(9, 5, Quantity(g.report.workshopLossQuantity));
+    t->setCell(10, 2, Quantity(g.report.salesOutQuantity));
+    t->setCell(10, 5, Amount(g.report.salesOutAmount));
+    t->setCell(11, 2, Quantity(g.report.purchaseInQuantity));
+    t->setCell(11, 5, Amount(g.report.purchaseInAmount));
+    t->setCell(12, 2, Quantity(g.report.returnInQuantity));
+    t->setCell(12, 5, Amount(g.report.returnInAmount));
+    t->setCell(13, 2, Quantity(g.report.purchaseReturnOutQuantity));
+    t->setCell(13, 5, Amount(g.report.purchaseReturnOutAmount));
+    t->setCell(14, 2, Quantity(g.report.productionIssueQuantity));
+    t->setCell(14, 5, Quantity(g.report.productionReceiptQuantity));
+    t->setCell(15, 2, g.session.currentUser.userName);
 }
 
 void RunStatistics(DataSource *table, const Period &period, const StatisticsFilters &filters, const Progress &progress)
@@ -110,7 +110,7 @@ void RunStatistics(DataSource *table, const Period &period, const StatisticsFilt
     WriteStatisticsHeading(table, Today(), period, filters);
     ResetSummaryAccumulators();
     if (const auto restriction = StatisticsRestriction(filters))
-        AddToAccumulators(SumStatistics(*restriction, period, G().currentUser.priceRight == 1, progress));
+        AddToAccumulators(SumStatistics(*restriction, period, G().session.currentUser.priceRight == 1, progress));
     WriteStatisticsTable(table);
 }
 

@@ -20,7 +20,7 @@ const QString kCustomerTypes[] = {QStringLiteral("直接客户"), QStringLiteral
 
 QString LibFile(const QString &file)
 {
-    const QString folder = G().workFolder;
+    const QString folder = G().session.workFolder;
     return NativePath(folder.isEmpty() ? QStringLiteral("lib\\") + file : folder + QStringLiteral("\\lib\\") + file);
 }
 
@@ -100,7 +100,7 @@ ScratchTable PartnerLines(const DataSource *records, const QString (&types)[2], 
 {
     using C = StockInCol;
     ScratchTable t = PrepareScratchTable(QStringLiteral("客户汇总表.edb"), title, period);
-    const DataSource *partners = G().customerSource;
+    const DataSource *partners = G().data.customerSource;
     if (!records || !partners) return t;
     const ItemIndex items;
     DateReader dates;
@@ -161,7 +161,7 @@ Progress Part(const Progress &progress, int from, int to)
 
 QString ScratchFilePath()
 {
-    const QString path = G().tempDbPath;
+    const QString path = G().session.tempDbPath;
     return NativePath(path.isEmpty() ? QStringLiteral("lib\\临时库.edb") : path);
 }
 
@@ -181,7 +181,7 @@ ScratchTable PrepareScratchTable(const QString &templateFile, const QString &tit
 ScratchTable SummarizeStock(const Period &period, const Progress &progress)
 {
     ScratchTable t = PrepareScratchTable(QStringLiteral("汇总表.edb"), QStringLiteral("库存汇总表"), period);
-    const DataSource *stock = G().stockSource;
+    const DataSource *stock = G().data.stockSource;
     const ItemIndex items;
     const PeriodTotals totals = SumPeriodByItem(items, period, false, Part(progress, 0, 80));
     const Progress rows = Part(progress, 80, 100);
@@ -213,8 +213,8 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
 ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progress)
 {
     ScratchTable t = PrepareScratchTable(QStringLiteral("汇总表.edb"), QStringLiteral("库存分批号汇总表"), period);
-    const DataSource *stock = G().stockSource;
-    const DataSource *batches = G().batchSource;
+    const DataSource *stock = G().data.stockSource;
+    const DataSource *batches = G().data.batchSource;
     const ItemIndex items;
     const PeriodTotals totals = SumPeriodByItem(items, period, true, Part(progress, 0, 80));
     const Progress rows = Part(progress, 80, 100);
@@ -253,7 +253,7 @@ ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progres
 
 ScratchTable ListStockItemDetails()
 {
-    const DataSource *s = G().stockSource;
+    const DataSource *s = G().data.stockSource;
     using C = StockCol;
     const auto columns = {int(C::category), int(C::series), int(C::itemNumber), int(C::itemName), int(C::quantity),
                           int(C::unitPrice), int(C::defaultBatch), int(C::packageSize), int(C::packageUnit),
@@ -273,28 +273,28 @@ ScratchTable ListStockItemDetails()
 
 ScratchTable ListSupplierSupplies(const Period &period)
 {
-    return PartnerLines(G().stockInSource, kSupplierTypes, QStringLiteral("原料采购入库"),
+    return PartnerLines(G().data.stockInSource, kSupplierTypes, QStringLiteral("原料采购入库"),
                         QStringLiteral("供应商供应明细表"), period);
 }
 
 ScratchTable ListCustomerSales(const Period &period)
 {
-    return PartnerLines(G().stockOutSource, kCustomerTypes, QStringLiteral("成品销售出库"),
+    return PartnerLines(G().data.stockOutSource, kCustomerTypes, QStringLiteral("成品销售出库"),
                         QStringLiteral("客户销售明细表"), period);
 }
 
 ScratchTable ListProductionIssues(const Period &period)
 {
-    return ProductionLines(G().stockOutSource, QStringLiteral("生产领料出库"), QStringLiteral("生产领料明细表"), period);
+    return ProductionLines(G().data.stockOutSource, QStringLiteral("生产领料出库"), QStringLiteral("生产领料明细表"), period);
 }
 
 ScratchTable ListProductionReceipts(const Period &period)
 {
-    return ProductionLines(G().stockInSource, QStringLiteral("生产成品入库"), QStringLiteral("产成品入库明细表"), period);
+    return ProductionLines(G().data.stockInSource, QStringLiteral("生产成品入库"), QStringLiteral("产成品入库明细表"), period);
 }
 
-ScratchTable ListStockInDetails(const Period &period) { return SortedSlipLines(G().stockInSource, period); }
-ScratchTable ListStockOutDetails(const Period &period) { return SortedSlipLines(G().stockOutSource, period); }
+ScratchTable ListStockInDetails(const Period &period) { return SortedSlipLines(G().data.stockInSource, period); }
+ScratchTable ListStockOutDetails(const Period &period) { return SortedSlipLines(G().data.stockOutSource, period); }
 
 bool BuildSummaryReport(SummaryReport report, const Period &period, const Progress &progress, QString *error)
 {

@@ -80,7 +80,7 @@ QueryWindow::QueryWindow(QWidget *parent)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     const int widths[] = {130, 140, 170, 130};
     for (int c = 0; c < 4; ++c) list->setColumnWidth(c, widths[c]);
-    ConnectColumnSort(list, &Globals::querySortStates);
+    ConnectColumnSort(list, &Globals::SortStates::querySortStates);
 
     hooks_ = new UnitHooks(this);
     hooks_->onLostFocus(ui->编辑框1, [this] { RunQuery(); });
@@ -120,7 +120,7 @@ void QueryWindow::RunQuery()
     filter.from = ui->日期框1->date();
     filter.to = ui->日期框2->date();
     filter.word = ui->编辑框1->text();
-    filter.confidential = G().currentUser.confidentialRight == 1;
+    filter.confidential = G().session.currentUser.confidentialRight == 1;
     const QVector<QueryRow> rows = RunQueryScan(type, filter);
 
     const QIcon picture = Picture(IsSlipQuery(type) ? 0 : 1);

@@ -79,7 +79,7 @@ void SummaryWindow::RunSummary()
     table_->bind(QString()); // the grid lets the scratch file go while it is rebuilt
     QString error;
     const bool built = BuildSummaryReport(SummaryReport(number), period, [this](int p) { showProgress(p); }, &error);
-    table_->bind(G().tempDbPath);
+    table_->bind(G().session.tempDbPath);
     ui->表格1->resizeColumnsToContents(); // measured over the first rows only
     ui->表格1->scrollToTop();
     showProgress(0);

@@ -41,18 +41,18 @@ private slots:
         QFETCH(QString, expected);
         test::Fixture fx;
         fx.ui().date = today;
-        G().settingsSource->setCell(1, column, counter);
+        G().data.settingsSource->setCell(1, column, counter);
         QCOMPARE(NextSlipNumber(kind), expected);
-        QCOMPARE(G().settingsSource->cell(1, column), counter); // only reads
+        QCOMPARE(G().data.settingsSource->cell(1, column), counter); // only reads
     }
 
     void withoutSettingsRow()
     {
         test::Fixture fx;
-        G().settingsSource->deleteRows(1);
+        G().data.settingsSource->deleteRows(1);
         QCOMPARE(NextSlipNumber(QStringLiteral("入库")), QStringLiteral("R05031500000"));
         AdvanceSlipCounter(QStringLiteral("入库"));
-        QCOMPARE(G().settingsSource->rowCount(), 0);
+        QCOMPARE(G().data.settingsSource->rowCount(), 0);
     }
 
     void advanceSlipCounter_data()
@@ -77,7 +77,7 @@ private slots:
         QFETCH(QString, counter);
         QFETCH(QString, expected);
         test::Fixture fx;
-        DataSource *s = G().settingsSource;
+        DataSource *s = G().data.settingsSource;
         for (int c = 4; c <= 11; ++c) s->setCell(1, c, QStringLiteral("3"));
         s->setCell(1, column, counter);
         AdvanceSlipCounter(kind);
@@ -90,14 +90,14 @@ private slots:
     void takeSlipNumberReadsFileAndAdvances()
     {
         test::Fixture fx;
-        G().settingsSource->setCell(1, 4, QStringLiteral("12"));
+        G().data.settingsSource->setCell(1, 4, QStringLiteral("12"));
         RecordStore::CommitAll();
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(fx.path("lib/设置文件.edb").toUtf8().constData(), &db), SQLITE_OK);
         QCOMPARE(sqlite3_exec(db, "UPDATE data SET \"入库号\"='40'", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         QCOMPARE(TakeSlipNumber(QStringLiteral("入库")), QStringLiteral("R05031500040"));
-        QCOMPARE(G().settingsSource->cell(1, 4), QStringLiteral("41"));
+        QCOMPARE(G().data.settingsSource->cell(1, 4), QStringLiteral("41"));
         QCOMPARE(TakeSlipNumber(QStringLiteral("入库")), QStringLiteral("R05031500041"));
         QCOMPARE(TakeSlipNumber(QStringLiteral("入库X")), QStringLiteral("null"));
         // Committed: a fresh look at the file sees the advanced counter.
@@ -114,7 +114,7 @@ private slots:
     {
         test::Fixture fx;
         fx.ui().date = QDate(2005, 3, 7);
-        DataSource *p = G().customerSource;
+        DataSource *p = G().data.customerSource;
         const int a = test::Fixture::addRow(p, {QStringLiteral("华东化工")});
         const int other = test::Fixture::addRow(p, {QStringLiteral("华东化工厂")});
         const int b = test::Fixture::addRow(p, {QStringLiteral("华东化工")});

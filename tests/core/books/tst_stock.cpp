@@ -16,13 +16,13 @@ const QString kShortage = QStringLiteral("此批号库存数量不足！操作�
 // "item|batch|quantity|price" per batch row.
 void AddBatches(const QStringList &rows)
 {
-    for (const QString &r : rows) test::Fixture::addRow(G().batchSource, r.split('|'));
+    for (const QString &r : rows) test::Fixture::addRow(G().data.batchSource, r.split('|'));
 }
 
 QStringList Batches()
 {
     QStringList out;
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     for (int r = 1; r <= b->rowCount(); ++r)
         out << QStringList{b->cell(r, 1), b->cell(r, 2), b->cell(r, 3), b->cell(r, 4)}.join('|');
     return out;
@@ -31,8 +31,8 @@ QStringList Batches()
 // A 库存库 row with number, category and default batch.
 int AddItem(const QString &number, const QString &defaultBatch = QStringLiteral("默认批号"))
 {
-    const int r = test::Fixture::addRow(G().stockSource, {number, QStringLiteral("原料")});
-    G().stockSource->setCell(r, 7, defaultBatch);
+    const int r = test::Fixture::addRow(G().data.stockSource, {number, QStringLiteral("原料")});
+    G().data.stockSource->setCell(r, 7, defaultBatch);
     return r;
 }
 
@@ -62,9 +62,9 @@ void TstStock::loadCopiesColumnsByMemberTable()
     test::Fixture fx;
     QStringList cells;
     for (int c = 1; c <= 18; ++c) cells << QStringLiteral("c%1").arg(c);
-    test::Fixture::addRow(G().stockSource, cells);
+    test::Fixture::addRow(G().data.stockSource, cells);
     QCOMPARE(LoadCurrentItem("c1"), 1);
-    const StockItemRecord &it = G().currentItem;
+    const StockItemRecord &it = G().items.currentItem;
     const QStringList got{it.itemNumber, it.category, it.quantity, it.itemName, it.unitPrice, it.packageUnit,
                           it.defaultBatch, it.origin, it.unitOfMeasure, it.description, it.packageSize, it.density,
                           it.series, it.confidentialInfo1, it.confidentialInfo2, it.latestPrice,
@@ -74,30 +74,30 @@ void TstStock::loadCopiesColumnsByMemberTable()
     QCOMPARE(got, want);
 
     QCOMPARE(LoadDetailItem("c1"), 1);
-    QCOMPARE(G().detailItem.packageUnit, QStringLiteral("c11"));
+    QCOMPARE(G().items.detailItem.packageUnit, QStringLiteral("c11"));
 
     // Saved back unchanged but for the two-decimal price.
-    G().currentItem.unitPrice = "3";
+    G().items.currentItem.unitPrice = "3";
     QCOMPARE(SaveCurrentItem("c1"), 1);
     for (int c = 1; c <= 18; ++c)
-        QCOMPARE(G().stockSource->cell(1, c), c == 5 ? QStringLiteral("3.00") : QStringLiteral("c%1").arg(c));
+        QCOMPARE(G().data.stockSource->cell(1, c), c == 5 ? QStringLiteral("3.00") : QStringLiteral("c%1").arg(c));
 }
 
 void TstStock::loadMissKeepsItemNumberOnly()
 {
     test::Fixture fx;
     const int r = AddItem("A1");
-    G().stockSource->setCell(r, 4, "甲");
+    G().data.stockSource->setCell(r, 4, "甲");
     QCOMPARE(LoadCurrentItem("A1"), 1);
     QCOMPARE(LoadCurrentItem("B7"), -1);
-    const StockItemRecord &it = G().currentItem;
+    const StockItemRecord &it = G().items.currentItem;
     QCOMPARE(it.itemNumber, QStringLiteral("A1"));
     QVERIFY(it.category.isEmpty() && it.itemName.isEmpty() && it.defaultBatch.isEmpty() && it.lowerStockLimit.isEmpty());
 
-    G().detailItem.itemNumber = "Z";
+    G().items.detailItem.itemNumber = "Z";
     QCOMPARE(LoadDetailItem("B7"), -1);
-    QCOMPARE(G().detailItem.itemNumber, QStringLiteral("Z"));
-    QCOMPARE(G().currentItem.itemNumber, QStringLiteral("A1"));
+    QCOMPARE(G().items.detailItem.itemNumber, QStringLiteral("Z"));
+    QCOMPARE(G().items.currentItem.itemNumber, QStringLiteral("A1"));
 }
 
 void TstStock::saveWritesPriceWithTwoDecimals_data()
@@ -117,20 +117,20 @@ void TstStock::saveWritesPriceWithTwoDecimals()
     test::Fixture fx;
     AddItem("A1");
     LoadCurrentItem("A1");
-    G().currentItem.unitPrice = price;
+    G().items.currentItem.unitPrice = price;
     QCOMPARE(SaveCurrentItem("A1"), 1);
-    QCOMPARE(G().stockSource->cell(1, 5), stored);
-    QCOMPARE(G().currentItem.unitPrice, price); // the record itself is not reformatted
+    QCOMPARE(G().data.stockSource->cell(1, 5), stored);
+    QCOMPARE(G().items.currentItem.unitPrice, price); // the record itself is not reformatted
 }
 
 void TstStock::saveOfMissingItemWritesNothing()
 {
     test::Fixture fx;
     AddItem("A1");
-    G().currentItem.itemNumber = "A1";
-    G().currentItem.itemName = "changed";
+    G().items.currentItem.itemNumber = "A1";
+    G().items.currentItem.itemName = "changed";
     QCOMPARE(SaveCurrentItem("a1"), -1);
-    QCOMPARE(G().stockSource->cell(1, 4), QString());
+    QCOMPARE(G().data.stockSource->cell(1, 4), QString());
     QCOMPARE(GetDefaultBatch("a1"), QString());
     QCOMPARE(GetDefaultBatch("A1"), QStringLiteral("默认批号"));
 }
@@ -226,7 +226,7 @@ void TstStock::booking()
     QCOMPARE(got, result);
     QCOMPARE(Batches(), after);
     QCOMPARE(fx.ui().messages, shortage ? QStringList{kShortage} : QStringList());
-    QCOMPARE(G().stockSource->cell(1, 3), QString()); // bookings never touch 库存库
+    QCOMPARE(G().data.stockSource->cell(1, 3), QString()); // bookings never touch 库存库
 }
 
 void TstStock::recalc_data()
@@ -251,15 +251,15 @@ void TstStock::recalc()
     test::Fixture fx;
     AddItem("X0");
     const int row = AddItem("A1");
-    G().stockSource->setCell(row, 4, "名");
-    G().stockSource->setCell(row, 3, "99");
+    G().data.stockSource->setCell(row, 4, "名");
+    G().data.stockSource->setCell(row, 3, "99");
     AddBatches(batches);
     RecalcItemStock("A1");
-    QCOMPARE(G().stockSource->cell(row, 3), quantity);
-    QCOMPARE(G().stockSource->cell(row, 5), price);
-    QCOMPARE(G().stockSource->cell(row, 4), QStringLiteral("名"));
-    QCOMPARE(G().currentItem.itemNumber, QStringLiteral("A1"));
-    QCOMPARE(G().stockSource->cell(1, 3), QString());
+    QCOMPARE(G().data.stockSource->cell(row, 3), quantity);
+    QCOMPARE(G().data.stockSource->cell(row, 5), price);
+    QCOMPARE(G().data.stockSource->cell(row, 4), QStringLiteral("名"));
+    QCOMPARE(G().items.currentItem.itemNumber, QStringLiteral("A1"));
+    QCOMPARE(G().data.stockSource->cell(1, 3), QString());
 }
 
 // BatchQuantity reports "null" only for nothing left; ItemBatchTotal has no threshold.
@@ -304,11 +304,11 @@ void TstStock::lookupsFollowDeletedRows()
     QCOMPARE(BatchQuantity("A1", "B"), QStringLiteral("3.00"));
     QCOMPARE(TakeFromBatch("A1", "B", "1"), 1);
     QCOMPARE(Batches(), (QStringList{"A2|B|1|1", "A1|C|4|1", "A1|B|2|5"}));
-    G().batchSource->setCell(1, 1, "A1");
+    G().data.batchSource->setCell(1, 1, "A1");
     QCOMPARE(FindFirstBatchRow("A1"), 1);
     RecalcItemStock("A1");
-    QCOMPARE(G().stockSource->cell(1, 3), QStringLiteral("7"));
-    QCOMPARE(G().stockSource->cell(1, 5), QStringLiteral("2.14")); // (1 + 4 + 10) / 7
+    QCOMPARE(G().data.stockSource->cell(1, 3), QStringLiteral("7"));
+    QCOMPARE(G().data.stockSource->cell(1, 5), QStringLiteral("2.14")); // (1 + 4 + 10) / 7
     QCOMPARE(AddToBatch("A1", "", "2", "1"), 1);
     QCOMPARE(Batches().last(), QStringLiteral("A1|默认批号|2.00|1.00"));
 }

@@ -14,13 +14,13 @@ namespace {
 
 void AddBatches(const QStringList &rows)
 {
-    for (const QString &r : rows) test::Fixture::addRow(G().batchSource, r.split('|'));
+    for (const QString &r : rows) test::Fixture::addRow(G().data.batchSource, r.split('|'));
 }
 
 QStringList Batches()
 {
     QStringList out;
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     for (int r = 1; r <= b->rowCount(); ++r)
         out << QStringList{b->cell(r, 1), b->cell(r, 2), b->cell(r, 3), b->cell(r, 4)}.join('|');
     return out;
@@ -39,8 +39,8 @@ QVector<InspectionLine> Lines(const QStringList &rows)
 
 QString Stock(const QString &item, int col)
 {
-    const int r = G().stockSource->findFirst(StockCol::itemNumber, item);
-    return r ? G().stockSource->cell(r, col) : QStringLiteral("(none)");
+    const int r = G().data.stockSource->findFirst(StockCol::itemNumber, item);
+    return r ? G().data.stockSource->cell(r, col) : QStringLiteral("(none)");
 }
 
 } // namespace
@@ -114,8 +114,8 @@ void TstInspectionBooks::booking()
 {
     QFETCH(QStringList, lines);
     test::Fixture fx;
-    test::Fixture::addRow(G().stockSource, {"A1", "原料", "20", "钛白粉", "3.00", "", "默认批号", "", "", "", "", "公斤", "颜料"});
-    test::Fixture::addRow(G().stockSource, {"C1", "原料", "5", "铁红", "10.00"});
+    test::Fixture::addRow(G().data.stockSource, {"A1", "原料", "20", "钛白粉", "3.00", "", "默认批号", "", "", "", "", "公斤", "颜料"});
+    test::Fixture::addRow(G().data.stockSource, {"C1", "原料", "5", "铁红", "10.00"});
     AddBatches({"A1|B1|10.00|4.00", "A1|B2|10.00|2.00", "C1|B1|5.00|10.00"});
     QCOMPARE(BookInspection(Lines(lines)), QString());
     QTEST(Batches(), "batches");
@@ -148,8 +148,8 @@ void TstInspectionBooks::refusals()
 {
     QFETCH(QStringList, lines);
     test::Fixture fx;
-    test::Fixture::addRow(G().stockSource, {"A1", "原料", "20", "钛白粉", "3.00"});
-    test::Fixture::addRow(G().stockSource, {"C1", "原料", "5", "铁红", "10.00"});
+    test::Fixture::addRow(G().data.stockSource, {"A1", "原料", "20", "钛白粉", "3.00"});
+    test::Fixture::addRow(G().data.stockSource, {"C1", "原料", "5", "铁红", "10.00"});
     AddBatches({"A1|B1|10.00|4.00", "A1|B2|10.00|2.00", "C1|B1|5.00|10.00"});
     const QStringList before = test::RecordFilesSnapshot();
     QTEST(BookInspection(Lines(lines)), "message");

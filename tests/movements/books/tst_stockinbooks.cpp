@@ -20,11 +20,11 @@ const QString kCustomer = QStringLiteral("宏达涂料");
 void Seed()
 {
     Globals &g = G();
-    test::Fixture::addRow(g.stockSource, {"A1", "原料", "10", "钛白粉", "8.00", "", "默认批号"});
-    test::Fixture::addRow(g.batchSource, {"A1", "默认批号", "10.00", "8.00"});
-    test::Fixture::addRow(g.stockSource, {"B2", "成品", "0", "白色面漆", "0.00", "", "默认批号"});
-    test::Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
-    test::Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "10", "钛白粉", "8.00", "", "默认批号"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "默认批号", "10.00", "8.00"});
+    test::Fixture::addRow(g.data.stockSource, {"B2", "成品", "0", "白色面漆", "0.00", "", "默认批号"});
+    test::Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    test::Fixture::addRow(g.data.customerSource, {kCustomer, "直接客户"});
 }
 
 // "item|quantity|price|batch" per line.
@@ -40,7 +40,7 @@ StockInSlip Slip(const QString &number, const QString &mode, const QString &sour
 
 void Book(const StockInSlip &slip)
 {
-    UserAction action({G().stockInSource, G().stockSource, G().batchSource, G().customerSource, G().settingsSource});
+    UserAction action({G().data.stockInSource, G().data.stockSource, G().data.batchSource, G().data.customerSource, G().data.settingsSource});
     QVERIFY(action.ok());
     BookStockIn(slip);
     QVERIFY(action.commit());
@@ -55,20 +55,20 @@ QString Cells(const DataSource *s, int row, std::initializer_list<int> cols)
 
 QString StockOf(const QString &item)
 {
-    const DataSource *s = G().stockSource;
+    const DataSource *s = G().data.stockSource;
     return Cells(s, s->findFirst(StockCol::itemNumber, item), {StockCol::quantity, StockCol::unitPrice, StockCol::latestPrice});
 }
 
 QString Partner(const QString &name)
 {
-    const DataSource *p = G().customerSource;
+    const DataSource *p = G().data.customerSource;
     return Cells(p, p->findFirst(PartnerCol::shortName, name),
                  {PartnerCol::payable, PartnerCol::supplyCount, PartnerCol::supplyAmount});
 }
 
 QString Memo(const QString &name)
 {
-    const DataSource *p = G().customerSource;
+    const DataSource *p = G().data.customerSource;
     return p->cell(p->findFirst(PartnerCol::shortName, name), PartnerCol::trackingMemo);
 }
 
@@ -136,13 +136,13 @@ void TstStockInBooks::recordsEveryLineAndReportsProgress()
     test::Fixture fx;
     Seed();
     QList<QPair<int, int>> steps;
-    UserAction action({G().stockInSource, G().stockSource, G().batchSource, G().customerSource, G().settingsSource});
+    UserAction action({G().data.stockInSource, G().data.stockSource, G().data.batchSource, G().data.customerSource, G().data.settingsSource});
     BookStockIn(Slip("R7", kStockInPurchase, kSupplier, {"A1|10.00|4.00|", "B2|2.00|3.00|P1"}),
                 [&](int done, int total) { steps.append({done, total}); });
     QVERIFY(action.commit());
     QCOMPARE(steps, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
 
-    const DataSource *r = G().stockInSource;
+    const DataSource *r = G().data.stockInSource;
     QCOMPARE(r->rowCount(), 2);
     const std::initializer_list<int> all = {StockInCol::slipNumber, StockInCol::source,    StockInCol::date,          StockInCol::mode,
                       StockInCol::itemNumber, StockInCol::quantity,  StockInCol::unitPrice,     StockInCol::batchNumber,
@@ -150,7 +150,7 @@ void TstStockInBooks::recordsEveryLineAndReportsProgress()
     QCOMPARE(Cells(r, 1, all), "R7|" + kSupplier + "|2005-03-15|" + kStockInPurchase + "|A1|10.00|4.00||V1|备注");
     QCOMPARE(Cells(r, 2, all), "R7|" + kSupplier + "|2005-03-15|" + kStockInPurchase + "|B2|2.00|3.00|P1|V1|备注");
     // A named batch that did not exist is made; an empty batch is the default one.
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     QCOMPARE(Cells(b, b->rowCount(), {BatchCol::itemNumber, BatchCol::batchNumber, BatchCol::quantity}),
              QStringLiteral("B2|P1|2.00"));
     QCOMPARE(Cells(b, 1, {BatchCol::batchNumber, BatchCol::quantity}), QStringLiteral("默认批号|20.00"));
@@ -199,7 +199,7 @@ void TstStockInBooks::withdrawalFromGoneBatchLeavesStock()
     Book(Slip("R1", kStockInProduction, QStringLiteral("一车间"), {"A1|-3.00|8.00|P9"}));
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("编号 A1 批号 P9 已无库存，该行未冲减库存！")});
     QCOMPARE(StockOf("A1"), QStringLiteral("10|8.00|"));
-    QCOMPARE(G().stockInSource->rowCount(), 1); // the line is recorded all the same
+    QCOMPARE(G().data.stockInSource->rowCount(), 1); // the line is recorded all the same
 }
 
 QTEST_GUILESS_MAIN(TstStockInBooks)

@@ -17,7 +17,7 @@ namespace {
 // "item|batch|quantity|price" per 批号库 row.
 void AddBatches(const QStringList &rows)
 {
-    for (const QString &r : rows) test::Fixture::addRow(G().batchSource, r.split('|'));
+    for (const QString &r : rows) test::Fixture::addRow(G().data.batchSource, r.split('|'));
 }
 
 QStringList Rows(DataSource *s, int columns)
@@ -30,17 +30,17 @@ QStringList Rows(DataSource *s, int columns)
     }
     return out;
 }
-QStringList Batches() { return Rows(G().batchSource, 4); }
+QStringList Batches() { return Rows(G().data.batchSource, 4); }
 
 // Items A (default batch 默认批号, unit price 2.00) and Z, a customer, a supplier and a workshop.
 void Seed()
 {
     Globals &g = G();
-    test::Fixture::addRow(g.stockSource, {"A", "原料", "0", "钛白粉", "2.00", "", "默认批号", "", "25", "", "桶", "公斤"});
-    test::Fixture::addRow(g.stockSource, {"Z", "原料", "0", "二甲苯", "1.00", "", "默认批号"});
-    test::Fixture::addRow(g.customerSource, {"宏达涂料", "直接客户"});
-    test::Fixture::addRow(g.customerSource, {"华东化工", "供应商"});
-    test::Fixture::addRow(g.workshopSource, {"一车间"});
+    test::Fixture::addRow(g.data.stockSource, {"A", "原料", "0", "钛白粉", "2.00", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.data.stockSource, {"Z", "原料", "0", "二甲苯", "1.00", "", "默认批号"});
+    test::Fixture::addRow(g.data.customerSource, {"宏达涂料", "直接客户"});
+    test::Fixture::addRow(g.data.customerSource, {"华东化工", "供应商"});
+    test::Fixture::addRow(g.data.workshopSource, {"一车间"});
 }
 
 // "item|quantity|price|batch|requested" per line.
@@ -61,7 +61,7 @@ StockOutSlip Slip(const QString &mode, const QString &target, const QStringList 
 
 QString Partner(const QString &name, int col)
 {
-    return G().customerSource->cell(G().customerSource->findFirst(PartnerCol::shortName, name), col);
+    return G().data.customerSource->cell(G().data.customerSource->findFirst(PartnerCol::shortName, name), col);
 }
 
 } // namespace
@@ -115,7 +115,7 @@ void TstStockOutBooks::autoBatchIssue()
     test::Fixture fx;
     Seed();
     AddBatches(before);
-    UserAction action({G().batchSource});
+    UserAction action({G().data.batchSource});
     QCOMPARE(AutoBatchIssue("A", quantity), result);
     QCOMPARE(Batches(), after);
     QCOMPARE(fx.ui().messages, result ? QStringList() : QStringList{kStockShortage});
@@ -209,14 +209,14 @@ void TstStockOutBooks::slipEffects()
     StockOutSlip slip = Slip(mode, target, lines);
     slip.fromRequisition = fromRequisition;
     {
-        UserAction action({G().stockOutSource, G().stockSource, G().batchSource, G().customerSource,
-                           G().workshopStoreSource});
+        UserAction action({G().data.stockOutSource, G().data.stockSource, G().data.batchSource, G().data.customerSource,
+                           G().data.workshopStoreSource});
         QCOMPARE(CheckStockOutSlip(slip), QString());
         WriteStockOutSlip(slip);
         QVERIFY(action.commit());
     }
     // One record per line, in list order.
-    DataSource *records = G().stockOutSource;
+    DataSource *records = G().data.stockOutSource;
     QCOMPARE(records->rowCount(), lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList c = lines[i].split('|');
@@ -226,15 +226,15 @@ void TstStockOutBooks::slipEffects()
     // The batches and the item follow the lines.
     double left = 140;
     for (const QString &l : lines) left -= ToNumber(l.split('|')[1]);
-    QCOMPARE(G().stockSource->cell(1, StockCol::quantity), Plain(left));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), Plain(left));
 
     const QString memo = Partner(target, PartnerCol::trackingMemo);
     QCOMPARE(memo, note.isEmpty() ? QString() : "\r\n--------------------\r\n●2005年3月15日\r\n" + note + "\r\n");
-    if (G().customerSource->findFirst(PartnerCol::shortName, target) > 0)
+    if (G().data.customerSource->findFirst(PartnerCol::shortName, target) > 0)
         QCOMPARE((QStringList{Partner(target, PartnerCol::receivable), Partner(target, PartnerCol::salesCount),
                               Partner(target, PartnerCol::salesAmount)}),
                  accounts);
-    QCOMPARE(Rows(G().workshopStoreSource, 3), workshop);
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), workshop);
 }
 
 // A reversal line whose batch row was emptied and deleted since goes into the default batch at
@@ -246,7 +246,7 @@ void TstStockOutBooks::reversalIntoGoneBatch()
     AddBatches({"A|B1|60|2", "A|默认批号|10|4"});
     QStringList notices;
     {
-        UserAction action({G().stockOutSource, G().stockSource, G().batchSource, G().customerSource});
+        UserAction action({G().data.stockOutSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
         const StockOutSlip slip = Slip(kIssueSale, "宏达涂料", {"A|-30|2.5|B7", "A|-20|2|B1", "A|-5|9|" + kAutoBatch});
         QCOMPARE(CheckStockOutSlip(slip), QString());
         WriteStockOutSlip(slip, &notices);
@@ -257,19 +257,19 @@ void TstStockOutBooks::reversalIntoGoneBatch()
     QVERIFY2(Batches().at(1).startsWith(QStringLiteral("A|默认批号|45.00|")), qPrintable(Batches().join(' ')));
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices[0].contains(QStringLiteral("B7")) && notices[0].contains(QStringLiteral("默认批号")));
-    QCOMPARE(G().stockSource->cell(1, StockCol::quantity), QStringLiteral("125"));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("125"));
 }
 
 void TstStockOutBooks::workshopStock()
 {
     test::Fixture fx;
-    test::Fixture::addRow(G().workshopStoreSource, {"A", "10", "一车间"});
-    test::Fixture::addRow(G().workshopStoreSource, {"A", "3", "二车间"});
-    UserAction action({G().workshopStoreSource});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A", "10", "一车间"});
+    test::Fixture::addRow(G().data.workshopStoreSource, {"A", "3", "二车间"});
+    UserAction action({G().data.workshopStoreSource});
     AddToWorkshopStock("A", 2.5, "二车间");
     AddToWorkshopStock("A", -12, "一车间");
     AddToWorkshopStock("B", 0, "一车间");
-    QCOMPARE(Rows(G().workshopStoreSource, 3), QStringList({"A|-2|一车间", "A|5.5|二车间", "B|0|一车间"}));
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList({"A|-2|一车间", "A|5.5|二车间", "B|0|一车间"}));
 }
 
 void TstStockOutBooks::consumeRequisition_data()
@@ -290,10 +290,10 @@ void TstStockOutBooks::consumeRequisition()
     QFETCH(QStringList, left);
     test::Fixture fx;
     for (const char *batch : {"SC1", "SC2", "SC1", "SC1"})
-        test::Fixture::addRow(G().requisitionSource, {QString::fromUtf8(batch), "A", "5"});
-    UserAction action({G().requisitionSource});
+        test::Fixture::addRow(G().data.requisitionSource, {QString::fromUtf8(batch), "A", "5"});
+    UserAction action({G().data.requisitionSource});
     ConsumeRequisition(picked, mark);
-    QCOMPARE(test::Column(G().requisitionSource, RequisitionCol::productionBatch), left);
+    QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), left);
 }
 
 void TstStockOutBooks::packagesTotalsAndNegation()

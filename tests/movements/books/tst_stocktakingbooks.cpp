@@ -18,13 +18,13 @@ namespace {
 // "item|batch|quantity|price" per batch row.
 void AddBatches(const QStringList &rows)
 {
-    for (const QString &r : rows) test::Fixture::addRow(G().batchSource, r.split('|'));
+    for (const QString &r : rows) test::Fixture::addRow(G().data.batchSource, r.split('|'));
 }
 
 QStringList Batches()
 {
     QStringList out;
-    const DataSource *b = G().batchSource;
+    const DataSource *b = G().data.batchSource;
     for (int r = 1; r <= b->rowCount(); ++r)
         out << QStringList{b->cell(r, 1), b->cell(r, 2), b->cell(r, 3), b->cell(r, 4)}.join('|');
     return out;
@@ -34,9 +34,9 @@ QStringList Batches()
 void AddItem(const QString &number, const QString &category = QStringLiteral("原料"),
              const QString &series = QString(), const QString &price = QStringLiteral("2.00"))
 {
-    const int r = test::Fixture::addRow(G().stockSource, {number, category, "0", "名称" + number, price});
-    G().stockSource->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
-    G().stockSource->setCell(r, StockCol::series, series);
+    const int r = test::Fixture::addRow(G().data.stockSource, {number, category, "0", "名称" + number, price});
+    G().data.stockSource->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
+    G().data.stockSource->setCell(r, StockCol::series, series);
 }
 
 QString Keys(const QVector<StocktakingLine> &lines)
@@ -160,9 +160,9 @@ void TstStocktakingBooks::listsFilterAndTotal()
     AddItem("A1", "原料", "颜料");
     AddItem("B1", "原料", "溶剂");
     AddItem("C1", "成品");
-    G().stockSource->setCell(1, StockCol::quantity, "1000");
-    G().stockSource->setCell(2, StockCol::quantity, "500");
-    G().stockSource->setCell(3, StockCol::quantity, "10");
+    G().data.stockSource->setCell(1, StockCol::quantity, "1000");
+    G().data.stockSource->setCell(2, StockCol::quantity, "500");
+    G().data.stockSource->setCell(3, StockCol::quantity, "10");
     AddBatches({"A1|X|600|2", "B1|默认批号|500|2", "A1|Y|400|2"});
     const StockFilter filter{category, series};
     const QVector<StocktakingLine> lines = byBatch ? ListStockByBatch(filter, prices) : ListStockByItem(filter, prices);

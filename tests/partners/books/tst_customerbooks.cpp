@@ -20,7 +20,7 @@ void Partner(const QString &name, const QString &type, const QString &level = {}
              const QString &receivable = {}, const QString &payable = {}, const QString &memo = {},
              const QString &supplyCount = {})
 {
-    DataSource *p = G().customerSource;
+    DataSource *p = G().data.customerSource;
     const int r = test::Fixture::addRow(p, {name, type, level, credit});
     p->setCell(r, PartnerCol::receivable, receivable);
     p->setCell(r, PartnerCol::payable, payable);
@@ -41,7 +41,7 @@ void Seed()
 QStringList Names(const QVector<int> &rows)
 {
     QStringList out;
-    for (int r : rows) out << G().customerSource->cell(r, PartnerCol::shortName);
+    for (int r : rows) out << G().data.customerSource->cell(r, PartnerCol::shortName);
     return out;
 }
 
@@ -133,7 +133,7 @@ void TstCustomerBooks::fuzzySearch()
 void TstCustomerBooks::listRows()
 {
     test::Fixture fx;
-    DataSource *p = G().customerSource;
+    DataSource *p = G().data.customerSource;
     const int r = test::Fixture::addRow(p, {"甲", "直接客户", "重要", " 高", "甲化工厂"});
     const QStringList values = {"2500.5", "-1234567.891", "", "12", "3", "1999.999"};
     const int cols[] = {PartnerCol::receivable, PartnerCol::payable, PartnerCol::supplyCount, PartnerCol::supplyAmount,
@@ -153,10 +153,10 @@ void TstCustomerBooks::saveWritesEditableFieldsOnly()
 {
     test::Fixture fx;
     Partner("甲", "供应商", "", "", "10", "20", "", "3");
-    G().customerSource->setCell(1, PartnerCol::salesAmount, "55");
+    G().data.customerSource->setCell(1, PartnerCol::salesAmount, "55");
 
     QCOMPARE(int(SavePartner(Panel("甲"), QString())), int(PartnerSave::Replaced));
-    DataSource *p = G().customerSource;
+    DataSource *p = G().data.customerSource;
     for (int c = 1; c <= 26; ++c) {
         const QString expected = c == 1 ? QStringLiteral("甲")
                                  : c == PartnerCol::receivable ? QStringLiteral("10")
@@ -186,23 +186,23 @@ void TstCustomerBooks::saveKeepsNotesBookedMeanwhile()
     const QString loaded = QStringLiteral("旧记录\r\n");
     Partner("甲", "供应商", "", "", "", "", loaded);
     AppendPartnerNote(QStringLiteral("甲"), QStringLiteral("入库单据号:R1   付款金额:5"));
-    const QString booked = G().customerSource->cell(1, PartnerCol::trackingMemo);
+    const QString booked = G().data.customerSource->cell(1, PartnerCol::trackingMemo);
 
     // The user added a line at the end: it follows the note booked since loading.
     PartnerFields f = Panel("甲");
     f[PartnerCol::trackingMemo - 1] = loaded + QStringLiteral("电话催款");
     QCOMPARE(int(SavePartner(f, loaded)), int(PartnerSave::Replaced));
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::trackingMemo), booked + QStringLiteral("电话催款"));
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::remark), QStringLiteral("v21"));
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::trackingMemo), booked + QStringLiteral("电话催款"));
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::remark), QStringLiteral("v21"));
 
     // The user rewrote the loaded text while another note was booked: nothing is written.
-    const QString now = G().customerSource->cell(1, PartnerCol::trackingMemo);
+    const QString now = G().data.customerSource->cell(1, PartnerCol::trackingMemo);
     PartnerFields g = Panel("甲");
     g[PartnerCol::remark - 1] = QStringLiteral("改过");
     g[PartnerCol::trackingMemo - 1] = QStringLiteral("全部重写");
     QCOMPARE(int(SavePartner(g, loaded)), int(PartnerSave::MemoConflict));
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::trackingMemo), now);
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::remark), QStringLiteral("v21"));
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::trackingMemo), now);
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::remark), QStringLiteral("v21"));
 }
 
 void TstCustomerBooks::memoMerge_data()

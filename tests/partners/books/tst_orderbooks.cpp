@@ -27,8 +27,8 @@ Order Sample(const QString &number = {})
     return o;
 }
 
-QStringList Numbers() { return test::Column(G().orderRecordSource, OrderCol::orderNumber); }
-QString Counter() { return G().settingsSource->cell(1, SettingsCol::orderCounter); }
+QStringList Numbers() { return test::Column(G().data.orderRecordSource, OrderCol::orderNumber); }
+QString Counter() { return G().data.settingsSource->cell(1, SettingsCol::orderCounter); }
 
 } // namespace
 
@@ -46,22 +46,22 @@ private slots:
 void TstOrderBooks::saveReloadResaveDelete()
 {
     test::Fixture fx;
-    test::Fixture::addRow(G().customerSource, {kCustomer, "直接客户"});
-    G().settingsSource->setCell(1, SettingsCol::orderCounter, "4");
+    test::Fixture::addRow(G().data.customerSource, {kCustomer, "直接客户"});
+    G().data.settingsSource->setCell(1, SettingsCol::orderCounter, "4");
     // Another order's rows before and after keep their place.
-    test::Fixture::addRow(G().orderRecordSource, {"D05031000001", "执行中", "联合化学", "", "", "", "A1", "1.00"});
+    test::Fixture::addRow(G().data.orderRecordSource, {"D05031000001", "执行中", "联合化学", "", "", "", "A1", "1.00"});
 
     const OrderSaveResult first = SaveOrder(Sample());
     QCOMPARE(int(first.outcome), int(OrderSave::Saved));
     QCOMPARE(first.number, QStringLiteral("D05031500004"));
     QCOMPARE(Counter(), QStringLiteral("5"));
-    DataSource *o = G().orderRecordSource;
+    DataSource *o = G().data.orderRecordSource;
     QCOMPARE(o->rowCount(), 3);
     QStringList row2;
     for (int c = 1; c <= 10; ++c) row2 << o->cell(2, c);
     QCOMPARE(row2, QStringList({"D05031500004", "未执行", kCustomer, "2005年3月15日", "2005年4月1日", "二期工程", "B2", "40.00",
                                 "12.5", "白色"}));
-    QVERIFY(G().customerSource->cell(1, PartnerCol::trackingMemo).endsWith(QStringLiteral("客户订货记录 — 订单记录号:D05031500004\r\n")));
+    QVERIFY(G().data.customerSource->cell(1, PartnerCol::trackingMemo).endsWith(QStringLiteral("客户订货记录 — 订单记录号:D05031500004\r\n")));
     test::Fixture::addRow(o, {"D05031000002", "未执行", "联合化学", "", "", "", "A1", "2.00"});
 
     // Reloaded, one line dropped, the state changed: its rows are replaced, at the end.
@@ -100,17 +100,17 @@ void TstOrderBooks::refusedWritesNothing()
     QFETCH(QString, fault);
     QFETCH(int, outcome);
     test::Fixture fx;
-    test::Fixture::addRow(G().customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(G().data.customerSource, {kCustomer, "直接客户"});
     Order o = Sample(QStringLiteral("D05031000001"));
-    test::Fixture::addRow(G().orderRecordSource, {"D05031000001", "未执行", kCustomer, "", "", "", "A1", "1.00"});
+    test::Fixture::addRow(G().data.orderRecordSource, {"D05031000001", "未执行", kCustomer, "", "", "", "A1", "1.00"});
     if (fault == u"customer") o.customer.clear();
     if (fault == u"lines") o.lines.clear();
     if (fault == u"item") o.lines[1].itemNumber.clear();
     if (fault == u"state") o.state = kDeleteOrderCommand;
     QCOMPARE(int(SaveOrder(o).outcome), outcome);
     QCOMPARE(Numbers(), QStringList{"D05031000001"});
-    QCOMPARE(G().orderRecordSource->cell(1, OrderCol::quantity), QStringLiteral("1.00"));
-    QCOMPARE(G().customerSource->cell(1, PartnerCol::trackingMemo), QString());
+    QCOMPARE(G().data.orderRecordSource->cell(1, OrderCol::quantity), QStringLiteral("1.00"));
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::trackingMemo), QString());
     QCOMPARE(Counter(), QString());
 }
 
@@ -118,7 +118,7 @@ void TstOrderBooks::refusedWritesNothing()
 void TstOrderBooks::numbersByState()
 {
     test::Fixture fx;
-    DataSource *o = G().orderRecordSource;
+    DataSource *o = G().data.orderRecordSource;
     for (const char *row : {"D1 未执行", "D1 未执行", "D2 已执行", "D1 未执行", "D3 未执行", "D3 已取消"}) {
         const QStringList cells = QString::fromUtf8(row).split(u' ');
         test::Fixture::addRow(o, {cells[0], cells[1]});

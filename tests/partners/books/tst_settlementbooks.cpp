@@ -22,18 +22,18 @@ void Seed()
 {
     Globals &g = G();
     using test::Fixture;
-    Fixture::addRow(g.customerSource, {kSupplier, "供应商"});
-    g.customerSource->setCell(1, PartnerCol::payable, "100");
-    g.customerSource->setCell(1, PartnerCol::receivable, "7");
-    Fixture::addRow(g.customerSource, {kCustomer, "直接客户"});
-    g.customerSource->setCell(2, PartnerCol::receivable, "80");
-    Fixture::addRow(g.stockInSource, {"R05031000001", kSupplier, "2005年3月10日", "原料采购入库", "A1", "10.00", "2.5", "", "SH-1"});
-    Fixture::addRow(g.stockInSource, {"R05031000002", kSupplier, "2005年3月10日", "原料采购入库", "A1", "99", "9", "", "SH-X"});
-    Fixture::addRow(g.stockInSource, {"R05031000001", kSupplier, "2005年3月10日", "原料采购入库", "B2", "4.00", "1", "", "SH-2"});
-    Fixture::addRow(g.stockOutSource, {"C05031100001", kCustomer, "2005年3月11日", "成品销售出库", "B2", "3.00", "20", "", "XS-1"});
-    Fixture::addRow(g.stockOutSource, {"C05031100001", "一车间", "2005年3月11日", "生产领料出库", "A1", "50", "2", "", "LL-1"});
-    Fixture::addRow(g.settlementSource, {"J05031200001", "R05031000001", "2005年3月12日", "采购付款", kSupplier, "5", "", "定金", "SH-2"});
-    g.settingsSource->setCell(1, SettingsCol::settlementCounter, "2");
+    Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    g.data.customerSource->setCell(1, PartnerCol::payable, "100");
+    g.data.customerSource->setCell(1, PartnerCol::receivable, "7");
+    Fixture::addRow(g.data.customerSource, {kCustomer, "直接客户"});
+    g.data.customerSource->setCell(2, PartnerCol::receivable, "80");
+    Fixture::addRow(g.data.stockInSource, {"R05031000001", kSupplier, "2005年3月10日", "原料采购入库", "A1", "10.00", "2.5", "", "SH-1"});
+    Fixture::addRow(g.data.stockInSource, {"R05031000002", kSupplier, "2005年3月10日", "原料采购入库", "A1", "99", "9", "", "SH-X"});
+    Fixture::addRow(g.data.stockInSource, {"R05031000001", kSupplier, "2005年3月10日", "原料采购入库", "B2", "4.00", "1", "", "SH-2"});
+    Fixture::addRow(g.data.stockOutSource, {"C05031100001", kCustomer, "2005年3月11日", "成品销售出库", "B2", "3.00", "20", "", "XS-1"});
+    Fixture::addRow(g.data.stockOutSource, {"C05031100001", "一车间", "2005年3月11日", "生产领料出库", "A1", "50", "2", "", "LL-1"});
+    Fixture::addRow(g.data.settlementSource, {"J05031200001", "R05031000001", "2005年3月12日", "采购付款", kSupplier, "5", "", "定金", "SH-2"});
+    g.data.settingsSource->setCell(1, SettingsCol::settlementCounter, "2");
 }
 
 QStringList Rows(const DataSource *s)
@@ -50,7 +50,7 @@ QStringList Rows(const DataSource *s)
 // What a refused settlement must leave as it was.
 QStringList Snapshot()
 {
-    return Rows(G().settlementSource) + Rows(G().customerSource) + Rows(G().settingsSource);
+    return Rows(G().data.settlementSource) + Rows(G().data.customerSource) + Rows(G().data.settingsSource);
 }
 
 SettlementEntry Entry(SettlementType type, const QString &slip, const QString &partner, const QString &amount)
@@ -128,10 +128,10 @@ void TstSettlementBooks::paymentOfThePurchaseSlip()
     const SettlementResult r = ConfirmSettlement(Entry(SettlementType::PurchasePayment, "R05031000001", kSupplier, "24.00"));
     QCOMPARE(int(r.refusal), int(SettlementRefusal::None));
     QCOMPARE(r.number, QStringLiteral("J05031500002"));
-    DataSource *s = G().settlementSource;
+    DataSource *s = G().data.settlementSource;
     QCOMPARE(Rows(s).last(), QStringLiteral("J05031500002|R05031000001|2005年3月15日|采购付款|华东化工|24.00||电汇|SH-2"));
-    QCOMPARE(G().settingsSource->cell(1, SettingsCol::settlementCounter), QStringLiteral("3"));
-    DataSource *p = G().customerSource;
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::settlementCounter), QStringLiteral("3"));
+    DataSource *p = G().data.customerSource;
     QCOMPARE(p->cell(1, PartnerCol::payable), QStringLiteral("76"));
     QCOMPARE(p->cell(1, PartnerCol::receivable), QStringLiteral("7"));
     QCOMPARE(p->cell(1, PartnerCol::trackingMemo),
@@ -174,9 +174,9 @@ void TstSettlementBooks::typeMovesItsBalance()
     QFETCH(QString, note);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().stockOutSource, {"C05031100009", kSupplier, "2005年3月11日", "采购退货出库", "A1", "1", "40"});
-    test::Fixture::addRow(G().stockInSource, {"R05031300001", kCustomer, "2005年3月13日", "成品退货入库", "B2", "1", "40"});
-    DataSource *p = G().customerSource;
+    test::Fixture::addRow(G().data.stockOutSource, {"C05031100009", kSupplier, "2005年3月11日", "采购退货出库", "A1", "1", "40"});
+    test::Fixture::addRow(G().data.stockInSource, {"R05031300001", kCustomer, "2005年3月13日", "成品退货入库", "B2", "1", "40"});
+    DataSource *p = G().data.customerSource;
     const int row = p->findFirst(PartnerCol::shortName, partner);
     const double before = ToNumber(p->cell(row, lowered));
     const QString untouched = p->cell(row, kept);
@@ -192,11 +192,11 @@ void TstSettlementBooks::partnerOfTwoRows()
 {
     test::Fixture fx;
     Seed();
-    const int second = test::Fixture::addRow(G().customerSource, {kSupplier, "供应商"});
-    G().customerSource->setCell(second, PartnerCol::payable, "40");
+    const int second = test::Fixture::addRow(G().data.customerSource, {kSupplier, "供应商"});
+    G().data.customerSource->setCell(second, PartnerCol::payable, "40");
     QCOMPARE(int(ConfirmSettlement(Entry(SettlementType::PurchasePayment, "R05031000001", kSupplier, "10")).refusal),
              int(SettlementRefusal::None));
-    DataSource *p = G().customerSource;
+    DataSource *p = G().data.customerSource;
     QCOMPARE(p->cell(1, PartnerCol::payable), QStringLiteral("90"));
     QCOMPARE(p->cell(second, PartnerCol::payable), QStringLiteral("30"));
     for (int r : {1, second})
@@ -233,7 +233,7 @@ void TstSettlementBooks::refused()
     QFETCH(int, refusal);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().stockOutSource, {"C05031200001", "散户", "2005年3月12日", "成品销售出库", "B2", "1", "40"});
+    test::Fixture::addRow(G().data.stockOutSource, {"C05031200001", "散户", "2005年3月12日", "成品销售出库", "B2", "1", "40"});
     const QStringList before = Snapshot();
     const SettlementResult r = ConfirmSettlement(Entry(type, slip, partner, amount));
     QCOMPARE(int(r.refusal), refusal);

@@ -20,7 +20,7 @@ private slots:
 void TstRecordIndex::walkEqualsScan()
 {
     test::Fixture fx;
-    DataSource *b = G().batchSource;
+    DataSource *b = G().data.batchSource;
     QRandomGenerator rng(11);
     const QStringList keys{"A", "a", "B", "A ", ""};
     auto key = [&] { return keys[int(rng.bounded(qint64(keys.size())))]; };

@@ -10,10 +10,10 @@ private slots:
     void bindsTwentySources()
     {
         test::Fixture fx;
-        QCOMPARE(G().stockPath, QStringLiteral("lib\\库存库.edb"));
-        QVERIFY(G().stockSource->isBound());
-        QCOMPARE(G().stockSource->columnCount(), 18);
-        QCOMPARE(G().settingsSource->rowCount(), 1);
+        QCOMPARE(G().data.stockPath, QStringLiteral("lib\\库存库.edb"));
+        QVERIFY(G().data.stockSource->isBound());
+        QCOMPARE(G().data.stockSource->columnCount(), 18);
+        QCOMPARE(G().data.settingsSource->rowCount(), 1);
     }
 };
 

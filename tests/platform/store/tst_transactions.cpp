@@ -35,7 +35,7 @@ const QStringList kItems{"I1", "I2", "I3"};
 bool BookSlip(QRandomGenerator &rng, bool reversing = false)
 {
     Globals &g = G();
-    UserAction action({g.stockInSource, g.batchSource, g.stockSource, g.customerSource, g.settingsSource});
+    UserAction action({g.data.stockInSource, g.data.batchSource, g.data.stockSource, g.data.customerSource, g.data.settingsSource});
     if (!action.ok()) return false;
     const QString number = TakeSlipNumber(kSlipKind);
     if (number.isEmpty()) return false;
@@ -50,11 +50,11 @@ bool BookSlip(QRandomGenerator &rng, bool reversing = false)
         else
             AddToBatch(item, batch, QString::number(quantity), QStringLiteral("2"));
         RecalcItemStock(item);
-        const int r = g.stockInSource->appendRows(1);
-        g.stockInSource->setCell(r, StockInCol::slipNumber, number);
-        g.stockInSource->setCell(r, StockInCol::itemNumber, item);
-        g.stockInSource->setCell(r, StockInCol::quantity, QString::number(quantity));
-        g.stockInSource->setCell(r, StockInCol::batchNumber, batch);
+        const int r = g.data.stockInSource->appendRows(1);
+        g.data.stockInSource->setCell(r, StockInCol::slipNumber, number);
+        g.data.stockInSource->setCell(r, StockInCol::itemNumber, item);
+        g.data.stockInSource->setCell(r, StockInCol::quantity, QString::number(quantity));
+        g.data.stockInSource->setCell(r, StockInCol::batchNumber, batch);
         amount += quantity * 2;
     }
     BookPartnerSlip(QStringLiteral("供方"), PartnerBusiness::Purchase, amount, 1);
@@ -77,21 +77,21 @@ int CheckBooks()
     Globals &g = G();
     RecordStore::NoteUserAction();
     for (const QString &item : kItems) {
-        const int row = g.stockSource->findFirst(StockCol::itemNumber, item);
-        if (std::fabs(ToNumber(g.stockSource->cell(row, StockCol::quantity)) - Sum(g.batchSource, BatchCol::quantity, BatchCol::itemNumber, item)) > 1e-6)
+        const int row = g.data.stockSource->findFirst(StockCol::itemNumber, item);
+        if (std::fabs(ToNumber(g.data.stockSource->cell(row, StockCol::quantity)) - Sum(g.data.batchSource, BatchCol::quantity, BatchCol::itemNumber, item)) > 1e-6)
             return -1;
-        if (std::fabs(Sum(g.stockInSource, StockInCol::quantity, StockInCol::itemNumber, item)
-                      - Sum(g.batchSource, BatchCol::quantity, BatchCol::itemNumber, item)) > 1e-6)
+        if (std::fabs(Sum(g.data.stockInSource, StockInCol::quantity, StockInCol::itemNumber, item)
+                      - Sum(g.data.batchSource, BatchCol::quantity, BatchCol::itemNumber, item)) > 1e-6)
             return -2;
     }
     QSet<QString> numbers;
-    for (int r = 1; r <= g.stockInSource->rowCount(); ++r) numbers << g.stockInSource->cell(r, StockInCol::slipNumber);
-    if (g.stockInSource->rowCount() != 3 * numbers.size()) return -3; // a slip with lines missing, or a number shared
-    const int partner = g.customerSource->findFirst(PartnerCol::shortName, QStringLiteral("供方"));
-    if (ToNumber(g.customerSource->cell(partner, PartnerCol::supplyCount)) != numbers.size()) return -4;
-    if (std::fabs(ToNumber(g.customerSource->cell(partner, PartnerCol::payable)) - 2 * Sum(g.stockInSource, StockInCol::quantity)) > 1e-6)
+    for (int r = 1; r <= g.data.stockInSource->rowCount(); ++r) numbers << g.data.stockInSource->cell(r, StockInCol::slipNumber);
+    if (g.data.stockInSource->rowCount() != 3 * numbers.size()) return -3; // a slip with lines missing, or a number shared
+    const int partner = g.data.customerSource->findFirst(PartnerCol::shortName, QStringLiteral("供方"));
+    if (ToNumber(g.data.customerSource->cell(partner, PartnerCol::supplyCount)) != numbers.size()) return -4;
+    if (std::fabs(ToNumber(g.data.customerSource->cell(partner, PartnerCol::payable)) - 2 * Sum(g.data.stockInSource, StockInCol::quantity)) > 1e-6)
         return -5;
-    if (ToNumber(g.settingsSource->cell(1, SettingsCol::stockInCounter)) != numbers.size()) return -6;
+    if (ToNumber(g.data.settingsSource->cell(1, SettingsCol::stockInCounter)) != numbers.size()) return -6;
     return int(numbers.size());
 }
 
@@ -151,8 +151,8 @@ class TstTransactions : public QObject {
     // Items, their stock rows and the supplier of the slips.
     static void SeedBooks()
     {
-        for (const QString &item : kItems) test::Fixture::addRow(G().stockSource, {item});
-        test::Fixture::addRow(G().customerSource, {QStringLiteral("供方")});
+        for (const QString &item : kItems) test::Fixture::addRow(G().data.stockSource, {item});
+        test::Fixture::addRow(G().data.customerSource, {QStringLiteral("供方")});
         QVERIFY(RecordStore::CommitAll());
     }
 
@@ -174,27 +174,27 @@ private slots:
         if (ending == QLatin1String("refused"))
             PeerExec(LibPath("供应商.edb"), "CREATE TRIGGER full BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'full'); END;");
         Globals &g = G();
-        QSignalSpy resets(g.batchSource, &DataSource::modelReset);
+        QSignalSpy resets(g.data.batchSource, &DataSource::modelReset);
         {
-            UserAction action({g.stockInSource, g.batchSource, g.stockSource, g.customerSource, g.settingsSource});
+            UserAction action({g.data.stockInSource, g.data.batchSource, g.data.stockSource, g.data.customerSource, g.data.settingsSource});
             QVERIFY(action.ok());
             QCOMPARE(TakeSlipNumber(kSlipKind), QStringLiteral("R050315") + QStringLiteral("00000"));
             QCOMPARE(AddToBatch("I1", "B1", "5", "2"), 1);
             RecalcItemStock("I1");
-            const int r = g.stockInSource->appendRows(3);
+            const int r = g.data.stockInSource->appendRows(3);
             for (int line = 0; line < 3; ++line) {
-                g.stockInSource->setCell(r + line, StockInCol::slipNumber, "R1");
-                g.stockInSource->setCell(r + line, StockInCol::itemNumber, kItems[line]);
-                g.stockInSource->setCell(r + line, StockInCol::quantity, "0");
+                g.data.stockInSource->setCell(r + line, StockInCol::slipNumber, "R1");
+                g.data.stockInSource->setCell(r + line, StockInCol::itemNumber, kItems[line]);
+                g.data.stockInSource->setCell(r + line, StockInCol::quantity, "0");
             }
             {
                 // A nested scope joins the outer action; leaving it decides nothing.
-                UserAction inner({g.batchSource});
+                UserAction inner({g.data.batchSource});
                 QCOMPARE(TakeFromBatch("I1", "B1", "5"), 1); // empties the batch: its row goes
                 QCOMPARE(AddToBatch("I1", "B2", "4", "2"), 1);
             }
             RecalcItemStock("I1");
-            g.stockInSource->setCell(r, StockInCol::quantity, "4");
+            g.data.stockInSource->setCell(r, StockInCol::quantity, "4");
             BookPartnerSlip(QStringLiteral("供方"), PartnerBusiness::Purchase, 8, 1);
             if (ending != QLatin1String("leave")) QCOMPARE(action.commit(), booked);
         }
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(DiskCell(LibPath("库存库.edb"), 1, StockCol::quantity), booked ? QStringLiteral("4") : QString());
         QCOMPARE(DiskCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), booked ? QStringLiteral("1") : QString());
         QCOMPARE(DiskCell(LibPath("批号库.edb"), 1, BatchCol::batchNumber), booked ? QStringLiteral("B2") : QString());
-        QCOMPARE(G().batchSource->rowCount(), booked ? 1 : 0);
+        QCOMPARE(G().data.batchSource->rowCount(), booked ? 1 : 0);
         // The files take the next action.
         QRandomGenerator rng(1);
         if (ending == QLatin1String("refused")) PeerExec(LibPath("供应商.edb"), "DROP TRIGGER full;");
@@ -219,7 +219,7 @@ private slots:
     {
         test::Fixture fx;
         SeedBooks();
-        DataSource *s = G().stockSource;
+        DataSource *s = G().data.stockSource;
         const QString file = LibPath("库存库.edb");
         RecordStore::NoteUserAction();
         QCOMPARE(s->cell(1, StockCol::quantity), QString());
@@ -250,7 +250,7 @@ private slots:
     {
         test::Fixture fx;
         SeedBooks();
-        DataSource *s = G().stockSource;
+        DataSource *s = G().data.stockSource;
         const QString file = LibPath("库存库.edb");
         RecordStore::NoteUserAction();
         QCOMPARE(s->findFirst(StockCol::itemNumber, "I3"), 3);
@@ -399,14 +399,14 @@ private slots:
             }
             Globals &g = G();
             {
-                UserAction action({g.stockInSource, g.batchSource, g.stockSource, g.customerSource, g.settingsSource});
+                UserAction action({g.data.stockInSource, g.data.batchSource, g.data.stockSource, g.data.customerSource, g.data.settingsSource});
                 if (action.ok()) {
                     TakeSlipNumber(kSlipKind);
                     const QString filler(500, QLatin1Char('z'));
                     for (int i = 0; i < 200; ++i) {
                         AddToBatch(kItems[i % 3], "B" + QString::number(i), "1", "2");
-                        const int r = g.stockInSource->appendRows(1);
-                        g.stockInSource->setCell(r, StockInCol::remark, filler);
+                        const int r = g.data.stockInSource->appendRows(1);
+                        g.data.stockInSource->setCell(r, StockInCol::remark, filler);
                     }
                     for (const QString &item : kItems) RecalcItemStock(item);
                     QVERIFY(!action.commit());
@@ -416,7 +416,7 @@ private slots:
             QVERIFY2(fx.ui().messages[0].contains(readOnly ? QStringLiteral("只读") : QStringLiteral("磁盘已满")),
                      qPrintable(fx.ui().messages[0]));
             QCOMPARE(CheckBooks(), 0);
-            QCOMPARE(g.batchSource->rowCount(), 0);
+            QCOMPARE(g.data.batchSource->rowCount(), 0);
             QCOMPARE(DiskCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), QString());
             for (const QString &name : QDir("lib").entryList({"*.edb"}, QDir::Files)) QVERIFY(RecordStore::Check(LibPath(name)).isEmpty());
         }

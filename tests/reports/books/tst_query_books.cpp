@@ -31,13 +31,13 @@ void SeedMovements(DataSource *s)
 
 void SeedAll()
 {
-    SeedMovements(G().stockInSource);
-    SeedMovements(G().stockOutSource);
-    Add(G().stocktakeSource, {"P1", "2005年3月2日", "A1|默认批号", "10", "-2", "月末盘点"});
-    Add(G().stocktakeSource, {"P1", "2005年3月2日", "B2|默认批号", "5", "1", "补盘"});
-    Add(G().stocktakeSource, {"P2", "2005年4月2日", "A1|默认批号", "8", "0", ""});
-    Add(G().settlementSource, {"J1", "R1", "2005年3月3日", "付款", "华东化工", "100.00", "", "预付", "SH-77"});
-    Add(G().settlementSource, {"J2", "C9", "2005年3月20日", "收款", "宏达涂料", "50.00", "", "", ""});
+    SeedMovements(G().data.stockInSource);
+    SeedMovements(G().data.stockOutSource);
+    Add(G().data.stocktakeSource, {"P1", "2005年3月2日", "A1|默认批号", "10", "-2", "月末盘点"});
+    Add(G().data.stocktakeSource, {"P1", "2005年3月2日", "B2|默认批号", "5", "1", "补盘"});
+    Add(G().data.stocktakeSource, {"P2", "2005年4月2日", "A1|默认批号", "8", "0", ""});
+    Add(G().data.settlementSource, {"J1", "R1", "2005年3月3日", "付款", "华东化工", "100.00", "", "预付", "SH-77"});
+    Add(G().data.settlementSource, {"J2", "C9", "2005年3月20日", "收款", "宏达涂料", "50.00", "", "", ""});
 }
 
 QStringList Numbers(const QVector<QueryRow> &rows)
@@ -166,7 +166,7 @@ void TstQueryBooks::stockItems()
     QFETCH(bool, confidential);
     QFETCH(QStringList, expected);
     test::Fixture fx;
-    DataSource *s = G().stockSource;
+    DataSource *s = G().data.stockSource;
     Add(s, {"A1", "原料", "12", "钛白粉", "", "", "", "", "", "进口", "", "", "白色系", "", "", "", "150", "10"});
     Add(s, {"", "原料", "5", "无编号"});
     Add(s, {"B2", "成品", "3", "环氧底漆", "", "", "", "", "", "", "", "", "", "秘方甲"});
@@ -203,7 +203,7 @@ void TstQueryBooks::alarm()
     QFETCH(QString, upper);
     QFETCH(QString, expected);
     test::Fixture fx;
-    DataSource *s = G().stockSource;
+    DataSource *s = G().data.stockSource;
     const int r = test::Fixture::addRow(s, {"A1", "原料", quantity, "名"});
     s->setCell(r, StockCol::upperStockLimit, upper);
     s->setCell(r, StockCol::lowerStockLimit, lower);
@@ -215,17 +215,17 @@ void TstQueryBooks::alarm()
 void TstQueryBooks::slipDetail()
 {
     test::Fixture fx;
-    DataSource *in = G().stockInSource;
+    DataSource *in = G().data.stockInSource;
     Add(in, {"R7", "甲", "2005年3月1日", "其他入库", "A1", "1", "1.50"});
     Add(in, {"R8", "乙", "2005年3月2日", "其他入库", "X1", "9", "9.00"});
     for (const char *item : {"B2", "C3", "D4"}) Add(in, {"R7", "甲", "2005年3月1日", "其他入库", item, "1", "2.50"});
     for (bool prices : {true, false}) {
-        G().currentUser.priceRight = prices ? 1 : 0;
+        G().session.currentUser.priceRight = prices ? 1 : 0;
         DataSource sheet;
         sheet.resize(3, 10);
         sheet.setCell(1, 1, QStringLiteral("明细："));
         sheet.setCell(3, 1, QStringLiteral("结尾"));
-        FillSlipDetail(&sheet, G().stockInPath, QStringLiteral("入库记录"), QStringLiteral("R7"));
+        FillSlipDetail(&sheet, G().data.stockInPath, QStringLiteral("入库记录"), QStringLiteral("R7"));
         QCOMPARE(sheet.cell(1, 1), QStringLiteral("明细：入库记录      单据号: R7"));
         QCOMPARE(test::Column(&sheet, 5), (QStringList{"", "编号", "A1", "B2", "C3", "D4", ""}));
         QCOMPARE(sheet.cell(2, 7), QStringLiteral("单价"));
@@ -251,10 +251,10 @@ void TstQueryBooks::slipDetail()
 void TstQueryBooks::itemDetail()
 {
     test::Fixture fx;
-    Add(G().stockSource, {"A1", "原料", "12", "钛白粉", "18.00", "0.87", "默认批号", "进口", "25", "说明", "袋", "公斤",
+    Add(G().data.stockSource, {"A1", "原料", "12", "钛白粉", "18.00", "0.87", "默认批号", "进口", "25", "说明", "袋", "公斤",
                           "白色系", "", "", "19.50"});
     for (bool prices : {true, false}) {
-        G().currentUser.priceRight = prices ? 1 : 0;
+        G().session.currentUser.priceRight = prices ? 1 : 0;
         DataSource sheet;
         sheet.resize(7, 8);
         sheet.setCell(1, 1, QStringLiteral("编号："));
@@ -265,7 +265,7 @@ void TstQueryBooks::itemDetail()
         for (int c = 1; c <= 5; ++c) row6 << sheet.cell(6, c);
         QCOMPARE(row3, (QStringList{"A1", "钛白粉", "原料", "白色系", "12", prices ? "18.00" : "", "25", "进口"}));
         QCOMPARE(row6, (QStringList{"袋", "公斤", "默认批号", "0.87", prices ? "19.50" : ""}));
-        QCOMPARE(G().currentItem.itemName, QStringLiteral("钛白粉"));
+        QCOMPARE(G().items.currentItem.itemName, QStringLiteral("钛白粉"));
     }
 }
 
@@ -305,7 +305,7 @@ void TstQueryBooks::deleteSlip()
     QFETCH(bool, asked);
     test::Fixture fx;
     // The slip file of the type; for the stock types the stock-in file must stay as it is.
-    DataSource *file = IsSlipQuery(type) ? QuerySource(type) : G().stockInSource;
+    DataSource *file = IsSlipQuery(type) ? QuerySource(type) : G().data.stockInSource;
     for (const QString &n : numbers) Add(file, {n, "甲", "2005年3月1日", "乙", "丙", "丁"});
     fx.ui().answers = {answer};
     QCOMPARE(DeleteQuerySlip(type, number), result);

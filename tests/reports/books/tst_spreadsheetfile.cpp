@@ -20,7 +20,7 @@ namespace {
 
 void FillFragments()
 {
-    auto &f = G().htmlFragments;
+    auto &f = G().print.htmlFragments;
     f[1] = QStringLiteral("<tr height=19 style='mso-height-source:userset;height:14.25pt'>");
     f[2] = QStringLiteral("<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>");
     f[3] = QStringLiteral("</td>");
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(lines[204], QStringLiteral(" <col width=72 span=5 style='width:54pt'>"));
         QCOMPARE(lines.mid(lines.size() - 5), (QStringList{"</table>", "", "</body>", "", "</html>"}));
 
-        const auto &f = G().htmlFragments;
+        const auto &f = G().print.htmlFragments;
         int at = 205;
         for (const QStringList &row : table) {
             QCOMPARE(lines[at++], f[1]);

@@ -119,7 +119,7 @@ private slots:
         QFETCH(Rows, rows);
         test::Fixture fx;
         test::SeedReportData();
-        G().currentUser.priceRight = 0; // the summaries show prices and amounts to every user
+        G().session.currentUser.priceRight = 0; // the summaries show prices and amounts to every user
         QList<int> progress;
         QVERIFY(BuildSummaryReport(SummaryReport(report), test::kMarch, [&](int p) { progress << p; }));
         QCOMPARE(ScratchFields(), fields);
@@ -129,9 +129,9 @@ private slots:
             QCOMPARE(progress.last(), 100);
             QVERIFY(std::is_sorted(progress.begin(), progress.end()));
             // Left on the last item (B1) and its last batch.
-            QCOMPARE(G().currentItem.itemNumber, QStringLiteral("B1"));
-            QCOMPARE(Fixed2(G().inAmount), QStringLiteral("54.00"));
-            QCOMPARE(Fixed2(G().workshopLossQuantity), QStringLiteral("0.25"));
+            QCOMPARE(G().items.currentItem.itemNumber, QStringLiteral("B1"));
+            QCOMPARE(Fixed2(G().report.inAmount), QStringLiteral("54.00"));
+            QCOMPARE(Fixed2(G().report.workshopLossQuantity), QStringLiteral("0.25"));
         }
     }
 
@@ -151,7 +151,7 @@ private slots:
         test::SeedReportData();
         QVERIFY(BuildSummaryReport(SummaryReport::StockInDetails, test::kMarch));
         const Period none{QDate(1999, 1, 1), QDate(1999, 1, 2)};
-        for (DataSource *s : {G().stockSource, G().stockInSource, G().stockOutSource, G().customerSource})
+        for (DataSource *s : {G().data.stockSource, G().data.stockInSource, G().data.stockOutSource, G().data.customerSource})
             s->deleteRows(1, s->rowCount());
         QVERIFY(BuildSummaryReport(SummaryReport(report), none));
         QCOMPARE(ScratchRows().size(), rows);
@@ -231,17 +231,17 @@ private slots:
         QFETCH(QStringList, sums);
         test::Fixture fx;
         test::SeedReportData();
-        G().currentUser.priceRight = priceRight;
-        G().inQuantity = 99; // an earlier run's figures do not survive
+        G().session.currentUser.priceRight = priceRight;
+        G().report.inQuantity = 99; // an earlier run's figures do not survive
         DataSource table;
         table.resize(15, 6);
         RunStatistics(&table, test::kMarch, {filters[0], filters[1], filters[2], filters[3]});
         const Globals &g = G();
-        const double values[] = {g.stockQuantity, g.stockValue, g.inQuantity, g.inAmount, g.outQuantity, g.outAmount,
-                                 g.countQuantity, g.countAmount, g.workshopQuantity, g.workshopLossQuantity,
-                                 g.purchaseInQuantity, g.purchaseInAmount, g.productionReceiptQuantity,
-                                 g.returnInQuantity, g.returnInAmount, g.salesOutQuantity, g.salesOutAmount,
-                                 g.productionIssueQuantity, g.purchaseReturnOutQuantity, g.purchaseReturnOutAmount};
+        const double values[] = {g.report.stockQuantity, g.report.stockValue, g.report.inQuantity, g.report.inAmount, g.report.outQuantity, g.report.outAmount,
+                                 g.report.countQuantity, g.report.countAmount, g.report.workshopQuantity, g.report.workshopLossQuantity,
+                                 g.report.purchaseInQuantity, g.report.purchaseInAmount, g.report.productionReceiptQuantity,
+                                 g.report.returnInQuantity, g.report.returnInAmount, g.report.salesOutQuantity, g.report.salesOutAmount,
+                                 g.report.productionIssueQuantity, g.report.purchaseReturnOutQuantity, g.report.purchaseReturnOutAmount};
         QStringList got;
         for (double v : values) got << Fixed2(v);
         QCOMPARE(got, sums);
@@ -251,9 +251,9 @@ private slots:
     void exactSums()
     {
         test::Fixture fx;
-        G().stockSource->appendRows(1);
-        G().stockSource->setCell(1, StockCol::itemNumber, "A1");
-        DataSource *in = G().stockInSource;
+        G().data.stockSource->appendRows(1);
+        G().data.stockSource->setCell(1, StockCol::itemNumber, "A1");
+        DataSource *in = G().data.stockInSource;
         const int n = 1000;
         in->appendRows(n);
         for (int r = 1; r <= n; ++r) {
@@ -272,7 +272,7 @@ private slots:
     {
         test::Fixture fx;
         test::SeedReportData();
-        test::AddRows(G().seriesSource, {{"原料", "白色"}, {"成品", "白色"}, {"原料", "溶剂"}});
+        test::AddRows(G().data.seriesSource, {{"原料", "白色"}, {"成品", "白色"}, {"原料", "溶剂"}});
         QCOMPARE(SeriesOfCategory("原料"), (QStringList{"白色", "溶剂"}));
         QCOMPARE(SeriesOfCategory(kAllCategories), (QStringList{"白色", "白色", "溶剂"}));
         QCOMPARE(ItemsOfSeries("原料", "白色"), QStringList{"A1"});

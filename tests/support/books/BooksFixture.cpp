@@ -37,7 +37,7 @@ void FixtureBase::setUp(bool bindNow)
     // The settings record always has its row 1.
     if (bindNow) {
         bind();
-        if (G().settingsSource->rowCount() == 0) G().settingsSource->appendRows(1);
+        if (G().data.settingsSource->rowCount() == 0) G().data.settingsSource->appendRows(1);
         RecordStore::CommitAll();
     }
     setAllRights(1);
@@ -59,7 +59,7 @@ void FixtureBase::bind() { BindDataFiles(*units_); }
 
 void FixtureBase::setAllRights(int v)
 {
-    UserRecord &u = G().currentUser;
+    UserRecord &u = G().session.currentUser;
     u.userName = QStringLiteral("admin");
     u.settingsRight = u.statisticsRight = u.queryRight = u.inspectionRight = u.settlementRight = v;
     u.stocktakingRight = u.workshopRight = u.stockOutRight = u.stockInRight = u.itemRight = v;
