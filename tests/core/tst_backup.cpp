@@ -179,9 +179,9 @@ private slots:
             test::Fixture::addRow(&host, {"H1"});
             RecordStore::CommitAll();
         }
-        test::Fixture::addRow(G().stockSource, {"L1"}); // the local file, not in use in network mode
+        test::Fixture::addRow(G().data.stockSource, {"L1"}); // the local file, not in use in network mode
         RecordStore::CommitAll();
-        G().dataFolder = QStringLiteral("\\\\srv1\\orvane\\");
+        G().session.dataFolder = QStringLiteral("\\\\srv1\\orvane\\");
         QVERIFY(QDir().mkdir(fx.path("backup")));
 
         const CopyCount c = BackupLibFiles();

@@ -28,7 +28,7 @@ bool Readable(const QString &path)
 // works on; layouts and the workstation's own files come from the local lib.
 QString SourceOf(const QDir &localLib, const QString &name)
 {
-    const QString folder = G().dataFolder;
+    const QString folder = G().session.dataFolder;
     if (folder.startsWith(QLatin1String("\\\\"))) {
         const QString host = NativePath(folder + QStringLiteral("lib\\") + name);
         if (!host.isEmpty() && QFileInfo(host).isFile()) return host;
