@@ -3,6 +3,7 @@
 #include "core/state/Columns.h"
 #include "core/frame/Frame.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/UserAction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Keys.h"
 
@@ -150,13 +151,22 @@ bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, con
     if (shownNumber.isEmpty()) return false;
     if (AskOkCancel(QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？")) != 0) return false;
     DataSource *stock = G().data.stockSource;
-    const int row = number.isEmpty() || !stock ? 0 : stock->findFirst(StockCol::itemNumber, number);
+    int row = 0;
+    {
+        // The item row and its batches go together or not at all.
+        UserAction action({stock, G().data.batchSource});
+        if (!action.ok()) return false;
+        row = number.isEmpty() || !stock ? 0 : stock->findFirst(StockCol::itemNumber, number);
+        if (row) {
+            stock->deleteRows(row, 1);
+            DeleteItemBatches(number);
+            if (!action.commit()) return false;
+        }
+    }
     if (!row) {
         MessageBox(number + QStringLiteral("不存在，删除失败！"));
         return false;
     }
-    stock->deleteRows(row, 1);
-    DeleteItemBatches(number);
     if (rebuildTree) rebuildTree();
     MessageBox(QStringLiteral("记录已被删除！"));
     return true;

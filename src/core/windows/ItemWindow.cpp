@@ -8,6 +8,7 @@
 #include "platform/ui/EntryLimit.h"
 #include "platform/ui/Keys.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 #include "ui_ItemWindow.h"
 
 
@@ -127,22 +128,33 @@ void ItemWindow::CreateStockItem()
     if (!answer || answer->isEmpty()) return;
     const QString number = *answer;
     DataSource *stock = G().data.stockSource;
-    if (GbkLength(number) > 20 || stock->findFirst(StockCol::itemNumber, number)) {
+    DataSource *batches = G().data.batchSource;
+    bool refused = false;
+    {
+        // The number is checked under the lock, so two workstations cannot both add it.
+        UserAction action({stock, batches});
+        if (!action.ok()) return;
+        refused = GbkLength(number) > 20 || stock->findFirst(StockCol::itemNumber, number);
+        if (!refused) {
+            DataSource *cats = G().data.categorySource;
+            const QString category =
+                cats->rowCount() ? cats->cell(cats->rowCount(), CategoryCol::categoryName) : QString();
+            const int r = stock->appendRows(1);
+            stock->setCell(r, StockCol::itemNumber, number);
+            stock->setCell(r, StockCol::category, category);
+            stock->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
+            const int b = batches->appendRows(1);
+            batches->setCell(b, BatchCol::itemNumber, number);
+            batches->setCell(b, BatchCol::batchNumber, QStringLiteral("默认批号"));
+            batches->setCell(b, BatchCol::quantity, QStringLiteral("0.00"));
+            batches->setCell(b, BatchCol::unitPrice, QStringLiteral("0.00"));
+            if (!action.commit()) return;
+        }
+    }
+    if (refused) {
         MessageBox(QStringLiteral("该编号已存在或长度超出范围"));
         return;
     }
-    DataSource *cats = G().data.categorySource;
-    const QString category = cats->rowCount() ? cats->cell(cats->rowCount(), CategoryCol::categoryName) : QString();
-    const int r = stock->appendRows(1);
-    stock->setCell(r, StockCol::itemNumber, number);
-    stock->setCell(r, StockCol::category, category);
-    stock->setCell(r, StockCol::defaultBatch, QStringLiteral("默认批号"));
-    DataSource *batches = G().data.batchSource;
-    const int b = batches->appendRows(1);
-    batches->setCell(b, BatchCol::itemNumber, number);
-    batches->setCell(b, BatchCol::batchNumber, QStringLiteral("默认批号"));
-    batches->setCell(b, BatchCol::quantity, QStringLiteral("0.00"));
-    batches->setCell(b, BatchCol::unitPrice, QStringLiteral("0.00"));
     BuildItemTree();
 }
 
@@ -171,10 +183,19 @@ void ItemWindow::SaveStockItem()
         MessageBox(QStringLiteral("要保存必须输入一个默认批号！"));
         return;
     }
-    DataSource *batches = G().data.batchSource;
-    if (FindFirstBatchRow(number) == -1) {
+    // Questions and notices come before the action, so no lock waits on the user.
+    const bool noBatch = FindFirstBatchRow(number) == -1;
+    if (noBatch)
         MessageBox(QStringLiteral(
             "该编号库存没有批号记录，设置默认批号将自动创建一个默认的批号记录，该批号库存的数量将设置为 0 !"));
+    const bool reprice = !noBatch && CountBatchRows(number) >= 2
+                         && G().items.currentItem.unitPrice != u.编辑框12->text() && AskReprice();
+
+    DataSource *batches = G().data.batchSource;
+    DataSource *stock = G().data.stockSource;
+    UserAction action({stock, batches});
+    if (!action.ok()) return;
+    if (FindFirstBatchRow(number) == -1) {
         const int r = batches->appendRows(1);
         batches->setCell(r, BatchCol::itemNumber, number);
         batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
@@ -187,11 +208,10 @@ void ItemWindow::SaveStockItem()
         batches->setCell(r, BatchCol::batchNumber, u.编辑框11->text());
         batches->setCell(r, BatchCol::quantity, u.编辑框13->text());
         batches->setCell(r, BatchCol::unitPrice, u.编辑框12->text());
-    } else if (count >= 2 && G().items.currentItem.unitPrice != u.编辑框12->text()) {
+    } else if (count >= 2 && reprice) {
         RepriceAllBatches();
     }
 
-    DataSource *stock = G().data.stockSource;
     const bool secrets = G().session.currentUser.confidentialRight;
     const QString packageUnit = u.组合框2->currentText().mid(1);
     for (int r : stock->rowsWhere(StockCol::itemNumber, number)) {
@@ -216,16 +236,21 @@ void ItemWindow::SaveStockItem()
         stock->setCell(r, StockCol::lowerStockLimit, u.编辑框8->text());
     }
     RecalcItemStock(number);
+    if (!action.commit()) return;
     MessageBox(QStringLiteral("库存编号：") + number + QStringLiteral("  已经成功保存!"));
     BuildItemTree();
+}
+
+bool ItemWindow::AskReprice() const
+{
+    return !ui_->编辑框1->text().isEmpty()
+           && AskOkCancel(QStringLiteral("重定单价操作可根据实际需要来重新核定库存的成本单价，重定单价后所有批号单价将自动被调整为新的单价，原始批号的单价信息将不再保留！ 还要继续吗？")) == 0;
 }
 
 void ItemWindow::RepriceAllBatches()
 {
     const QString number = ui_->编辑框1->text();
     if (number.isEmpty()) return;
-    if (AskOkCancel(QStringLiteral("重定单价操作可根据实际需要来重新核定库存的成本单价，重定单价后所有批号单价将自动被调整为新的单价，原始批号的单价信息将不再保留！ 还要继续吗？")) != 0)
-        return;
     DataSource *b = G().data.batchSource;
     const QString price = Fixed2(ToNumber(ui_->编辑框12->text()));
     for (int r : b->rowsWhere(BatchCol::itemNumber, number)) b->setCell(r, BatchCol::unitPrice, price);

@@ -19,11 +19,13 @@ public:
     void BuildItemTree();
     void CreateStockItem();
     void SaveStockItem();
+    // Sets every batch of the shown item to the price box (inside the caller's action).
     void RepriceAllBatches();
     void DeleteStockItem();
     void MaskSecretFields();
 
 private:
+    bool AskReprice() const;
     void onTreeSelection();
     void onTreeActivated(class QTreeWidgetItem *node);
     void setQuantityEditable(bool editable);
