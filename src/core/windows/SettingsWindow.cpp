@@ -13,6 +13,7 @@
 #include "platform/ui/PasswordBox.h"
 #include "platform/store/RecordCursor.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 #include "ui_SettingsWindow.h"
 
 #include <QHeaderView>
@@ -317,13 +318,19 @@ void SettingsWindow::DeleteCategory()
     if (sel.isEmpty()) return;
     const QString name = sel.first()->text();
     DataSource *cat = G().data.categorySource;
-    // The row recorded in the list may have moved since (another workstation): check it.
-    int row = sel.first()->data(Qt::UserRole).toInt();
-    if (cat->cell(row, CategoryCol::categoryName) != name) row = cat->findFirst(CategoryCol::categoryName, name);
-    if (row) cat->deleteRows(row);
+    {
+        // The category, its series, items and batches go together or not at all.
+        UserAction action({cat, G().data.seriesSource, G().data.stockSource, G().data.batchSource});
+        if (!action.ok()) return;
+        // The row recorded in the list may have moved since (another workstation): check it.
+        int row = sel.first()->data(Qt::UserRole).toInt();
+        if (cat->cell(row, CategoryCol::categoryName) != name) row = cat->findFirst(CategoryCol::categoryName, name);
+        if (row) cat->deleteRows(row);
+        DeleteRowsWhere(G().data.seriesSource, SeriesCol::categoryName, name);
+        DeleteStockItemsWhere(StockCol::category, name);
+        if (!action.commit()) return;
+    }
     FillCategoryList();
-    DeleteRowsWhere(G().data.seriesSource, SeriesCol::categoryName, name);
-    DeleteStockItemsWhere(StockCol::category, name);
     // Nothing of the deleted category stays on show (a new series would land in no category).
     ui_->类别编辑框->clear();
     ui_->系列框->clear();
@@ -338,12 +345,17 @@ void SettingsWindow::DeleteSeries()
     if (name.isEmpty()) return;
     const QString category = ui_->类别编辑框->text();
     DataSource *series = G().data.seriesSource;
-    const QVector<int> rows = series->rowsWhere(SeriesCol::seriesName, name);
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        if (series->cell(*it, SeriesCol::categoryName) == category) series->deleteRows(*it);
+    {
+        UserAction action({series, G().data.stockSource, G().data.batchSource});
+        if (!action.ok()) return;
+        const QVector<int> rows = series->rowsWhere(SeriesCol::seriesName, name);
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+            if (series->cell(*it, SeriesCol::categoryName) == category) series->deleteRows(*it);
+        DeleteStockItemsWhere(StockCol::series, name);
+        if (!action.commit()) return;
+    }
     FillSeriesList(category);
     ui_->系列编辑框->clear();
-    DeleteStockItemsWhere(StockCol::series, name);
 }
 
 void SettingsWindow::RenameCategory()
@@ -353,17 +365,24 @@ void SettingsWindow::RenameCategory()
     if (oldName == newName) return;
     if (AskOkCancel(QStringLiteral("是否确认修改库存分类信息？")) != 0) return;
     DataSource *cat = G().data.categorySource;
-    if (cat->findFirst(CategoryCol::categoryName, newName)) {
+    bool taken = false;
+    {
+        UserAction action({cat, G().data.seriesSource, G().data.stockSource});
+        if (!action.ok()) return;
+        taken = cat->findFirst(CategoryCol::categoryName, newName) > 0;
+        if (!taken && !newName.isEmpty()) {
+            ReplaceWhere(cat, CategoryCol::categoryName, oldName, newName);
+            // The category's series and items follow the new name.
+            if (!oldName.isEmpty()) {
+                ReplaceWhere(G().data.seriesSource, SeriesCol::categoryName, oldName, newName);
+                ReplaceWhere(G().data.stockSource, StockCol::category, oldName, newName);
+            }
+            if (!action.commit()) return;
+        }
+    }
+    if (taken) {
         MessageBox(QStringLiteral("该分类名已经存在，请重新输入！"));
         return;
-    }
-    if (!newName.isEmpty()) {
-        ReplaceWhere(cat, CategoryCol::categoryName, oldName, newName);
-        // The category's series and items follow the new name.
-        if (!oldName.isEmpty()) {
-            ReplaceWhere(G().data.seriesSource, SeriesCol::categoryName, oldName, newName);
-            ReplaceWhere(G().data.stockSource, StockCol::category, oldName, newName);
-        }
     }
     FillCategoryList();
     const auto renamed = ui_->分类框->findItems(newName, Qt::MatchExactly);
@@ -377,14 +396,24 @@ void SettingsWindow::RenameSeries()
     if (oldName == newName) return;
     if (AskOkCancel(QStringLiteral("是否确认修改库存系列信息？")) != 0) return;
     DataSource *series = G().data.seriesSource;
-    if (series->findFirst(SeriesCol::seriesName, newName)) {
+    bool taken = false;
+    int r = 0;
+    {
+        UserAction action({series, G().data.stockSource});
+        if (!action.ok()) return;
+        taken = series->findFirst(SeriesCol::seriesName, newName) > 0;
+        if (!taken && !newName.isEmpty()) r = series->findFirst(SeriesCol::seriesName, oldName);
+        if (r) {
+            series->setCell(r, SeriesCol::seriesName, newName);
+            if (!oldName.isEmpty()) ReplaceWhere(G().data.stockSource, StockCol::series, oldName, newName);
+            if (!action.commit()) return;
+        }
+    }
+    if (taken) {
         MessageBox(QStringLiteral("该系列名已经存在，请重新输入！"));
         return;
     }
-    if (newName.isEmpty()) return;
-    if (const int r = series->findFirst(SeriesCol::seriesName, oldName)) {
-        series->setCell(r, SeriesCol::seriesName, newName);
-        if (!oldName.isEmpty()) ReplaceWhere(G().data.stockSource, StockCol::series, oldName, newName);
+    if (r) {
         // The list keeps its order and selection and shows the new name.
         const auto sel = ui_->系列框->selectedItems();
         if (!sel.isEmpty() && sel.first()->text() == oldName) {
@@ -398,8 +427,12 @@ void SettingsWindow::ClearSlipCounter(QLineEdit *counterBox, DataSource *records
 {
     if (AskOkCancel(QStringLiteral("清空流水号将初始化流水单据号至号码初始状态， 并清除所有流水记录！还要继续吗？")) != 0)
         return;
+    // The counter and the records it numbered are cleared together.
+    UserAction action({G().data.settingsSource, records});
+    if (!action.ok()) return;
     counterBox->setText(QStringLiteral("0"));
     if (records && records->rowCount() > 0) records->deleteRows(1, records->rowCount());
+    action.commit();
 }
 
 void SettingsWindow::AddUser() { 数据源1->appendRows(1); }
