@@ -265,8 +265,8 @@ void TstStockOut::modes()
     QCOMPARE(children, targets);
     s.target(targets.last());
     QCOMPARE(s.box(4)->text(), targets.last());
-    s.tree()->setCurrentItem(top); // the root too is a target
-    QCOMPARE(s.box(4)->text(), root);
+    s.tree()->setCurrentItem(top); // the root is the list's caption, not a target
+    QCOMPARE(s.box(4)->text(), QString());
 }
 
 // The boxes of a look-up, the batch entries and what each choice shows; the line keeps the item

@@ -44,6 +44,16 @@ bool BookPartnerBalance(const QString &shortName, PartnerBusiness business, doub
     return !rows.isEmpty();
 }
 
+bool IsCustomerType(const QString &partnerType)
+{
+    return partnerType == u"直接客户" || partnerType == u"客户/供应";
+}
+
+bool IsSupplierType(const QString &partnerType)
+{
+    return partnerType == u"供应商" || partnerType == u"客户/供应";
+}
+
 bool PartnerExists(const QString &shortName)
 {
     return G().data.customerSource->findFirst(PartnerCol::shortName, shortName) > 0;

@@ -19,6 +19,11 @@ bool BookPartnerSlip(const QString &shortName, PartnerBusiness business, double 
 // amounts stay. False when no row has the short name.
 bool BookPartnerBalance(const QString &shortName, PartnerBusiness business, double delta);
 
+// Partner types (供应商 column partnerType) that buy from the works, and that supply it;
+// compared exactly: "客户/供应" is both.
+bool IsCustomerType(const QString &partnerType);
+bool IsSupplierType(const QString &partnerType);
+
 // True when a row of 供应商 has the short name.
 bool PartnerExists(const QString &shortName);
 

@@ -1,4 +1,6 @@
 #include "movements/windows/StockInWindow.h"
+#include "core/books/PartnerAccounts.h"
+#include "core/frame/PartnerTree.h"
 #include "core/frame/Printout.h"
 
 #include "ui_StockInWindow.h"
@@ -41,38 +43,6 @@ const QString kAlreadyReversed = QStringLiteral("该入库单已经冲红，不�
 // Columns of the line list 框 (0-based), the order of the printed slip's columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineColumns };
 
-// Tree pictures: 4 workshop, 5 partner, 6 selected partner.
-QIcon Picture(int number)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (number == 4) {
-        p.setPen(QColor(90, 70, 40));
-        p.setBrush(QColor(214, 170, 90));
-        p.drawRect(2, 6, 12, 8);
-        p.drawRect(4, 2, 3, 4);
-        p.drawRect(9, 3, 3, 3);
-    } else {
-        const QColor c = number == 6 ? QColor(226, 120, 30) : QColor(50, 110, 180);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(QRectF(5, 1.5, 6, 6));
-        QPainterPath body;
-        body.addRoundedRect(QRectF(2.5, 8.5, 11, 6.5), 3, 3);
-        p.drawPath(body);
-    }
-    return QIcon(pm);
-}
-
-QIcon TreePicture(int normal, int selected)
-{
-    QIcon icon = Picture(normal);
-    icon.addPixmap(Picture(selected).pixmap(16, 16), QIcon::Selected);
-    return icon;
-}
-
 // Packages in a quantity; 0 for an item without a package size.
 QString PackageCount(double quantity, const QString &packageSize)
 {
@@ -90,8 +60,6 @@ bool IsSourceCaption(const QString &text)
                        [&](const char16_t *c) { return text == QString::fromUtf16(c); });
 }
 
-bool IsSupplier(const QString &type) { return type == u"供应商" || type == u"客户/供应"; }
-bool IsCustomer(const QString &type) { return type == u"直接客户" || type == u"客户/供应"; }
 
 } // namespace
 
@@ -193,19 +161,12 @@ void StockInWindow::FillSourceTree(int modeIndex)
     if (modeIndex < 0 || modeIndex > 3) return;
     auto *root = new QTreeWidgetItem(tree, {QString::fromUtf16(kSourceCaptions[modeIndex])});
     root->setIcon(0, QIcon(style()->standardIcon(QStyle::SP_DirOpenIcon)));
-    const Globals &g = G();
     if (modeIndex == 1) {
-        const QIcon icon = TreePicture(4, 4);
-        for (int r = 1, n = g.data.workshopSource->rowCount(); r <= n; ++r)
-            (new QTreeWidgetItem(root, {g.data.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
+        AddWorkshopNodes(root);
     } else {
-        const QIcon icon = TreePicture(5, 6);
-        DataSource *partners = g.data.customerSource;
-        for (int r = 1, n = partners->rowCount(); r <= n; ++r) {
-            const QString type = partners->cell(r, PartnerCol::partnerType);
-            const bool take = modeIndex == 3 || (modeIndex == 0 ? IsSupplier(type) : IsCustomer(type));
-            if (take) (new QTreeWidgetItem(root, {partners->cell(r, PartnerCol::shortName)}))->setIcon(0, icon);
-        }
+        AddPartnerNodes(root, [modeIndex](const QString &type) {
+            return modeIndex == 3 || (modeIndex == 0 ? IsSupplierType(type) : IsCustomerType(type));
+        });
     }
     root->setExpanded(true);
 }

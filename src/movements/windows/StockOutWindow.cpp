@@ -7,6 +7,8 @@
 #include "core/frame/Frame.h"
 #include "core/frame/ItemForms.h"
 #include "core/frame/ItemPicker.h"
+#include "core/books/PartnerAccounts.h"
+#include "core/frame/PartnerTree.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
 #include "movements/books/StockOut.h"
@@ -42,37 +44,6 @@ const QString kProcessed = QStringLiteral("已处理");
 // 框 columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineRequested, LineColumns };
 
-// Tree pictures: 4 workshop, 5 partner, 6 selected partner.
-QIcon Picture(int number)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (number == 4) {
-        p.setPen(QColor(90, 70, 40));
-        p.setBrush(QColor(214, 170, 90));
-        p.drawRect(2, 6, 12, 8);
-        p.drawRect(4, 2, 3, 4);
-        p.drawRect(9, 3, 3, 3);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(number == 6 ? QColor(226, 120, 30) : QColor(50, 110, 180));
-        p.drawEllipse(QRectF(5, 1.5, 6, 6));
-        QPainterPath body;
-        body.addRoundedRect(QRectF(2.5, 8.5, 11, 6.5), 3, 3);
-        p.drawPath(body);
-    }
-    return QIcon(pm);
-}
-
-QIcon TreePicture(int normal, int selected)
-{
-    QIcon icon = Picture(normal);
-    icon.addPixmap(Picture(selected).pixmap(16, 16), QIcon::Selected);
-    return icon;
-}
-
 // A quantity or price as typed: plain decimal digits with at most one point; full-width digits
 // and point read as their half-width forms. nullopt for anything else ("1e400", "nan", "-1").
 std::optional<double> PlainDecimal(const QString &text)
@@ -102,8 +73,6 @@ int BatchRow(const QString &itemNumber, const QString &batch)
     return 0;
 }
 
-bool IsCustomer(const QString &type) { return type == u"直接客户" || type == u"客户/供应"; }
-bool IsSupplier(const QString &type) { return type == u"供应商" || type == u"客户/供应"; }
 
 } // namespace
 
@@ -206,19 +175,12 @@ void StockOutWindow::FillTargetTree(int modeIndex)
     static const char16_t *const captions[] = {u"车间列表", u"客户列表", u"供应商列表", u"车间列表", u"全部客户列表"};
     if (modeIndex < 0 || modeIndex > 4) return;
     auto *root = new QTreeWidgetItem(tree, {QString::fromUtf16(captions[modeIndex])});
-    const Globals &g = G();
     if (modeIndex == 0 || modeIndex == 3) {
-        const QIcon icon = TreePicture(4, 4);
-        for (int r = 1, n = g.data.workshopSource->rowCount(); r <= n; ++r)
-            (new QTreeWidgetItem(root, {g.data.workshopSource->cell(r, WorkshopCol::workshopName)}))->setIcon(0, icon);
+        AddWorkshopNodes(root);
     } else {
-        const QIcon icon = TreePicture(5, 6);
-        DataSource *partners = g.data.customerSource;
-        for (int r = 1, n = partners->rowCount(); r <= n; ++r) {
-            const QString type = partners->cell(r, PartnerCol::partnerType);
-            const bool take = modeIndex == 4 || (modeIndex == 1 ? IsCustomer(type) : IsSupplier(type));
-            if (take) (new QTreeWidgetItem(root, {partners->cell(r, PartnerCol::shortName)}))->setIcon(0, icon);
-        }
+        AddPartnerNodes(root, [modeIndex](const QString &type) {
+            return modeIndex == 4 || (modeIndex == 1 ? IsCustomerType(type) : IsSupplierType(type));
+        });
     }
     root->setExpanded(true);
 }
@@ -227,7 +189,8 @@ void StockOutWindow::ChooseTarget()
 {
     const QList<QTreeWidgetItem *> selected = ui->树->selectedItems();
     if (selected.isEmpty()) return;
-    ui->编辑框4->setText(selected.first()->text(0));
+    // The root is the list's caption, not a target.
+    ui->编辑框4->setText(selected.first()->parent() ? selected.first()->text(0) : QString());
     // The workshop's holding of the item shown follows the target.
     if (!item_.itemNumber.isEmpty()) ui->编辑框10->setText(WorkshopRemainder(ui->编辑框4->text(), item_.itemNumber));
     UpdateStockOutTotals();

@@ -73,16 +73,6 @@ bool Passes(const DataSource *partners, int row, const NodeFilter &f)
 
 } // namespace
 
-bool IsCustomerType(const QString &partnerType)
-{
-    return partnerType == u"直接客户" || partnerType == u"客户/供应";
-}
-
-bool IsSupplierType(const QString &partnerType)
-{
-    return partnerType == u"供应商" || partnerType == u"客户/供应";
-}
-
 std::optional<QVector<int>> PartnerRowsOfNode(int node)
 {
     for (const NodeFilter &f : kNodes) {

@@ -2,16 +2,14 @@
 // The business partners of 供应商: classes, the category filters and the fuzzy search of the
 // customer list, the list rows, the partner save (the editable fields, the memo merged with
 // notes booked meanwhile), the delete, and the memo tools and export.
+#include "core/books/PartnerAccounts.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <optional>
 
 namespace orv {
-
-// Classes by partnerType, compared exactly: "客户/供应" is both a customer and a supplier.
-bool IsCustomerType(const QString &partnerType);
-bool IsSupplierType(const QString &partnerType);
 
 // The 供应商 rows (record order) a node of the category tree lists (nodes numbered 0-based in
 // pre-order); nullopt for a group node, which lists nothing and keeps the list as it is.
