@@ -63,12 +63,7 @@ void Seed(const QStringList &batches = {"A1|B1|60|2", "A1|B2|80|3"})
 struct Slip {
     StockOutWindow w;
     Slip() { w.show(); }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
     QString label(int n) const { return get<QLabel>(QStringLiteral("标签%1").arg(n))->text(); }
     QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }

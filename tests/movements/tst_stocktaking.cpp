@@ -50,12 +50,7 @@ void Seed()
 struct Window {
     StocktakingWindow w;
     Window() { w.show(); }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
     QComboBox *combo(int n) const { return get<QComboBox>(QStringLiteral("组合框%1").arg(n)); }
     QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }

@@ -44,12 +44,7 @@ void Seed()
 struct Form {
     CustomerWindow w;
     Form() { w.show(); }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
     QPlainTextEdit *memo() const { return get<QPlainTextEdit>(QStringLiteral("编辑框20")); }
     QTreeWidget *list() const { return get<QTreeWidget>(QStringLiteral("框")); }

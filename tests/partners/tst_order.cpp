@@ -42,12 +42,7 @@ void Seed()
 struct Form {
     OrderWindow w;
     Form() { w.show(); }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
     QString label(const QString &name) const { return get<QLabel>(name)->text(); }
     QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }

@@ -57,12 +57,7 @@ QStringList Files()
 struct Form {
     SettlementWindow w;
     Form() { w.show(); }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
     QTreeWidget *list() const { return get<QTreeWidget>(QStringLiteral("框")); }
     QTreeWidget *tree() const { return get<QTreeWidget>(QStringLiteral("树")); }

@@ -52,12 +52,7 @@ void Seed()
 struct Window {
     QueryWindow w;
     Window() { w.show(); }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     QTreeWidget *list() const { return get<QTreeWidget>(QStringLiteral("框")); }
     QComboBox *type() const { return get<QComboBox>(QStringLiteral("组合框1")); }
     QDateEdit *date(int n) const { return get<QDateEdit>(QStringLiteral("日期框%1").arg(n)); }

@@ -37,12 +37,7 @@ struct Window {
         get<QDateEdit>("日期框1")->setDate(test::kMarch.start);
         get<QDateEdit>("日期框2")->setDate(test::kMarch.end);
     }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     DataSource *sheet() const { return get<DataSource>("数据"); }
     QComboBox *filter(const char *name) const { return get<QComboBox>(QString::fromUtf8(name)); }
     QStringList entries(const char *name) const

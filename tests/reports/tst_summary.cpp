@@ -26,12 +26,7 @@ struct Window {
         get<QDateEdit>("日期框1")->setDate(test::kMarch.start);
         get<QDateEdit>("日期框2")->setDate(test::kMarch.end);
     }
-    template <class T> T *get(const QString &name) const
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c) qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
     DataSource *table() const { return get<DataSource>("数据表"); }
     // Selects item n of the report tree (0 the root) and presses 开始汇总.
     void build(int n) const
