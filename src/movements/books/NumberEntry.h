@@ -1,15 +1,13 @@
 #pragma once
-// The rule for quantities typed into the count and quantity boxes of the movement windows.
-#include <QString>
+// What the movement books share: the progress callback of long runs, and the plain-decimal rule
+// of the count and quantity boxes (IsPlainDecimal in platform/store/Text.h).
+#include "platform/store/Text.h"
+
 #include <functional>
 
 namespace orv {
 
 // Long runs report their progress (0 to 100) through this.
 using Progress = std::function<void(int percent)>;
-
-// Digits with at most one decimal point and at least one digit (half- or full-width), no sign,
-// no blanks: "6", "6.", ".5", "12.50".
-bool IsPlainDecimal(const QString &text);
 
 } // namespace orv

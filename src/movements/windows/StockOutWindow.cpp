@@ -48,9 +48,8 @@ enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, Lin
 // and point read as their half-width forms. nullopt for anything else ("1e400", "nan", "-1").
 std::optional<double> PlainDecimal(const QString &text)
 {
-    static const QRegularExpression plain(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
-    if (!plain.match(t).hasMatch()) return std::nullopt;
+    const QString t = HalfWidthNumber(text.trimmed());
+    if (!IsPlainDecimal(t)) return std::nullopt;
     const double v = ToNumber(t);
     if (!std::isfinite(v)) return std::nullopt;
     return v;

@@ -34,6 +34,12 @@ bool IsPlainDecimal(const QString &text, int intDigits, int decimals)
            && whole.size() + fraction.size() > 0;
 }
 
+bool IsPlainDecimal(const QString &text)
+{
+    const QString t = HalfWidthNumber(text);
+    return IsPlainDecimal(t, int(t.size()), int(t.size()));
+}
+
 QString HalfWidthNumber(const QString &text)
 {
     QString out = text;

@@ -30,6 +30,8 @@ inline constexpr int kPriceDecimals = 4;
 // A plain decimal: digits, at most one point, at most intDigits digits before it and decimals after
 // it, no sign, no exponent, no blanks, at least one digit.
 bool IsPlainDecimal(const QString &text, int intDigits, int decimals);
+// The same of any length, full-width digits and point read as half-width ("１２．５").
+bool IsPlainDecimal(const QString &text);
 // Full-width digits, point and signs as their ASCII forms; other characters unchanged.
 QString HalfWidthNumber(const QString &text);
 
