@@ -629,6 +629,7 @@ void TstStockOut::processingRefused_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::newRow("target") << "target";
+    QTest::newRow("caption typed as target") << "caption";
     QTest::newRow("voucher") << "voucher";
     QTest::newRow("mode") << "mode";
     QTest::newRow("lines") << "lines";
@@ -643,7 +644,8 @@ void TstStockOut::processingRefused()
     Slip s;
     if (missing != "mode") s.mode(1);
     else s.box(14)->setText("成品销售出库");
-    if (missing != "target") s.box(4)->setText(kCustomer);
+    if (missing == "caption") s.box(4)->setText(QStringLiteral("客户列表"));
+    else if (missing != "target") s.box(4)->setText(kCustomer);
     if (missing != "voucher") s.box(9)->setText("XS-1");
     if (missing != "lines") s.line("B2", "1");
     fx.ui().answers << 1;

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -41,6 +43,13 @@ QIcon TreePicture(int normal, int selected)
     QIcon icon = Picture(normal);
     icon.addPixmap(Picture(selected).pixmap(16, 16), QIcon::Selected);
     return icon;
+}
+
+bool IsTreeCaption(const QString &text)
+{
+    static const char16_t *const captions[] = {u"供应商列表", u"车间列表", u"客户列表", u"全部客户列表"};
+    return std::any_of(std::begin(captions), std::end(captions),
+                       [&](const char16_t *c) { return text == QString::fromUtf16(c); });
 }
 
 void AddWorkshopNodes(QTreeWidgetItem *root)

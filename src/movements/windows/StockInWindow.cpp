@@ -54,12 +54,6 @@ QString PackageCount(double quantity, const QString &packageSize)
 // Captions of the source tree's root, one per mode; none is a source.
 const char16_t *const kSourceCaptions[] = {u"供应商列表", u"车间列表", u"客户列表", u"全部客户列表"};
 
-bool IsSourceCaption(const QString &text)
-{
-    return std::any_of(std::begin(kSourceCaptions), std::end(kSourceCaptions),
-                       [&](const char16_t *c) { return text == QString::fromUtf16(c); });
-}
-
 
 } // namespace
 
@@ -317,7 +311,7 @@ StockInSlip StockInWindow::readSlip() const
 void StockInWindow::ProcessSlip()
 {
     const QString source = ui_->编辑框5->text();
-    if (source.isEmpty() || IsSourceCaption(source) || ui_->框->topLevelItemCount() == 0
+    if (source.isEmpty() || IsTreeCaption(source) || ui_->框->topLevelItemCount() == 0
         || ui_->编辑框13->text().isEmpty()) {
         MessageBox(kSlipIncomplete);
         return;

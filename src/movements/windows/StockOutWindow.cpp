@@ -418,7 +418,7 @@ void StockOutWindow::ShowLineDetail()
 
 void StockOutWindow::ProcessStockOut()
 {
-    if (ui->编辑框4->text().isEmpty() || ui->框->topLevelItemCount() == 0 || ui->编辑框9->text().isEmpty()
+    if (ui->编辑框4->text().isEmpty() || IsTreeCaption(ui->编辑框4->text()) || ui->框->topLevelItemCount() == 0 || ui->编辑框9->text().isEmpty()
         || ui->组合框3->currentIndex() < 0) {
         MessageBox(kSlipIncomplete);
         return;
