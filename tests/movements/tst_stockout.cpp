@@ -958,20 +958,28 @@ void TstStockOut::wholePackagesLeaveReversal()
 void TstStockOut::requisitionEndsWithItsLines_data()
 {
     QTest::addColumn<QString>("then");
-    QTest::newRow("reversal loaded") << "reversal";
-    QTest::newRow("reversal number refused") << "refused";
-    QTest::newRow("lines deleted") << "deleted";
-    QTest::newRow("window closed") << "closed";
+    QTest::addColumn<QStringList>("requisitions"); // left after processing
+    QTest::addColumn<QStringList>("workshop");
+
+    QTest::newRow("reversal loaded") << "reversal" << QStringList{"SC1"} << QStringList();
+    QTest::newRow("reversal number refused") << "refused" << QStringList{"SC1"} << QStringList();
+    QTest::newRow("lines deleted") << "deleted" << QStringList{"SC1"} << QStringList();
+    QTest::newRow("window closed") << "closed" << QStringList{"SC1"} << QStringList();
+    // Relisted loose, the lines are still the requisition's: issued, it is consumed.
+    QTest::newRow("issued loose") << "loose" << QStringList() << QStringList{"A1|50|一车间"};
 }
 
 // A called-up requisition is consumed only by the slip that issues it: once its lines are
-// replaced or emptied, another slip processed leaves the requisition and the workshop alone.
+// replaced by another slip's or emptied, what is processed leaves the requisition and the
+// workshop alone.
 void TstStockOut::requisitionEndsWithItsLines()
 {
     QFETCH(QString, then);
+    QFETCH(QStringList, requisitions);
+    QFETCH(QStringList, workshop);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "100", "P9", "未处理", "刘班长", "2005年3月1日"});
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "50", "P9", "未处理", "刘班长", "2005年3月1日"});
     test::Fixture::addRow(G().data.stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "生产领料出库", "B2", "4.00",
                                                     "10.00", "默认批号", "V-2"});
     RecordStore::CommitAll();
@@ -979,9 +987,12 @@ void TstStockOut::requisitionEndsWithItsLines()
     s->header(0, kWorkshop, "");
     fx.ui().onModal = PickRequisition("SC1");
     s->click(1);
-    QCOMPARE(s->lines()->topLevelItemCount(), 2);
+    QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
 
-    if (then == "reversal") {
+    if (then == "loose") {
+        s->click(3);
+        QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+    } else if (then == "reversal") {
         fx.ui().inputs << QStringLiteral("C05031500002");
         s->click(4);
         QCOMPARE(s->brief(), QStringList{"-4.00|0|默认批号"});
@@ -1003,8 +1014,8 @@ void TstStockOut::requisitionEndsWithItsLines()
     }
     s->process();
     QCOMPARE(G().data.stockOutSource->rowCount(), 2);
-    QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), QStringList{"SC1"});
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList());
+    QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), requisitions);
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), workshop);
     QCOMPARE(G().handoff.requisitionMark, QString());
 }
 
