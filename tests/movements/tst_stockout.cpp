@@ -207,6 +207,12 @@ private slots:
     void withoutPriceRight();
     void totalsAndPackages();
     void reversalEndsWithNewLines();
+    void reversalAtItemPrice_data();
+    void reversalAtItemPrice();
+    void reversedOnceWhateverBetween();
+    void wholePackagesLeaveReversal();
+    void requisitionEndsWithItsLines_data();
+    void requisitionEndsWithItsLines();
     void keyboardEntry();
     void demonstrationRequisition();
 };
@@ -361,21 +367,31 @@ void TstStockOut::refusedEntries()
 
 void TstStockOut::fifoSplit_data()
 {
+    QTest::addColumn<QStringList>("batches");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QStringList>("lines"); // quantity|packages|batch
 
-    QTest::newRow("60: first batch") << "60" << QStringList{"60|3|B1"};
-    QTest::newRow("100: whole first, 40 of second") << "100" << QStringList{"60|3|B1", "40|2|B2"};
-    QTest::newRow("140: both whole") << "140" << QStringList{"60|3|B1", "80|4|B2"};
-    QTest::newRow("12.5 of the first") << "12.5" << QStringList{"12.5|1|B1"};
+    // An empty batch first, passed over.
+    const QStringList batches{"A1|B0|0|1", "A1|B1|60|2", "A1|B2|80|3"};
+    QTest::newRow("60: first batch") << batches << "60" << QStringList{"60.00|3|B1"};
+    QTest::newRow("100: whole first, 40 of second") << batches << "100" << QStringList{"60.00|3|B1", "40.00|2|B2"};
+    QTest::newRow("140: both whole") << batches << "140" << QStringList{"60.00|3|B1", "80.00|4|B2"};
+    QTest::newRow("12.5 of the first") << batches << "12.5" << QStringList{"12.50|1|B1"};
+    // Batches holding more decimals (a count): a whole batch is listed with two decimals, never
+    // beyond what it holds, and its packages are those of the quantity listed.
+    QTest::newRow("whole batch of 50.004") << QStringList{"A1|B1|50.004|2", "A1|B2|80|3"} << "60"
+                                           << QStringList{"50.00|2|B1", "10.00|1|B2"};
+    QTest::newRow("whole batch of 33.335") << QStringList{"A1|B1|33.335|2", "A1|B2|80|3"} << "40"
+                                           << QStringList{"33.33|2|B1", "6.67|1|B2"};
 }
 
 void TstStockOut::fifoSplit()
 {
+    QFETCH(QStringList, batches);
     QFETCH(QString, request);
     QFETCH(QStringList, lines);
     test::Fixture fx;
-    Seed({"A1|B0|0|1", "A1|B1|60|2", "A1|B2|80|3"}); // an empty batch first, passed over
+    Seed(batches);
     Slip s;
     s.box(15)->setText("配料");
     s.line("A1", request, kFifo);
@@ -387,6 +403,14 @@ void TstStockOut::fifoSplit()
     }
     QCOMPARE(s.label(23), QString::number(lines.size()));
     QCOMPARE(s.label(15), Fixed2(ToNumber(request)));
+
+    // Stored and printed as listed.
+    s.header(3, kWorkshop);
+    s.process();
+    QStringList quantities;
+    for (const QString &l : lines) quantities << l.split('|').first();
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::quantity), quantities);
+    for (int i = 0; i < lines.size(); ++i) QCOMPARE(G().data.printSource->cell(6 + i, 3), quantities[i]);
 }
 
 void TstStockOut::automaticBatches_data()
@@ -517,12 +541,12 @@ void TstStockOut::productionByRequisition()
     QCOMPARE(G().handoff.pickedRequisition, QStringLiteral("SC1"));
     QCOMPARE(G().handoff.requisitionMark, QStringLiteral("领料单"));
     QCOMPARE(s.box(9)->text(), QStringLiteral("SC1"));
-    QCOMPARE(s.brief(), QStringList({"60|3|B1", "40|2|B2"}));
+    QCOMPARE(s.brief(), QStringList({"60.00|3|B1", "40.00|2|B2"}));
     QCOMPARE(s.row(0).at(7), QString());
     QCOMPARE(s.row(1).at(7), QStringLiteral("100"));
 
     s.click(2); // 75 would exceed B1's 60; 50 fits in B2
-    QCOMPARE(s.brief(), QStringList({"60|3|B1", "50.00|2|B2"}));
+    QCOMPARE(s.brief(), QStringList({"60.00|3|B1", "50.00|2|B2"}));
     QCOMPARE(s.label(15), QStringLiteral("110.00"));
     s.process();
     QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|10|一车间"});
@@ -827,6 +851,172 @@ void TstStockOut::demonstrationRequisition()
     QCOMPARE(G().data.stockOutSource->rowCount(), 4);
     QVERIFY(G().data.requisitionSource->findFirst(RequisitionCol::productionBatch, "SC2026120101") == 0);
     QVERIFY(G().data.requisitionSource->rowCount() > 0);
+}
+
+void TstStockOut::reversalAtItemPrice_data()
+{
+    QTest::addColumn<QString>("defaultBatch");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("named 默认批号") << "默认批号"
+                                 << "编号 D4 的批号 默认批号 已无库存记录，冲红数量 100.00 已计入默认批号。";
+    QTest::newRow("named otherwise") << "D-01" << "编号 D4 的批号 D-01 已无库存记录，冲红数量 100.00 已计入默认批号 D-01。";
+}
+
+// A first-in-first-out sale at a sales price empties the default batch; its reversal puts the
+// stock back at the item's unit price, so neither the price nor the stock value moves.
+void TstStockOut::reversalAtItemPrice()
+{
+    QFETCH(QString, defaultBatch);
+    QFETCH(QString, notice);
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().data.stockSource, {"D4", "成品", "200", "清漆", "12.50", "", defaultBatch, "", "", "", "", "公斤"});
+    test::Fixture::addRow(G().data.batchSource, {"D4", defaultBatch, "100", "12.5"});
+    test::Fixture::addRow(G().data.batchSource, {"D4", "L2", "100", "12.5"});
+    Slip s;
+    s.header(1, kCustomer, "XS-9");
+    s.line("D4", "150", kFifo, "20");
+    QCOMPARE(s.brief(), QStringList({"100.00|0|" + defaultBatch, "50.00|0|L2"}));
+    s.process();
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("3000"));
+    QCOMPARE(Rows(G().data.batchSource, 4).filter("D4|"), QStringList{"D4|L2|50|12.5"});
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    s.process();
+    QCOMPARE(Rows(G().data.batchSource, 4).filter("D4|"), QStringList({"D4|L2|100|12.5", "D4|" + defaultBatch + "|100.00|12.50"}));
+    QCOMPARE(Stock("D4", StockCol::quantity), QStringLiteral("200"));
+    QCOMPARE(Stock("D4", StockCol::unitPrice), QStringLiteral("12.50"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
+    QCOMPARE(fx.ui().messages.filter(QStringLiteral("已无库存记录")), QStringList{notice});
+}
+
+// A reversal is booked once under its own number: a line added after loading it starts a new
+// slip without the negated lines, and the slip can then be reversed, once.
+void TstStockOut::reversedOnceWhateverBetween()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    s.line("B2", "10", {}, "10");
+    s.process();
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("90"));
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+    // A line beyond the batch is refused and leaves the reversal as loaded.
+    s.line("B2", "95");
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该批号数量不足！"));
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+    // A line taken ends the reversal: the new slip holds that line alone, under the next number.
+    s.line("B2", "1", {}, "10");
+    QVERIFY(!s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"1.00|0|默认批号"});
+    QCOMPARE(s.label(9), QStringLiteral("C05031500005"));
+    QCOMPARE(s.label(25), QStringLiteral("10.00"));
+    s.process();
+    QCOMPARE(Rows(G().data.stockOutSource, 6).mid(1), QStringList{"C05031500005|宏达涂料|2005年3月15日|成品销售出库|B2|1.00"});
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("89"));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        fx.ui().inputs << QStringLiteral("C05031500004");
+        s.click(4);
+        s.process();
+    }
+    QCOMPARE(fx.ui().messages.filter(QStringLiteral("该出库单已经冲红")).size(), 1);
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("99"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("10"));
+    QCOMPARE(G().data.stockOutSource->rowCount(), 3);
+}
+
+// Whole packages never touch the lines of a reversal: it puts back what was issued.
+void TstStockOut::wholePackagesLeaveReversal()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(3, kWorkshop);
+    s.line("A1", "10", "B1");
+    s.process();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(s.brief(), QStringList{"-10.00|1|B1"});
+    s.click(2);
+    QCOMPARE(s.brief(), QStringList{"-10.00|1|B1"});
+    QCOMPARE(s.label(15), QStringLiteral("-10.00"));
+    s.process();
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::quantity), QStringList({"10.00", "-10.00"}));
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::slipNumber), QStringList({"C05031500004", "C05031500004"}));
+    QCOMPARE(Batches().mid(1), QStringList({"A1|B1|60", "A1|B2|80"}));
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|0|一车间"});
+}
+
+void TstStockOut::requisitionEndsWithItsLines_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("requisitions"); // left after processing
+    QTest::addColumn<QStringList>("workshop");
+
+    QTest::newRow("reversal loaded") << "reversal" << QStringList{"SC1"} << QStringList();
+    QTest::newRow("reversal number refused") << "refused" << QStringList{"SC1"} << QStringList();
+    QTest::newRow("lines deleted") << "deleted" << QStringList{"SC1"} << QStringList();
+    QTest::newRow("window closed") << "closed" << QStringList{"SC1"} << QStringList();
+    // Relisted loose, the lines are still the requisition's: issued, it is consumed.
+    QTest::newRow("issued loose") << "loose" << QStringList() << QStringList{"A1|50|一车间"};
+}
+
+// A called-up requisition is consumed only by the slip that issues it: once its lines are
+// replaced by another slip's or emptied, what is processed leaves the requisition and the
+// workshop alone.
+void TstStockOut::requisitionEndsWithItsLines()
+{
+    QFETCH(QString, then);
+    QFETCH(QStringList, requisitions);
+    QFETCH(QStringList, workshop);
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "50", "P9", "未处理", "刘班长", "2005年3月1日"});
+    test::Fixture::addRow(G().data.stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "生产领料出库", "B2", "4.00",
+                                                    "10.00", "默认批号", "V-2"});
+    RecordStore::CommitAll();
+    auto s = std::make_unique<Slip>();
+    s->header(0, kWorkshop, "");
+    fx.ui().onModal = PickRequisition("SC1");
+    s->click(1);
+    QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+
+    if (then == "loose") {
+        s->click(3);
+        QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+    } else if (then == "reversal") {
+        fx.ui().inputs << QStringLiteral("C05031500002");
+        s->click(4);
+        QCOMPARE(s->brief(), QStringList{"-4.00|0|默认批号"});
+    } else {
+        if (then == "refused") {
+            fx.ui().inputs << QStringLiteral("C0503");
+            s->click(4);
+        } else if (then == "deleted") {
+            while (s->lines()->topLevelItemCount() > 0) {
+                s->lines()->setCurrentItem(s->lines()->topLevelItem(0));
+                s->click(33);
+            }
+        } else {
+            s = std::make_unique<Slip>();
+            s->header(0, kWorkshop);
+        }
+        s->box(9)->setText("V-3");
+        s->line("B2", "4");
+    }
+    s->process();
+    QCOMPARE(G().data.stockOutSource->rowCount(), 2);
+    QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), requisitions);
+    QCOMPARE(Rows(G().data.workshopStoreSource, 3), workshop);
+    QCOMPARE(G().handoff.requisitionMark, QString());
 }
 
 QTEST_MAIN(TstStockOut)

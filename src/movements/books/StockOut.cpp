@@ -82,6 +82,16 @@ void WriteRecord(DataSource *records, int row, const StockOutSlip &slip, const S
     for (int c = StockOutCol::slipNumber; c <= StockOutCol::remark; ++c) records->setCell(row, c, cells[c - 1]);
 }
 
+// What the user is told of a reversal line booked into the default batch; a default batch named
+// "默认批号" is not named twice.
+QString GoneBatchNotice(const StockOutLine &line, double quantity)
+{
+    const QString defaultBatch = GetDefaultBatch(line.itemNumber);
+    const QString into = QStringLiteral("默认批号");
+    return QStringLiteral("编号 %1 的批号 %2 已无库存记录，冲红数量 %3 已计入%4。")
+        .arg(line.itemNumber, line.batch, Fixed2(quantity), defaultBatch == into ? into : into + u' ' + defaultBatch);
+}
+
 void BookPartnerEffects(const StockOutSlip &slip)
 {
     const double amount = ToNumber(SlipAmountTotal(slip.lines));
@@ -173,10 +183,10 @@ void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices, const std
             AutoBatchIssue(line.itemNumber, line.quantity);
         } else if (q < -kTolerance
                    && !BatchExists(line.itemNumber, line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch)) {
-            AddToBatch(line.itemNumber, QString(), Plain(-q), line.unitPrice);
-            if (notices)
-                *notices << QStringLiteral("编号 %1 的批号 %2 已无库存记录，冲红数量 %3 已计入默认批号 %4。")
-                                .arg(line.itemNumber, line.batch, Plain(-q), GetDefaultBatch(line.itemNumber));
+            // Back at the item's unit price: the line's price may be a sales price.
+            LoadCurrentItem(line.itemNumber);
+            AddToBatch(line.itemNumber, QString(), Plain(-q), G().items.currentItem.unitPrice);
+            if (notices) *notices << GoneBatchNotice(line, -q);
         } else {
             TakeFromBatch(line.itemNumber, line.batch, line.quantity);
         }

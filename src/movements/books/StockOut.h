@@ -53,7 +53,8 @@ QString CheckStockOutSlip(const StockOutSlip &slip);
 
 // Writes one 出库记录 row per line with its batch, stock and workshop effects, then the partner
 // effects of the slip. Lines whose batch row is gone on a reversal go into the item's default
-// batch; notices lists what the user is told of that, after the commit. progress(i) follows line i.
+// batch at the item's unit price; notices lists what the user is told of that, after the commit.
+// progress(i) follows line i.
 void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices = nullptr,
                        const std::function<void(int)> &progress = {});
 

@@ -137,6 +137,8 @@ StockOutWindow::~StockOutWindow()
 {
     // No look-up from focus changes while the children are torn down.
     delete hooks_;
+    // Closing discards the slip, and with it a requisition called up.
+    G().handoff.requisitionMark.clear();
 }
 
 void StockOutWindow::ApplyStyle()
@@ -307,7 +309,9 @@ bool StockOutWindow::AddStockOutLine()
                                              const int r = BatchRow(number, batch);
                                              return r > 0 ? ToNumber(G().data.batchSource->cell(r, BatchCol::quantity)) : 0.0;
                                          }();
-    if (ListedQuantity(number, batch) + *quantity - available > kTolerance) {
+    // The negated lines of a reversal go when a line is taken, so they free nothing.
+    const double listed = reversal_ ? 0.0 : ListedQuantity(number, batch);
+    if (listed + *quantity - available > kTolerance) {
         MessageBox(kBatchShort);
         ui->编辑框3->setFocus(Qt::TabFocusReason);
         return false;
@@ -327,7 +331,7 @@ bool StockOutWindow::AddStockOutLine()
     } else {
         const bool hasBatches = !G().data.batchSource->rowsWhere(BatchCol::itemNumber, number).isEmpty();
         AppendLine({number, item_.itemName, quantityFixed, price,
-                    QString::number(PackageCount(*quantity, item_.packageSize)), hasBatches ? batch : kFifoBatch,
+                    QString::number(PackageCount(ToNumber(quantityFixed), item_.packageSize)), hasBatches ? batch : kFifoBatch,
                     ui->编辑框15->text(), QString()});
         UpdateStockOutTotals();
     }
@@ -356,16 +360,17 @@ void StockOutWindow::FifoSplit(const QString &itemNumber, const QString &quantit
     }
     double rest = ToNumber(quantity);
     for (int k = 0, n = ui->组合框2->count(); k < n; ++k) {
-        const QString stored = ui->组合框2->itemText(k);
-        const double have = ToNumber(stored);
+        const double have = ToNumber(ui->组合框2->itemText(k));
         if (std::fabs(have) <= kTolerance) continue;
         const bool covers = have - rest >= -kTolerance;
-        const double take = covers ? rest : have;
-        AppendLine({itemNumber, item_.itemName, covers ? Plain(rest) : stored, price,
-                    QString::number(PackageCount(take, item_.packageSize)), ui->组合框4->itemText(k), ui->编辑框15->text(),
-                    QString()});
+        // Lines list two decimals; a whole batch is listed at most at what it holds.
+        const QString take = Fixed2(covers ? rest : std::trunc(have * 100 + (have < 0 ? -1e-6 : 1e-6)) / 100);
+        const double taken = ToNumber(take);
+        if (!covers && std::fabs(taken) <= kTolerance) continue; // less than a hundredth left
+        AppendLine({itemNumber, item_.itemName, take, price, QString::number(PackageCount(taken, item_.packageSize)),
+                    ui->组合框4->itemText(k), ui->编辑框15->text(), QString()});
         if (covers) break;
-        rest -= have;
+        rest = ToNumber(Fixed2(rest - taken));
     }
     UpdateStockOutTotals();
 }
@@ -392,20 +397,25 @@ void StockOutWindow::UpdateStockOutTotals()
 void StockOutWindow::DeleteLine()
 {
     if (QTreeWidgetItem *line = ui->框->currentItem()) delete line;
-    if (reversal_ && ui->框->topLevelItemCount() == 0) EndReversal();
+    if (ui->框->topLevelItemCount() == 0) EmptyList();
     UpdateStockOutTotals();
 }
 
+// Lines replaced or emptied end a reversal and a requisition call-up: neither is issued by
+// what is listed next.
 void StockOutWindow::EmptyList()
 {
     ui->框->clear();
+    G().handoff.requisitionMark.clear();
     if (reversal_) EndReversal();
 }
 
-// What is entered after a reversal is a new slip, under a number of its own.
+// What is entered after a reversal is a new slip, under a number of its own, without the
+// reversal's negated lines.
 void StockOutWindow::EndReversal()
 {
     reversal_ = false;
+    ui->框->clear();
     ui->标签9->setText(NextSlipNumber(kSlipKind));
 }
 
@@ -559,7 +569,10 @@ void StockOutWindow::IssueLooseMaterial()
 {
     const QString picked = G().handoff.pickedRequisition;
     if (picked.isEmpty()) return;
+    // The lines are the called-up requisition's own, issued loose: a call-up goes on.
+    const QString mark = G().handoff.requisitionMark;
     EmptyList();
+    G().handoff.requisitionMark = mark;
     DataSource *requisitions = G().data.requisitionSource;
     for (int r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
         ui->编辑框2->setText(requisitions->cell(r, RequisitionCol::materialItemNumber));
@@ -573,6 +586,8 @@ void StockOutWindow::IssueLooseMaterial()
 
 void StockOutWindow::RoundToWholePackages()
 {
+    // A reversal puts back exactly what was issued.
+    if (reversal_) return;
     for (int i = 0, n = ui->框->topLevelItemCount(); i < n; ++i) {
         QTreeWidgetItem *line = ui->框->topLevelItem(i);
         const QString item = line->text(LineItem);

@@ -238,7 +238,7 @@ void TstStockOutBooks::slipEffects()
 }
 
 // A reversal line whose batch row was emptied and deleted since goes into the default batch at
-// the line's price, and the user is told.
+// the item's unit price, not the line's (a sales price), and the user is told.
 void TstStockOutBooks::reversalIntoGoneBatch()
 {
     test::Fixture fx;
@@ -247,17 +247,15 @@ void TstStockOutBooks::reversalIntoGoneBatch()
     QStringList notices;
     {
         UserAction action({G().data.stockOutSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
-        const StockOutSlip slip = Slip(kIssueSale, "宏达涂料", {"A|-30|2.5|B7", "A|-20|2|B1", "A|-5|9|" + kAutoBatch});
+        const StockOutSlip slip = Slip(kIssueSale, "宏达涂料", {"A|-30|9|B7", "A|-20|9|B1"});
         QCOMPARE(CheckStockOutSlip(slip), QString());
         WriteStockOutSlip(slip, &notices);
         QVERIFY(action.commit());
     }
-    // 默认批号 10 at 4 + 30 at 2.5 = 40 at 2.875; then 5 at the item's price.
-    QCOMPARE(Batches().at(0), QStringLiteral("A|B1|80|2"));
-    QVERIFY2(Batches().at(1).startsWith(QStringLiteral("A|默认批号|45.00|")), qPrintable(Batches().join(' ')));
-    QCOMPARE(notices.size(), 1);
-    QVERIFY(notices[0].contains(QStringLiteral("B7")) && notices[0].contains(QStringLiteral("默认批号")));
-    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("125"));
+    // 默认批号 10 at 4 + 30 at the item's 2.00 = 40 at 2.5; B1 gets its 20 back.
+    QCOMPARE(Batches(), QStringList({"A|B1|80|2", "A|默认批号|40.00|2.5"}));
+    QCOMPARE(notices, QStringList{"编号 A 的批号 B7 已无库存记录，冲红数量 30.00 已计入默认批号。"});
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("120"));
 }
 
 void TstStockOutBooks::workshopStock()
