@@ -3,6 +3,7 @@
 #include "support/Fixture.h"
 #include "support/books/Snapshot.h"
 
+#include "core/books/Stock.h"
 #include "core/frame/Modules.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
@@ -10,6 +11,7 @@
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -127,6 +129,7 @@ private slots:
     void countByBatch_data();
     void countByBatch();
     void refusedProcessingWritesNothing();
+    void countOverALaterBookingRefused();
     void directModification_data();
     void directModification();
     void printList();
@@ -287,6 +290,34 @@ void TstStocktaking::refusedProcessingWritesNothing()
     fx.ui().answers << 1;
     s.click(6);
     QCOMPARE(test::RecordFilesSnapshot(), before);
+}
+
+// Listed and counted; a stock-in window then books 6 into A1: processing refuses the stale count
+// and says so; listed again, the count is booked over the new quantity.
+void TstStocktaking::countOverALaterBookingRefused()
+{
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.list("按编号盘点");
+    s.count("A1", "29");
+    {
+        UserAction stockIn({G().data.batchSource, G().data.stockSource});
+        AddToBatch("A1", "默认批号", "6", "2");
+        RecalcItemStock("A1");
+        QVERIFY(stockIn.commit());
+    }
+    const QStringList before = test::RecordFilesSnapshot();
+    s.click(6);
+    QCOMPARE(fx.ui().messages, QStringList({kAskProcess, "盘点编号 A1：库存数量已由 30 变为 36，请重新清单列表后再盘点！"}));
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+
+    s.list("按编号盘点");
+    QCOMPARE(s.row("A1").at(4), QStringLiteral("36"));
+    s.count("A1", "35");
+    s.click(6);
+    QCOMPARE(Rows(G().data.stocktakeSource), QStringList{"P05031500003|2005年3月15日|A1|35.00|-1.00|"});
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("35"));
 }
 
 void TstStocktaking::directModification_data()

@@ -7,9 +7,11 @@
 #include "core/frame/Modules.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
+#include "movements/books/StockOut.h"
 #include "movements/windows/WorkshopWindow.h"
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/UserAction.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -104,6 +106,9 @@ private slots:
     void entryRefused_data();
     void entryRefused();
     void processingRefusedWritesNothing();
+    void holdingBookedSinceListingIsNotWrittenOver_data();
+    void holdingBookedSinceListingIsNotWrittenOver();
+    void reselectedLineProposesBookLessReturned();
     void deleteTwoHoldings();
 };
 
@@ -270,6 +275,67 @@ void TstWorkshop::processingRefusedWritesNothing()
     QCOMPARE(Rows(G().data.workshopStoreSource),
              QStringList({"A1|7.00|一车间", "B2|4|二车间", "B2|0|一车间", "B2|5.00|一车间", "A1|1.50|一车间"}));
     QCOMPARE(Rows(G().data.workshopLossSource), QStringList({"2005年3月15日|A1|3", "2005年3月15日|A1|0.5"}));
+}
+
+// 二车间 listed holding 4 of B2; a stock-out slip then issues 6 more into it. Neither a count
+// nor a delete takes the listed 4 for the 10 held now; listed again, the count books 10.
+void TstWorkshop::holdingBookedSinceListingIsNotWrittenOver_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("count") << 3 << "编号 B2：车间剩余数量已由 4 变为 10，请重新选择车间列表后再盘点！";
+    QTest::newRow("delete") << 4 << "该车间库存记录已变动，请重新选择车间后再删除！";
+}
+
+void TstWorkshop::holdingBookedSinceListingIsNotWrittenOver()
+{
+    QFETCH(int, button);
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.workshop("二车间");
+    QCOMPARE(s.row(0).mid(3, 2), QStringList({"4", "4"}));
+    s.select(0);
+    {
+        UserAction issue({G().data.workshopStoreSource});
+        QVERIFY(issue.ok());
+        AddToWorkshopStock("B2", 6, "二车间");
+        QVERIFY(issue.commit());
+    }
+    const QStringList before = test::RecordFilesSnapshot();
+    s.click(button);
+    QTEST(fx.ui().messages.join('\n'), "message");
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+    QCOMPARE(G().data.workshopStoreSource->cell(2, WorkshopStoreCol::quantity), QStringLiteral("10"));
+
+    fx.ui().messages.clear();
+    s.workshop("一车间");
+    s.workshop("二车间");
+    s.click(3);
+    QCOMPARE(fx.ui().messages, QStringList());
+    QCOMPARE(Rows(G().data.workshopStoreSource).at(1), QStringLiteral("B2|10.00|二车间"));
+    QCOMPARE(Rows(G().data.workshopLossSource), QStringList());
+}
+
+// Coming back to a counted line shows book - returned in 编辑框1 also when 编辑框3 already holds
+// that line's returned text.
+void TstWorkshop::reselectedLineProposesBookLessReturned()
+{
+    test::Fixture fx;
+    Seed();
+    Window s;
+    s.workshop("一车间");
+    s.count(0, "0.00", "6"); // book 10, nothing returned, 6 found
+    QCOMPARE(s.row(0).mid(4), QStringList({"6", "0.00", "-4"}));
+    s.select(1);
+    QCOMPARE(s.box(1)->text(), QStringLiteral("5"));
+    s.select(0);
+    QCOMPARE(s.box(3)->text(), QStringLiteral("0.00"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("10"));
+    s.count(1, "2", "1");
+    s.count(0, "2", "6");
+    s.select(1);
+    QCOMPARE(s.box(1)->text(), QStringLiteral("3"));
 }
 
 // Deleting one holding after another removes exactly the selected records.

@@ -89,6 +89,7 @@ private slots:
     void refusedSettlementWritesNothing_data();
     void refusedSettlementWritesNothing();
     void lookUpWithoutTypeAndReset();
+    void resetThenSameSlipSettles();
 };
 
 void TstSettlement::opensFromModuleMenu()
@@ -211,6 +212,29 @@ void TstSettlement::lookUpWithoutTypeAndReset()
     QCOMPARE(f.box(6)->text(), QStringLiteral("24.00"));
     QCOMPARE(f.list()->topLevelItemCount(), 1);
     QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::settlementCounter), QStringLiteral("9"));
+}
+
+// Looked up, reset with 重新结帐, the type picked again and the same slip number left: the slip
+// is looked up again and the settlement goes through.
+void TstSettlement::resetThenSameSlipSettles()
+{
+    test::Fixture fx;
+    Seed();
+    Form f;
+    f.type(0);
+    f.slip(kSlip);
+    QCOMPARE(f.box(3)->text(), kSupplier);
+    f.click(2);
+    QCOMPARE(f.box(3)->text(), QStringLiteral("空"));
+    f.type(1);
+    f.type(0);
+    f.slip(kSlip);
+    QCOMPARE(f.box(3)->text(), kSupplier);
+    QCOMPARE(f.box(8)->text(), QStringLiteral("SH-1"));
+    QCOMPARE(f.box(2)->text(), QStringLiteral("24.00"));
+    f.click(4);
+    QCOMPARE(fx.ui().messages, QStringList({"结帐信息一经确认将无法更改！确定吗？", "应付款项已减少! ", "结帐记录操作已成功！"}));
+    QCOMPARE(G().data.customerSource->cell(1, PartnerCol::payable), QStringLiteral("76"));
 }
 
 QTEST_MAIN(TstSettlement)

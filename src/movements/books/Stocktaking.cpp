@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace orv {
 
 namespace {
@@ -44,6 +46,28 @@ int BatchRow(const QString &itemNumber, const QString &batch)
 }
 
 bool ItemExists(const QString &itemNumber) { return G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
+
+// An empty batch number is counted as the batch named "默认批号".
+const QString kDefaultBatchName = QStringLiteral("默认批号");
+QString CountedBatch(const QString &batch) { return batch.isEmpty() ? kDefaultBatchName : batch; }
+
+// The book quantity of the line as it stands now (the item's quantity by item, the quantity of
+// the batch row the key names by batch), when it differs from the one listed; null when not.
+QString ChangedBook(bool byBatch, const StocktakingLine &l)
+{
+    QString now = QStringLiteral("0");
+    if (byBatch) {
+        if (const int r = BatchRow(l.itemNumber, l.batch)) now = G().data.batchSource->cell(r, BatchCol::quantity);
+    } else if (const int r = G().data.stockSource->findFirst(StockCol::itemNumber, l.itemNumber); r > 0) {
+        now = G().data.stockSource->cell(r, StockCol::quantity);
+    }
+    return std::fabs(ToNumber(now) - ToNumber(l.book)) > kTolerance ? now : QString();
+}
+
+QString BookChanged(const StocktakingLine &l, const QString &now, const QString &then)
+{
+    return QStringLiteral("盘点编号 %1：库存数量已由 %2 变为 %3，请重新清单列表后再%4！").arg(l.key, l.book, now, then);
+}
 
 } // namespace
 
@@ -105,10 +129,11 @@ StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines)
 
 int BatchRowCount(const QString &itemNumber) { return G().data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber).size(); }
 
-int SetBatchCount(const QString &itemNumber, const QString &batch, const QString &countedQuantity,
+int SetBatchCount(const QString &itemNumber, const QString &batchNumber, const QString &countedQuantity,
                   const QString &unitPrice)
 {
     DataSource *b = G().data.batchSource;
+    const QString batch = CountedBatch(batchNumber);
     const QString quantity = Fixed2(ToNumber(countedQuantity));
     if (FindFirstBatchRow(itemNumber) < 0) {
         const int s = G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber);
@@ -134,10 +159,15 @@ QString CheckStocktaking(bool byBatch, const QVector<StocktakingLine> &lines)
         const QString name = QStringLiteral("盘点编号 %1：").arg(l.key);
         if (!ItemExists(l.itemNumber)) return name + QStringLiteral("库存库中已没有该编号，盘点未处理！");
         if (byBatch) {
-            if (!BatchRow(l.itemNumber, l.batch)) return name + QStringLiteral("该批号记录已不存在，盘点未处理！");
+            if (!l.batch.isEmpty() && !BatchRow(l.itemNumber, l.batch))
+                return name + QStringLiteral("该批号记录已不存在，盘点未处理！");
+            if (!BatchRow(l.itemNumber, CountedBatch(l.batch)))
+                return name + QStringLiteral("空批号计入默认批号，该编号没有默认批号记录，盘点未处理！");
         } else if (BatchRowCount(l.itemNumber) > 1) {
             return name + kMultiBatch;
         }
+        // A count is never booked over a book quantity that changed since the list was made.
+        if (const QString now = ChangedBook(byBatch, l); !now.isNull()) return BookChanged(l, now, QStringLiteral("盘点"));
     }
     return QString();
 }
@@ -191,10 +221,12 @@ QString DirectlyUpdateQuantity(bool byBatch, const StocktakingLine &line, const 
     if (byBatch) {
         const int r = BatchRow(line.itemNumber, line.batch);
         if (!r) return QStringLiteral("该批号记录已不存在，库存数量未修改！");
+        if (const QString now = ChangedBook(byBatch, line); !now.isNull()) return BookChanged(line, now, QStringLiteral("修改"));
         b->setCell(r, BatchCol::quantity, q);
     } else {
         const QVector<int> rows = b->rowsWhere(BatchCol::itemNumber, line.itemNumber);
         if (rows.size() > 1) return kMultiBatch;
+        if (const QString now = ChangedBook(byBatch, line); !now.isNull()) return BookChanged(line, now, QStringLiteral("修改"));
         if (rows.isEmpty()) SetBatchCount(line.itemNumber, GetDefaultBatch(line.itemNumber), q, QString());
         else b->setCell(rows.first(), BatchCol::quantity, q);
     }

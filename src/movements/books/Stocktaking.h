@@ -42,21 +42,24 @@ StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines);
 int BatchRowCount(const QString &itemNumber);
 
 // Sets one counted batch: quantity := the count with two decimals (zero included); the unit price
-// changes only when one is given. An item without any batch row gets the row, priced at the
-// given price or else the item's own. 1 when booked; 0 when the item has rows but not this batch.
-int SetBatchCount(const QString &itemNumber, const QString &batch, const QString &countedQuantity,
+// changes only when one is given. An empty batch number counts as the batch "默认批号". An item
+// without any batch row gets the row, priced at the given price or else the item's own. 1 when
+// booked; 0 when the item has rows but not this batch.
+int SetBatchCount(const QString &itemNumber, const QString &batchNumber, const QString &countedQuantity,
                   const QString &unitPrice);
 
 inline const QString kMultiBatch = QStringLiteral("该编号有多批号记录，无法直接修改！");
 
-// Books the counted lines (counted != "") under slip, whole: every line is checked first and a
-// refusal (naming the line) leaves everything as it was. "" when booked.
+// Books the counted lines (counted != "") under slip, whole: every line is checked first (its
+// item and batch still there, its book quantity as listed) and a refusal (naming the line)
+// leaves everything as it was. "" when booked.
 QString CheckStocktaking(bool byBatch, const QVector<StocktakingLine> &lines);
 QString BookStocktaking(bool byBatch, const QString &slip, const QDate &date, const QVector<StocktakingLine> &lines,
                         const Progress &progress = {});
 
 // Sets the quantity of the line's batch (by batch) or of the item's one batch (by item), then
-// recomputes the item. Returns the message to show; ok tells whether it was booked.
+// recomputes the item; refused when the book quantity changed since listing. Returns the
+// message to show; ok tells whether it was booked.
 QString DirectlyUpdateQuantity(bool byBatch, const StocktakingLine &line, const QString &quantity, bool *ok);
 
 } // namespace orv

@@ -22,6 +22,13 @@ bool HoldsItem(int record, const QString &workshop, const QString &itemNumber)
            && s->cell(record, WorkshopStoreCol::itemNumber) == itemNumber;
 }
 
+// The quantity the record holds now, when it differs from the one listed; null when unchanged.
+QString ChangedQuantity(int record, const QString &listed)
+{
+    const QString now = G().data.workshopStoreSource->cell(record, WorkshopStoreCol::quantity);
+    return std::fabs(ToNumber(now) - ToNumber(listed)) > kTolerance ? now : QString();
+}
+
 bool IsNegativeNumber(const QString &text) { return text.startsWith(u'-') && IsPlainDecimal(text.mid(1)); }
 
 } // namespace
@@ -45,9 +52,9 @@ QVector<WorkshopHolding> ListWorkshopHoldings(const QString &workshop, const Pro
     return out;
 }
 
-bool DeleteWorkshopHolding(int record, const QString &workshop, const QString &itemNumber)
+bool DeleteWorkshopHolding(int record, const QString &workshop, const QString &itemNumber, const QString &listed)
 {
-    if (!HoldsItem(record, workshop, itemNumber)) return false;
+    if (!HoldsItem(record, workshop, itemNumber) || !ChangedQuantity(record, listed).isNull()) return false;
     return G().data.workshopStoreSource->deleteRows(record, 1);
 }
 
@@ -66,6 +73,9 @@ QString BookWorkshopCount(const QString &workshop, const QDate &date, const QVec
         const QString name = QStringLiteral("编号 %1：").arg(l.itemNumber);
         if (!HoldsItem(l.record, workshop, l.itemNumber))
             return name + QStringLiteral("车间库存记录已变动，请重新选择车间列表后再盘点！");
+        // A holding booked since it was listed is never set back to a count of the old quantity.
+        if (const QString now = ChangedQuantity(l.record, l.book); !now.isNull())
+            return name + QStringLiteral("车间剩余数量已由 %1 变为 %2，请重新选择车间列表后再盘点！").arg(l.book, now);
         // A line left as listed keeps its book quantity as its count.
         const QString refusal = CheckWorkshopEntry(l.counted == l.book ? QStringLiteral("0") : l.counted, l.returned);
         if (!refusal.isEmpty()) return name + refusal;

@@ -19,9 +19,9 @@ struct WorkshopHolding {
 // The workshop's holdings in record order; holdings of zero are left out.
 QVector<WorkshopHolding> ListWorkshopHoldings(const QString &workshop, const Progress &progress = {});
 
-// Deletes the holding listed from record; false when that record no longer holds the item in
-// the workshop (nothing deleted).
-bool DeleteWorkshopHolding(int record, const QString &workshop, const QString &itemNumber);
+// Deletes the holding listed from record with the quantity listed; false when that record no
+// longer holds the item in the workshop, or holds another quantity now (nothing deleted).
+bool DeleteWorkshopHolding(int record, const QString &workshop, const QString &itemNumber, const QString &listed);
 
 struct WorkshopCountLine {
     int record = 0;
@@ -31,8 +31,9 @@ struct WorkshopCountLine {
 // The refusal of an entered count ("" when it may be taken).
 QString CheckWorkshopEntry(const QString &counted, const QString &returned);
 
-// Books the count whole: every line is checked first; a refused line leaves everything as it
-// was and its message is returned. "" when booked.
+// Books the count whole: every line is checked first (its holding still there with the book
+// quantity listed, the numbers valid); a refused line leaves everything as it was and its
+// message is returned. "" when booked.
 QString BookWorkshopCount(const QString &workshop, const QDate &date, const QVector<WorkshopCountLine> &lines,
                           const Progress &progress = {});
 

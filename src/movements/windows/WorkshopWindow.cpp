@@ -115,7 +115,10 @@ void WorkshopWindow::ShowCurrentLine()
     ui->编辑框6->setText(G().items.currentItem.unitOfMeasure);
     ui->编辑框9->setText(G().items.currentItem.unitOfMeasure);
     ui->编辑框1->setText(line->text(LineCounted));
-    ui->编辑框3->setText(line->text(LineReturned)); // proposes book - returned in 编辑框1
+    // Writing 编辑框3 proposes book - returned in 编辑框1; an unchanged text proposes it here.
+    const bool unchanged = ui->编辑框3->text() == line->text(LineReturned);
+    ui->编辑框3->setText(line->text(LineReturned));
+    if (unchanged) ProposeCount();
 }
 
 void WorkshopWindow::ProposeCount()
@@ -149,7 +152,7 @@ void WorkshopWindow::DeleteHolding()
     {
         UserAction action({G().data.workshopStoreSource});
         if (!action.ok()) return;
-        deleted = DeleteWorkshopHolding(record, ui->编辑框8->text(), line->text(LineItem));
+        deleted = DeleteWorkshopHolding(record, ui->编辑框8->text(), line->text(LineItem), line->text(LineBook));
         if (deleted && !action.commit()) return;
     }
     if (!deleted) {

@@ -183,6 +183,7 @@ void SettlementWindow::ResetSettlementForm()
     ui->编辑框2->setText(kNoAmount);
     ui->编辑框4->clear();
     ui->编辑框8->clear();
+    lookedUp_.clear(); // the partner is gone: leaving the slip box looks the slip up again
 }
 
 } // namespace orv

@@ -191,9 +191,29 @@ public:
     }
 };
 
-// The chinese text for a failed statement of the store.
-QString FailureText(int code, const QString &what, const QString &file)
+// The text for refused writes into these files: a read-only folder is said as such, and so is a
+// file that is itself read-only in a folder that could be written.
+QString ReadOnlyText(const QStringList &paths)
 {
+    QStringList folders, files, all;
+    for (const QString &path : paths) {
+        const QFileInfo file(path);
+        all << file.fileName();
+        if (!QFileInfo(file.absolutePath()).isWritable()) folders << file.fileName();
+        else if (file.exists() && !file.isWritable()) files << file.fileName();
+    }
+    if (folders.isEmpty() && !files.isEmpty())
+        return QStringLiteral("数据文件不能写入（文件只读），数据未能保存！\n%1").arg(files.join(QLatin1Char('\n')));
+    return QStringLiteral("数据文件不能写入（文件夹只读），数据未能保存！\n%1")
+        .arg((folders.isEmpty() ? all : folders).join(QLatin1Char('\n')));
+}
+
+// The chinese text for a failed statement of the store on these files.
+QString FailureText(int code, const QString &what, const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths) names << FileName(path);
+    const QString file = names.join(QLatin1Char('\n'));
     switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -203,7 +223,7 @@ QString FailureText(int code, const QString &what, const QString &file)
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-        return QStringLiteral("数据文件不能写入（文件夹只读），数据未能保存！\n%1").arg(file);
+        return ReadOnlyText(paths);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(file);
@@ -453,7 +473,7 @@ void SharedTable::rollbackAndReload()
 
 void SharedTable::report(const QString &what, const Failure &failure) const
 {
-    const QString text = FailureText(failure.code, what, FileName(path_));
+    const QString text = FailureText(failure.code, what, {path_});
     if (inAction_ || ActionTransaction::Active()) ActionTransaction::Fail(text);
     else RecordStore::ReportError(text);
 }
@@ -1148,7 +1168,7 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
         }
     }
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok && error) *error = FailureText(sqlite3_errcode(db), QStringLiteral("建立"), FileName(nativePath));
+    if (!ok && error) *error = FailureText(sqlite3_errcode(db), QStringLiteral("建立"), {nativePath});
     sqlite3_close(db);
     if (!ok) { QFile::remove(tmp); return false; }
     QFile::remove(nativePath);
@@ -1284,10 +1304,10 @@ ActionState *g_action = nullptr;
 
 QByteArray SchemaName(size_t i) { return i == 0 ? QByteArray("main") : "a" + QByteArray::number(qulonglong(i)); }
 
-QStringList Names(const std::vector<std::shared_ptr<SharedTable>> &tables)
+QStringList Paths(const std::vector<std::shared_ptr<SharedTable>> &tables)
 {
     QStringList out;
-    for (const auto &t : tables) out << FileName(t->path());
+    for (const auto &t : tables) out << t->path();
     return out;
 }
 } // namespace
@@ -1360,7 +1380,7 @@ bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
     }
     // The write locks of every file, in path order (the order of the schemas).
     if (!Exec(a.db, "BEGIN IMMEDIATE")) {
-        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("写入"), Names(tables).join(QLatin1Char('\n'))));
+        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("写入"), Paths(tables)));
         return false;
     }
     a.tables = tables;
@@ -1406,7 +1426,7 @@ bool ActionTransaction::Commit()
             return false;
         }
     if (a.db && !a.tables.empty() && !Exec(a.db, "COMMIT")) {
-        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("保存"), Names(a.tables).join(QLatin1Char('\n'))));
+        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("保存"), Paths(a.tables)));
         Rollback();
         return false;
     }

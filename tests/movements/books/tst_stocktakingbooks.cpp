@@ -7,7 +7,9 @@
 #include "support/books/Snapshot.h"
 
 #include "core/state/Columns.h"
+#include "core/books/Stock.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/UserAction.h"
 
 #include <QtTest>
 
@@ -61,6 +63,10 @@ private slots:
     void groupedFixed2();
     void refusedCountWritesNothing_data();
     void refusedCountWritesNothing();
+    void emptyBatchCountedOnDefaultBatch_data();
+    void emptyBatchCountedOnDefaultBatch();
+    void bookChangedSinceListingIsNotCountedOver_data();
+    void bookChangedSinceListingIsNotCountedOver();
 };
 
 // Item and batch numbers holding "-" still resolve to the item and batch that were counted.
@@ -116,6 +122,14 @@ void TstStocktakingBooks::setBatchCount_data()
                                               << QStringList{"A1|默认批号|4.00|2.00"};
     QTest::newRow("no batch row, given price") << QStringList{} << "B7" << "4" << "1.5" << 1
                                                << QStringList{"A1|B7|4.00|1.50"};
+    // An empty batch number is the batch named 默认批号; the unnamed row is left alone.
+    const QStringList unnamed{"A1||5.00|3.00", "A1|默认批号|2.00|3.00"};
+    QTest::newRow("empty batch on 默认批号") << unnamed << "" << "7" << "2" << 1
+                                           << QStringList{"A1||5.00|3.00", "A1|默认批号|7.00|2.00"};
+    QTest::newRow("empty batch, no 默认批号 row") << QStringList{"A1||5.00|3.00"} << "" << "7" << "2" << 0
+                                                << QStringList{"A1||5.00|3.00"};
+    QTest::newRow("empty batch, no batch row") << QStringList{} << "" << "4" << "" << 1
+                                               << QStringList{"A1|默认批号|4.00|2.00"};
 }
 
 void TstStocktakingBooks::setBatchCount()
@@ -211,19 +225,119 @@ void TstStocktakingBooks::refusedCountWritesNothing()
     AddItem("A1");
     AddItem("C1");
     AddBatches({"A1|B1|10|2", "A1|B2|5|2", "C1|默认批号|3|2"});
-    auto line = [&](const QString &item, const QString &batch) {
+    auto line = [&](const QString &item, const QString &batch, const QString &book) {
         StocktakingLine l;
         l.itemNumber = item;
         l.batch = batch;
         l.key = byBatch ? BatchKey(item, batch) : item;
+        l.book = book;
         l.counted = "1.00";
         l.difference = "-2.00";
         return l;
     };
-    const QVector<StocktakingLine> lines{line("C1", byBatch ? "默认批号" : ""), line(badItem, badBatch)};
+    const QVector<StocktakingLine> lines{line("C1", byBatch ? "默认批号" : "", byBatch ? "3" : "0"),
+                                         line(badItem, badBatch, "0")};
     const QStringList before = test::RecordFilesSnapshot();
     QTEST(BookStocktaking(byBatch, "P05031500001", QDate(2005, 3, 15), lines), "message");
     QCOMPARE(test::RecordFilesSnapshot(), before);
+}
+
+// Listed, counted and processed: a line of a batch stored without a number is booked on the
+// item's 默认批号 row; by item, an item without batch rows and an empty default batch gets a
+// row named 默认批号.
+void TstStocktakingBooks::emptyBatchCountedOnDefaultBatch_data()
+{
+    QTest::addColumn<bool>("byBatch");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("stock");
+
+    QTest::newRow("by batch") << true << QStringList{"A1||5|3", "A1|默认批号|2|3"} << "A1-" << ""
+                              << QStringList{"A1||5|3", "A1|默认批号|7.00|2.00"} << "12";
+    QTest::newRow("by batch, no 默认批号 row")
+        << true << QStringList{"A1||5|3", "A1|B1|2|3"} << "A1-"
+        << "盘点编号 A1-：空批号计入默认批号，该编号没有默认批号记录，盘点未处理！" << QStringList{"A1||5|3", "A1|B1|2|3"}
+        << "0";
+    QTest::newRow("by item, no batch row") << false << QStringList{} << "A1" << "" << QStringList{"A1|默认批号|7.00|2.00"}
+                                           << "7";
+}
+
+void TstStocktakingBooks::emptyBatchCountedOnDefaultBatch()
+{
+    QFETCH(bool, byBatch);
+    QFETCH(QStringList, before);
+    test::Fixture fx;
+    AddItem("A1");
+    G().data.stockSource->setCell(1, StockCol::defaultBatch, QString());
+    AddBatches(before);
+    QVector<StocktakingLine> lines = byBatch ? ListStockByBatch({}, true) : ListStockByItem({}, true);
+    QTEST(lines.first().key, "key");
+    lines.first().counted = "7.00";
+    lines.first().difference = Fixed2(7 - ToNumber(lines.first().book));
+    {
+        UserAction action({G().data.stocktakeSource, G().data.batchSource, G().data.stockSource});
+        QVERIFY(action.ok());
+        QTEST(BookStocktaking(byBatch, "P05031500001", QDate(2005, 3, 15), lines), "message");
+        QVERIFY(action.commit());
+    }
+    QTEST(Batches(), "after");
+    QTEST(G().data.stockSource->cell(1, StockCol::quantity), "stock");
+}
+
+// Listed, counted, then another window books into the item before processing: neither the count
+// nor a direct modification replaces the new book quantity. Listed again, the count is booked.
+void TstStocktakingBooks::bookChangedSinceListingIsNotCountedOver_data()
+{
+    QTest::addColumn<bool>("byBatch");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<QString>("message");
+    const QString item = QStringLiteral("盘点编号 A1：库存数量已由 10 变为 16，请重新清单列表后再");
+    const QString batch = QStringLiteral("盘点编号 A1-B1：库存数量已由 10 变为 16.00，请重新清单列表后再");
+    QTest::newRow("by item") << false << false << item + "盘点！";
+    QTest::newRow("by batch") << true << false << batch + "盘点！";
+    QTest::newRow("by item, direct") << false << true << item + "修改！";
+    QTest::newRow("by batch, direct") << true << true << batch + "修改！";
+}
+
+void TstStocktakingBooks::bookChangedSinceListingIsNotCountedOver()
+{
+    QFETCH(bool, byBatch);
+    QFETCH(bool, direct);
+    QFETCH(QString, message);
+    test::Fixture fx;
+    AddItem("A1");
+    G().data.stockSource->setCell(1, StockCol::quantity, "10");
+    AddBatches({"A1|B1|10|2"});
+    auto listed = [&] {
+        StocktakingLine l = (byBatch ? ListStockByBatch({}, true) : ListStockByItem({}, true)).first();
+        l.counted = "9.00";
+        l.difference = Fixed2(9 - ToNumber(l.book));
+        return l;
+    };
+    auto book = [&](const StocktakingLine &l) {
+        UserAction action({G().data.stocktakeSource, G().data.batchSource, G().data.stockSource});
+        bool ok = false;
+        const QString said = direct ? DirectlyUpdateQuantity(byBatch, l, l.counted, &ok)
+                                    : BookStocktaking(byBatch, "P05031500001", QDate(2005, 3, 15), {l});
+        if (direct ? ok : said.isEmpty()) action.commit();
+        return said;
+    };
+    const StocktakingLine stale = listed();
+    {
+        UserAction stockIn({G().data.batchSource, G().data.stockSource});
+        AddToBatch("A1", "B1", "6", "2");
+        RecalcItemStock("A1");
+        QVERIFY(stockIn.commit());
+    }
+    const QStringList before = test::RecordFilesSnapshot();
+    QTEST(book(stale), "message");
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+
+    book(listed());
+    QCOMPARE(G().data.batchSource->cell(1, BatchCol::quantity), QStringLiteral("9.00"));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("9"));
 }
 
 QTEST_GUILESS_MAIN(TstStocktakingBooks)

@@ -413,13 +413,45 @@ private slots:
                 }
             }
             QCOMPARE(fx.ui().messages.size(), 1);
-            QVERIFY2(fx.ui().messages[0].contains(readOnly ? QStringLiteral("只读") : QStringLiteral("磁盘已满")),
+            QVERIFY2(fx.ui().messages[0].contains(readOnly ? QStringLiteral("（文件夹只读）") : QStringLiteral("磁盘已满")),
                      qPrintable(fx.ui().messages[0]));
             QCOMPARE(CheckBooks(), 0);
             QCOMPARE(g.data.batchSource->rowCount(), 0);
             QCOMPARE(DiskCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), QString());
             for (const QString &name : QDir("lib").entryList({"*.edb"}, QDir::Files)) QVERIFY(RecordStore::Check(LibPath(name)).isEmpty());
         }
+    }
+
+    // A record file that is itself read-only, in a folder that can be written: the action is
+    // refused whole and the message names that file as read-only, not the folder.
+    void readOnlyFileIsNamedAsSuch()
+    {
+        test::Fixture fx(false);
+        const QByteArray file = QFile::encodeName(QFileInfo(LibPath("批号库.edb")).absoluteFilePath());
+        if (::mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("bind mounts are not permitted here; read-only file case not run");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{file};
+        QCOMPARE(::mount(nullptr, file.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        fx.bind();
+        QCOMPARE(fx.ui().messages, QStringList()); // the folder can be written
+        SeedBooks();
+        Globals &g = G();
+        {
+            UserAction action({g.data.stockSource, g.data.batchSource, g.data.stockInSource});
+            if (action.ok()) {
+                AddToBatch("I1", "B1", "5", "2");
+                RecalcItemStock("I1");
+                g.data.stockInSource->setCell(g.data.stockInSource->appendRows(1), StockInCol::itemNumber, "I1");
+                QVERIFY(!action.commit());
+            }
+        }
+        QCOMPARE(fx.ui().messages, QStringList{"数据文件不能写入（文件只读），数据未能保存！\n批号库.edb"});
+        QCOMPARE(g.data.batchSource->rowCount(), 0);
+        QCOMPARE(g.data.stockInSource->rowCount(), 0);
+        QCOMPARE(DiskCell(LibPath("库存库.edb"), 1, StockCol::quantity), QString());
     }
 };
 
