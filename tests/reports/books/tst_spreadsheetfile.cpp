@@ -196,9 +196,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, formula);
         QCOMPARE(ReadAsFormula(text), formula);
+    }
+    // The text cell: the fragment with the header's text class in place of its own.
+    void textCell()
+    {
         const QString f = QStringLiteral("<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>");
         QCOMPARE(TextCellOpening(f), QStringLiteral("<td class=xl25 height=19 width=72 style='height:14.25pt;width:54pt'>"));
-        QVERIFY(SpreadsheetHeaderLines().contains(QStringLiteral(" mso-number-format:\"\\@\";}")));
+        const QStringList h = SpreadsheetHeaderLines();
+        QCOMPARE(h.mid(h.indexOf(".xl25"), 3),
+                 (QStringList{".xl25", " {mso-style-parent:style0;", " mso-number-format:\"\\@\";}"}));
     }
 
     void failures()
