@@ -5,6 +5,9 @@
 
 namespace orv {
 
+// The longest item number, in GBK bytes.
+inline constexpr int kItemNumberBytes = 20;
+
 int LoadCurrentItem(const QString &itemNumber);   // 1, or -1 when no row (itemNumber kept)
 int LoadDetailItem(const QString &itemNumber);
 int SaveCurrentItem(const QString &itemNumber);   // 1, or -1 and nothing written

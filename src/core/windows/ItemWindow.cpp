@@ -44,8 +44,9 @@ ItemWindow::ItemWindow(QWidget *parent)
     auto &u = *ui_;
     for (QLineEdit *e : {u.编辑框12, u.编辑框15, u.编辑框6, u.编辑框7, u.编辑框8}) MakeNumberBox(e);
     // The item number has its 20 bytes; the other texts only the characters a record can hold.
-    LimitEntryBytes(u.编辑框2, 20);
+    LimitEntryBytes(u.编辑框2, kItemNumberBytes);
     for (QLineEdit *e : {u.编辑框17, u.编辑框16, u.编辑框11, u.编辑框14, u.编辑框9, u.编辑框5}) RefuseOutsideGbk(e);
+    for (QComboBox *c : {u.组合框4, u.组合框3, u.组合框1, u.组合框6, u.组合框2}) RefuseOutsideGbk(c);
     u.组合框2->setEditText(QString()); // no package unit before an item is shown
     SetBase(u.编辑框2, kLightYellow);
     SetBase(u.编辑框12, kGreen);
@@ -134,7 +135,7 @@ void ItemWindow::CreateStockItem()
         // The number is checked under the lock, so two workstations cannot both add it.
         UserAction action({stock, batches});
         if (!action.ok()) return;
-        refused = GbkLength(number) > 20 || stock->findFirst(StockCol::itemNumber, number);
+        refused = GbkLength(number) > kItemNumberBytes || stock->findFirst(StockCol::itemNumber, number);
         if (!refused) {
             DataSource *cats = G().data.categorySource;
             const QString category =

@@ -120,6 +120,7 @@ void SetupGrid(QTableView *grid, DataSourceModel *model, const QStringList &head
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grid->verticalHeader()->setDefaultSectionSize(24);
+    RefuseOutsideGbk(grid);
 }
 
 void DeleteCurrentRow(QTableView *grid, DataSource *source, int firstDeletable = 1)

@@ -15,9 +15,6 @@ namespace orv {
 
 namespace {
 
-// Item numbers are at most 20 bytes in the item master.
-constexpr int kItemNumberBytes = 20;
-
 // Quantity of the first row of the batch, the row a take draws on; 0 when there is none.
 double FirstRowQuantity(const QString &item, const QString &batch)
 {
@@ -59,7 +56,7 @@ QString Check(const QVector<InspectionLine> &lines)
         if (held - q < -kTolerance)
             return name + QStringLiteral("此批号库存数量不足（现存 %1，需 %2），质检未处理！").arg(Fixed2(held), Fixed2(q));
         if (!exists(l.target)) {
-            if (l.target.isEmpty() || GbkLength(l.target) > kItemNumberBytes)
+            if (l.target.isEmpty() || GbkLength(l.target) > kItemNumberBytes || !IsGbkText(l.target))
                 return name + QStringLiteral("新编号 %1 不合规定（1 至 %2 个字节），质检未处理！").arg(l.target).arg(kItemNumberBytes);
             created.insert(l.target);
         }

@@ -16,6 +16,7 @@
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QHeaderView>
 
@@ -40,6 +41,9 @@ InspectionWindow::InspectionWindow(QWidget *parent)
     ConnectColumnSort(ui->框, &Globals::SortStates::inspectionSortStates);
     ui->日期框1->setDate(Today());
     ui->编辑框1->setText(NextSlipNumber(QStringLiteral("质检")));
+    MakeNumberBox(ui->编辑框5);
+    for (QLineEdit *box : {ui->编辑框2, ui->编辑框3}) RefuseOutsideGbk(box);
+    LimitEntryBytes(ui->编辑框6, kItemNumberBytes); // the new item number
 
     hooks_ = new UnitHooks(this);
     hooks_->onLostFocus(ui->编辑框2, [this] { LookUpItem(); });

@@ -18,12 +18,11 @@
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryLimit.h"
 #include "platform/ui/Keys.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 #include <cmath>
 
@@ -44,12 +43,12 @@ const QString kProcessed = QStringLiteral("已处理");
 // 框 columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineRequested, LineColumns };
 
-// A quantity or price as typed: plain decimal digits with at most one point; full-width digits
-// and point read as their half-width forms. nullopt for anything else ("1e400", "nan", "-1").
-std::optional<double> PlainDecimal(const QString &text)
+// A quantity (or, with kPriceDecimals, a price) as the number boxes take it (IsPlainDecimal).
+// nullopt for anything else ("1e400", "nan", "-1", "1.234").
+std::optional<double> PlainDecimal(const QString &text, int decimals = kQuantityDecimals)
 {
     const QString t = HalfWidthNumber(text.trimmed());
-    if (!IsPlainDecimal(t)) return std::nullopt;
+    if (!IsPlainDecimal(t, kNumberDigits, decimals)) return std::nullopt;
     const double v = ToNumber(t);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
@@ -91,10 +90,9 @@ StockOutWindow::StockOutWindow(QWidget *parent)
     ui->组合框2->hide();
     ui->组合框4->hide();
 
-    // Quantities and prices are typed as unsigned numbers (half- or full-width digits).
-    const QRegularExpression number(QStringLiteral("[0-9０-９]*[.．]?[0-9０-９]*"));
-    ui->编辑框3->setValidator(new QRegularExpressionValidator(number, ui->编辑框3));
-    ui->编辑框8->setValidator(new QRegularExpressionValidator(number, ui->编辑框8));
+    MakeNumberBox(ui->编辑框3);
+    MakeNumberBox(ui->编辑框8);
+    for (QLineEdit *box : {ui->编辑框4, ui->编辑框9, ui->编辑框2, ui->编辑框15}) RefuseOutsideGbk(box);
 
     hooks_ = new UnitHooks(this);
     hooks_->onLostFocus(ui->编辑框2, [this] { LookUpItem(); });
@@ -294,7 +292,7 @@ bool StockOutWindow::AddStockOutLine()
     const QString quantityText = ui->编辑框3->text();
     const std::optional<double> quantity = PlainDecimal(quantityText);
     const bool prices = G().session.currentUser.priceRight == 1;
-    const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text());
+    const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text(), kPriceDecimals);
     const bool known = !number.isEmpty() && G().data.stockSource->findFirst(StockCol::itemNumber, number) > 0;
     if (!known || quantityText == u"0" || quantityText == u"0.0" || !quantity || (prices && !typedPrice)) {
         MessageBox(kLineIncomplete);

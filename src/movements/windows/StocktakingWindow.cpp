@@ -17,6 +17,7 @@
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -66,6 +67,8 @@ StocktakingWindow::StocktakingWindow(QWidget *parent)
     }
     ConnectColumnSort(ui->框, &Globals::SortStates::stocktakingSortStates);
     ui->日期框1->setDate(Today());
+    MakeNumberBox(ui->编辑框2);
+    RefuseOutsideGbk(ui->编辑框8);
 
     ui->组合框1->addItem(kAllCategories);
     const DataSource *categories = G().data.categorySource;

@@ -15,6 +15,7 @@
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QHeaderView>
 
@@ -42,6 +43,8 @@ WorkshopWindow::WorkshopWindow(QWidget *parent)
     for (int c = LineBook; c < LineColumns; ++c) ui->框->headerItem()->setTextAlignment(c, Qt::AlignRight);
     ConnectColumnSort(ui->框, &Globals::SortStates::workshopSortStates);
     ui->日期框1->setDate(Today());
+    MakeNumberBox(ui->编辑框1);
+    MakeNumberBox(ui->编辑框3);
 
     connect(ui->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->树, &QTreeWidget::itemSelectionChanged, this, &WorkshopWindow::ChooseWorkshop);

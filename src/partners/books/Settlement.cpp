@@ -8,7 +8,6 @@
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -102,8 +101,7 @@ double SettledTotal(const QVector<SlipSettlement> &settlements)
 bool IsSettlementAmount(const QString &text)
 {
     // Twelve integer digits at most: the balance stays a plain number text.
-    static const QRegularExpression form(QStringLiteral("^[0-9]{1,12}(\\.[0-9]{1,2})?$"));
-    if (!form.match(text).hasMatch()) return false;
+    if (!IsPlainDecimal(text, kNumberDigits, kAmountDecimals)) return false;
     const double value = ToNumber(text);
     return std::isfinite(value) && value > kTolerance;
 }

@@ -37,7 +37,7 @@ QVector<SlipSettlement> SlipSettlements(const QString &slipNumber);
 // The running total of the last settlement (0 when none).
 double SettledTotal(const QVector<SlipSettlement> &settlements);
 
-// A positive number with at most two decimals, plain digits ("24", "24.5", "0.01").
+// A positive plain decimal (IsPlainDecimal) of at most two decimals ("24", "24.5", "0.01").
 bool IsSettlementAmount(const QString &text);
 
 struct SettlementEntry {

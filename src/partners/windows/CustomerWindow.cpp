@@ -9,6 +9,7 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -103,7 +104,16 @@ CustomerWindow::CustomerWindow(QWidget *parent)
     }
     ui->框->setSelectionMode(QAbstractItemView::SingleSelection);
     ConnectColumnSort(ui->框, &Globals::SortStates::customerSortStates);
-    for (QComboBox *box : {ui->组合框1, ui->组合框2, ui->组合框3}) box->setEditText(QString());
+    for (QComboBox *box : {ui->组合框1, ui->组合框2, ui->组合框3}) {
+        box->setEditText(QString());
+        RefuseOutsideGbk(box);
+    }
+    // The partner's texts (编辑框1 only searches; the amounts are shown, not typed).
+    for (QLineEdit *box : {ui->编辑框2, ui->编辑框3, ui->编辑框4, ui->编辑框5, ui->编辑框6, ui->编辑框7, ui->编辑框8,
+                           ui->编辑框9, ui->编辑框10, ui->编辑框11, ui->编辑框12, ui->编辑框13, ui->编辑框14,
+                           ui->编辑框15, ui->编辑框16, ui->编辑框19})
+        RefuseOutsideGbk(box);
+    RefuseOutsideGbk(ui->编辑框20);
     BuildTree();
     ShowList(true);
 

@@ -16,9 +16,9 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QPainter>
-#include <QRegularExpressionValidator>
 
 namespace orv {
 
@@ -85,10 +85,9 @@ OrderWindow::OrderWindow(QWidget *parent)
     ui->框->setSelectionMode(QAbstractItemView::SingleSelection);
     ConnectColumnSort(ui->框, &Globals::SortStates::orderSortStates);
 
-    // Quantities and prices are entered as unsigned numbers.
-    const QRegularExpression number(QStringLiteral("[0-9０-９]*[.．]?[0-9０-９]*"));
-    ui->编辑框3->setValidator(new QRegularExpressionValidator(number, ui->编辑框3));
-    ui->编辑框4->setValidator(new QRegularExpressionValidator(number, ui->编辑框4));
+    MakeNumberBox(ui->编辑框3);
+    MakeNumberBox(ui->编辑框4);
+    for (QLineEdit *box : {ui->编辑框5, ui->编辑框14, ui->编辑框2, ui->编辑框8}) RefuseOutsideGbk(box);
 
     ui->日期框1->setDate(Today());
     ui->日期框2->setDate(Today());
@@ -244,9 +243,12 @@ void OrderWindow::PickItem()
 void OrderWindow::AddOrderLine()
 {
     const QString quantity = ui->编辑框3->text();
-    const bool noQuantity = quantity.isEmpty() || quantity == u"0" || quantity == u"0.0";
+    const bool noQuantity = quantity.isEmpty() || quantity == u"0" || quantity == u"0.0" || !IsPlainDecimal(quantity);
+    const QString price = ui->编辑框4->text();
+    const bool badPrice = G().session.currentUser.priceRight == 1 && !price.isEmpty()
+                          && !IsPlainDecimal(price, kNumberDigits, kPriceDecimals);
     // A number that is not (or no longer) in 库存库 would order under another item's number.
-    if (ui->编辑框2->text().isEmpty() || noQuantity || ui->编辑框1->text().isEmpty()
+    if (ui->编辑框2->text().isEmpty() || noQuantity || badPrice || ui->编辑框1->text().isEmpty()
         || LoadCurrentItem(ui->编辑框2->text()) != 1) {
         MessageBox(kLineIncomplete);
         return;
@@ -256,7 +258,7 @@ void OrderWindow::AddOrderLine()
     line->setText(LineItem, item.itemNumber);
     line->setText(LineName, item.itemName);
     line->setText(LineQuantity, Fixed2(ToNumber(quantity)));
-    if (G().session.currentUser.priceRight == 1) line->setText(LinePrice, ui->编辑框4->text());
+    if (G().session.currentUser.priceRight == 1) line->setText(LinePrice, price);
     line->setText(LineRemark, ui->编辑框8->text());
     for (int c : {LineQuantity, LinePrice}) line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ui->框->scrollToItem(line);

@@ -9,6 +9,7 @@
 #include "partners/books/Settlement.h"
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
+#include "platform/ui/EntryLimit.h"
 
 #include <QRegularExpression>
 
@@ -61,6 +62,8 @@ SettlementWindow::SettlementWindow(QWidget *parent)
 
     ui->日期框1->setDate(Today());
     ui->编辑框1->setText(NextSlipNumber(kKind));
+    MakeNumberBox(ui->编辑框2);
+    for (QLineEdit *box : {ui->编辑框5, ui->编辑框8, ui->编辑框4}) RefuseOutsideGbk(box);
     hooks_ = new UnitHooks(this);
     hooks_->onLostFocus(ui->编辑框5, [this] {
         if (ui->编辑框5->text() + u'\n' + ui->编辑框7->text() != lookedUp_) LookUpSettlingSlip();

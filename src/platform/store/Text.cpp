@@ -22,8 +22,9 @@ QChar HalfWidth(QChar c)
 }
 } // namespace
 
-bool IsPlainDecimal(const QString &text, int intDigits, int decimals)
+bool IsPlainDecimal(const QString &typed, int intDigits, int decimals)
 {
+    const QString text = HalfWidthNumber(typed);
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const QStringView whole = point < 0 ? QStringView(text) : QStringView(text).left(point);
     const QStringView fraction = point < 0 ? QStringView() : QStringView(text).mid(point + 1);
@@ -32,12 +33,6 @@ bool IsPlainDecimal(const QString &text, int intDigits, int decimals)
     };
     return digits(whole) && digits(fraction) && whole.size() <= intDigits && fraction.size() <= decimals
            && whole.size() + fraction.size() > 0;
-}
-
-bool IsPlainDecimal(const QString &text)
-{
-    const QString t = HalfWidthNumber(text);
-    return IsPlainDecimal(t, int(t.size()), int(t.size()));
 }
 
 QString HalfWidthNumber(const QString &text)

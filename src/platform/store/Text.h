@@ -23,15 +23,15 @@ QString Grouped(double value, int decimals = 2);
 // Shortest form of at most 13 significant digits ("%.13g"): 12 -> "12", 0.1 -> "0.1".
 QString Plain(double value);
 
-// Number boxes: at most 12 integer digits; quantities keep 2 decimals, prices 4.
+// Number boxes: at most 12 integer digits; quantities and amounts keep 2 decimals, prices 4.
 inline constexpr int kNumberDigits = 12;
 inline constexpr int kQuantityDecimals = 2;
+inline constexpr int kAmountDecimals = 2;
 inline constexpr int kPriceDecimals = 4;
-// A plain decimal: digits, at most one point, at most intDigits digits before it and decimals after
-// it, no sign, no exponent, no blanks, at least one digit.
-bool IsPlainDecimal(const QString &text, int intDigits, int decimals);
-// The same of any length, full-width digits and point read as half-width ("１２．５").
-bool IsPlainDecimal(const QString &text);
+// The rule of every number box: digits, at most one point, at most intDigits digits before it and
+// decimals after it, no sign, no exponent, no blanks, at least one digit; full-width digits and
+// point read as half-width ("１２．５"). By default the limits of a quantity.
+bool IsPlainDecimal(const QString &text, int intDigits = kNumberDigits, int decimals = kQuantityDecimals);
 // Full-width digits, point and signs as their ASCII forms; other characters unchanged.
 QString HalfWidthNumber(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "platform/ui/BoundEntryBox.h"
 
 #include "platform/store/DataSource.h"
+#include "platform/ui/EntryLimit.h"
 #include "platform/ui/PasswordBox.h"
 #include "platform/store/Text.h"
 
@@ -14,7 +15,10 @@ FieldBinding::FieldBinding(QLineEdit *box, DataSource *source, const QString &fi
     box->setReadOnly(mode == InputMode::ReadOnly);
     if (mode == InputMode::Password) MakePasswordBox(box);
     else box->setEchoMode(QLineEdit::Normal);
-    connect(box, &QLineEdit::textChanged, this, &FieldBinding::store);
+    // A field holds only what a record can: characters outside GBK are refused as typed.
+    if (mode == InputMode::Free) RefuseOutsideGbk(box);
+    // The box's own text: a refusal as typed may have replaced the text this change announced.
+    connect(box, &QLineEdit::textChanged, this, [this] { store(box_ ? box_->text() : QString()); });
     if (source) {
         connect(source, &DataSource::modelReset, this, &FieldBinding::refresh);
         connect(source, &DataSource::rowsInserted, this, &FieldBinding::refresh);

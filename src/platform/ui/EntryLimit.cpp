@@ -3,7 +3,12 @@
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
 #include <QValidator>
 #include <algorithm>
 #include <limits>
@@ -40,6 +45,41 @@ void LimitEntryBytes(QLineEdit *edit, int maxBytes)
 }
 
 void RefuseOutsideGbk(QLineEdit *edit) { LimitEntryBytes(edit, std::numeric_limits<int>::max()); }
+
+void RefuseOutsideGbk(QComboBox *box)
+{
+    if (QLineEdit *edit = box->lineEdit()) RefuseOutsideGbk(edit);
+}
+
+void RefuseOutsideGbk(QPlainTextEdit *memo)
+{
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
+        const QString text = memo->toPlainText();
+        if (IsGbkText(text)) return;
+        const int cursor = int(GbkOnly(text.left(memo->textCursor().position())).size());
+        memo->setPlainText(GbkOnly(text));
+        QTextCursor at = memo->textCursor();
+        at.setPosition(cursor);
+        memo->setTextCursor(at);
+        MessageBox(kNotGbkMessage);
+    });
+}
+
+namespace {
+// The grid's own editors, with the refusal of characters outside GBK.
+class GbkCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) RefuseOutsideGbk(edit);
+        return editor;
+    }
+};
+} // namespace
+
+void RefuseOutsideGbk(QAbstractItemView *grid) { grid->setItemDelegate(new GbkCellDelegate(grid)); }
 
 bool CheckFieldText(const QString &text, int maxBytes, const QString &tooLong)
 {

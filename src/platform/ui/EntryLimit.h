@@ -2,7 +2,10 @@
 // Longest entry of an edit box counted in GBK bytes (one per ASCII character, two otherwise).
 #include <QString>
 
+class QAbstractItemView;
+class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace orv {
 
@@ -12,6 +15,10 @@ void LimitEntryBytes(QLineEdit *edit, int maxBytes);
 
 // Only the refusal of characters outside GBK, for boxes whose field has no byte limit.
 void RefuseOutsideGbk(QLineEdit *edit);
+// The same for an editable combo box, a memo, and every cell edited in place in a grid.
+void RefuseOutsideGbk(QComboBox *box);
+void RefuseOutsideGbk(QPlainTextEdit *memo);
+void RefuseOutsideGbk(QAbstractItemView *grid);
 
 inline const QString kNotGbkMessage = QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！");
 // A text for a field of maxBytes: false, after kNotGbkMessage or tooLong, when it cannot be stored.

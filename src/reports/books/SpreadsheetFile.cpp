@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <iconv.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,8 +36,12 @@ QStringList BuildHeader()
       << QStringLiteral("  <o:LastAuthor>qm</o:LastAuthor>")
       << QStringLiteral("  <o:LastSaved>2002-09-15T15:52:28Z</o:LastSaved>")
       << QStringLiteral("  <o:Version>9.2812</o:Version>") << QStringLiteral(" </o:DocumentProperties>")
-      << QStringLiteral("</xml><![endif]-->") << QStringLiteral("<style>") << QStringLiteral("<!--")
-      << QStringLiteral("<!-table") << QStringLiteral(" {mso-displayed-decimal-separator:“\\.”;")
+      << QStringLiteral("</xml><![endif]-->") << QStringLiteral("<style>") << QStringLiteral("<!--");
+    // The class of text cells (TextCellOpening): kept as text, never read as a formula. First in
+    // the sheet: a reader may drop every rule after the separator rules below.
+    h << QStringLiteral(".xl25") << QStringLiteral(" {mso-style-parent:style0;")
+      << QStringLiteral(" mso-number-format:\"\\@\";}");
+    h << QStringLiteral("<!-table") << QStringLiteral(" {mso-displayed-decimal-separator:“\\.”;")
       << QStringLiteral(" mso-displayed-thousand-separator:“\\,”;}") << QStringLiteral("table")
       << QStringLiteral(" {mso-displayed-decimal-separator:\"\\.\";")
       << QStringLiteral(" mso-displayed-thousand-separator:\"\\,\";}") << QStringLiteral("@page")
@@ -188,6 +194,30 @@ void AppendBytes(QByteArray &out, const QString &text)
     }
 }
 
+} // namespace
+
+bool ReadAsFormula(const QString &text)
+{
+    // Spreadsheet programs skip the blanks a cell starts with.
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    if (first == text.cend() || !QStringLiteral("=+-@").contains(*first)) return false;
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return !number.match(text).hasMatch();
+}
+
+QString TextCellOpening(const QString &fragment)
+{
+    static const QRegularExpression ownClass(QStringLiteral("\\s+class=(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString out = fragment;
+    out.remove(ownClass);
+    const qsizetype cell = out.indexOf(QLatin1String("<td"), 0, Qt::CaseInsensitive);
+    if (cell >= 0) out.insert(cell + 3, QStringLiteral(" class=xl25"));
+    return out;
+}
+
+namespace {
+
 // One table row: fragment 1, a cell line per text, fragment 5; each line ends with CR LF.
 void AppendRow(QByteArray &out, const QStringList &texts)
 {
@@ -195,7 +225,8 @@ void AppendRow(QByteArray &out, const QStringList &texts)
     AppendBytes(out, f[1]);
     out += "\r\n";
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        AppendBytes(out, f[i == 0 ? 2 : 4]);
+        const QString &opening = f[i == 0 ? 2 : 4];
+        AppendBytes(out, ReadAsFormula(texts[i]) ? TextCellOpening(opening) : opening);
         AppendBytes(out, EscapeCellText(texts[i]));
         AppendBytes(out, f[3]);
         out += "\r\n";

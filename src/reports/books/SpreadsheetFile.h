@@ -12,6 +12,13 @@ namespace orv {
 // The fixed lines the document starts with.
 const QStringList &SpreadsheetHeaderLines();
 
+// True for a text that a spreadsheet program would read as a formula: its first character after
+// blanks is "=", "+", "-" or "@" and it is no number ("-5", "+3", "-1.5e-07" are numbers).
+bool ReadAsFormula(const QString &text);
+// The opening of a cell that a spreadsheet program keeps as text: the fragment with the header's
+// text class (number format "@") in place of its own class.
+QString TextCellOpening(const QString &fragment);
+
 // A cell text as it goes into the document: < > & and quotes as entities.
 QString EscapeCellText(const QString &text);
 // Text in GB2312, the document's declared character set (and so in GBK); every character

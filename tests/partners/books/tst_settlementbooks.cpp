@@ -252,10 +252,12 @@ void TstSettlementBooks::amounts_data()
     QTest::newRow("twelve digits") << "999999999999.99" << true;
     QTest::newRow("thirteen digits") << "1000000000000" << false;
     QTest::newRow("zero") << "0" << false;
-    QTest::newRow("trailing point") << "24." << false;
-    QTest::newRow("leading point") << ".5" << false;
+    QTest::newRow("three decimals") << "24.005" << false;
+    QTest::newRow("trailing point") << "24." << true;
+    QTest::newRow("leading point") << ".5" << true;
     QTest::newRow("plus sign") << "+5" << false;
-    QTest::newRow("full-width digits") << "２４" << false;
+    QTest::newRow("letter") << "24a" << false;
+    QTest::newRow("full-width digits") << "２４" << true;
 }
 
 void TstSettlementBooks::amounts()

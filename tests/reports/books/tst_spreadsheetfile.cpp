@@ -2,6 +2,7 @@
 // failures, and the file opened by a spreadsheet program.
 #include "support/books/BooksFixture.h"
 
+#include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
 #include "reports/ReportData.h"
 #include "reports/books/SpreadsheetFile.h"
@@ -44,13 +45,16 @@ QList<QStringList> ScratchCells()
     return out;
 }
 
+const QChar kQuoted(1);
+
 QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The cells of a CSV text (RFC 4180 quoting).
+// The cells of a CSV text (RFC 4180 quoting); a cell that was quoted (a text cell, when the
+// spreadsheet program quotes every text) gets a leading "\x01" marker.
 QList<QStringList> ParseCsv(const QString &text)
 {
     QList<QStringList> rows;
@@ -65,6 +69,7 @@ QList<QStringList> ParseCsv(const QString &text)
             else cell += c;
         } else if (c == '"') {
             quoted = true;
+            if (cell.isEmpty()) cell += kQuoted;
         } else if (c == ',') {
             row << cell;
             cell.clear();
@@ -88,13 +93,16 @@ QStringList WithoutTrailingEmpty(QStringList row)
     return row;
 }
 
-// A spreadsheet shows number texts as numbers ("0301" as 301, "2.50" as 2.5).
-bool SameCell(const QString &shown, const QString &stored)
+// A spreadsheet shows number texts as numbers ("0301" as 301, "2.50" as 2.5), texts without the
+// blanks they start or end with; text cells come back quoted.
+bool SameCell(QString shown, const QString &stored)
 {
-    if (shown == stored) return true;
+    const bool text = shown.startsWith(kQuoted);
+    if (text) shown.remove(0, 1);
     bool a = false, b = false;
     const double x = shown.toDouble(&a), y = stored.toDouble(&b);
-    return a && b && x == y;
+    if (b) return !text && a && x == y; // a number stays a number
+    return shown == stored.trimmed();
 }
 
 QStringList ExportFiles() { return QDir(QDir::tempPath()).entryList({"orvane-export-*"}, QDir::Files); }
@@ -125,14 +133,15 @@ private slots:
         QStringList lines = FromGbk(bytes).split(QStringLiteral("\r\n"));
         lines.removeLast(); // after the last CR LF
         const int fields = table.first().size();
-        QCOMPARE(lines.size(), 205 + table.size() * (fields + 2) + 5);
-        QCOMPARE(lines.mid(0, 205), SpreadsheetHeaderLines());
+        const int header = 208;
+        QCOMPARE(lines.size(), header + table.size() * (fields + 2) + 5);
+        QCOMPARE(lines.mid(0, header), SpreadsheetHeaderLines());
         QCOMPARE(lines[7], QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=GB2312\">"));
-        QCOMPARE(lines[204], QStringLiteral(" <col width=72 span=5 style='width:54pt'>"));
+        QCOMPARE(lines[header - 1], QStringLiteral(" <col width=72 span=5 style='width:54pt'>"));
         QCOMPARE(lines.mid(lines.size() - 5), (QStringList{"</table>", "", "</body>", "", "</html>"}));
 
         const auto &f = G().print.htmlFragments;
-        int at = 205;
+        int at = header;
         for (const QStringList &row : table) {
             QCOMPARE(lines[at++], f[1]);
             for (int c = 0; c < fields; ++c)
@@ -164,6 +173,38 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(ToDocumentBytes(EscapeCellText(text)), bytes);
+    }
+
+    // Texts taken for formulas get the text cell; numbers of any sign keep the fragment's cell.
+    void formulaTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("formula");
+        QTest::newRow("sum") << "=1+1" << true;
+        QTest::newRow("after blanks") << " \t=1+1" << true;
+        QTest::newRow("function") << "@SUM(A1)" << true;
+        QTest::newRow("plus reference") << "+A1" << true;
+        QTest::newRow("minus alone") << "-" << true;
+        QTest::newRow("negative") << "-12.50" << false;
+        QTest::newRow("signed") << "+3" << false;
+        QTest::newRow("exponent") << "-1.5e-07" << false;
+        QTest::newRow("text") << "A-1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void formulaTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, formula);
+        QCOMPARE(ReadAsFormula(text), formula);
+    }
+    // The text cell: the fragment with the header's text class in place of its own.
+    void textCell()
+    {
+        const QString f = QStringLiteral("<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>");
+        QCOMPARE(TextCellOpening(f), QStringLiteral("<td class=xl25 height=19 width=72 style='height:14.25pt;width:54pt'>"));
+        const QStringList h = SpreadsheetHeaderLines();
+        QCOMPARE(h.mid(h.indexOf(".xl25"), 3),
+                 (QStringList{".xl25", " {mso-style-parent:style0;", " mso-number-format:\"\\@\";}"}));
     }
 
     void failures()
@@ -202,6 +243,19 @@ private slots:
         test::SeedReportData();
         FillFragments();
         QVERIFY(BuildSummaryReport(SummaryReport::SupplierSupplies, test::kMarch));
+        // Texts a spreadsheet program would take for formulas, beside numbers of every sign.
+        const QStringList formulas{"=1+1", "=HYPERLINK(\"http://example.com/\",\"x\")", "@SUM(1)", " =2+2", "-", "+A1", "-1+2"};
+        const QStringList numbers{"-5", "+3", "-1.5e-07", "-12.50"};
+        {
+            DataSource scratch;
+            scratch.bind(ScratchFilePath());
+            QStringList cells = formulas + numbers;
+            const int width = scratch.columnCount();
+            while (!cells.isEmpty()) {
+                test::Fixture::addRow(&scratch, cells.mid(0, width));
+                cells = cells.mid(width);
+            }
+        }
         const QList<QStringList> table = ScratchCells();
         const QString xls = fx.path("供应商.xls");
         QCOMPARE(WriteSpreadsheetFile(ScratchFilePath(), xls), ExportResult::Written);
@@ -211,7 +265,7 @@ private slots:
         p.setWorkingDirectory(fx.folder());
         p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
                           QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                          QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                          QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true"), QStringLiteral("--outdir"),
                           fx.folder(), xls});
         QVERIFY(p.waitForFinished(300000));
         const QList<QStringList> shown = ParseCsv(QString::fromUtf8(ReadAll(fx.path("供应商.csv"))));
@@ -223,6 +277,11 @@ private slots:
             for (int c = 0; c < want.size(); ++c)
                 QVERIFY2(SameCell(got[c], want[c]), qPrintable(QStringLiteral("row %1: %2 <> %3").arg(r).arg(got[c], want[c])));
         }
+        // The formula texts are text cells showing the text itself, never a result or a link.
+        QStringList shownCells;
+        for (const QStringList &row : shown) shownCells += row;
+        for (const QString &f : formulas)
+            QVERIFY2(shownCells.contains(kQuoted + f.trimmed()), qPrintable(f));
     }
 };
 
