@@ -1,3 +1,4 @@
+#include "core/state/DataFiles.h"
 #include "core/state/Globals.h"
 #include "core/state/Installation.h"
 #include "core/windows/LoginWindow.h"
@@ -167,6 +168,30 @@ private slots:
         QTest::keyClick(l.password(), Qt::Key_Return);
         QVERIFY(in.ui.messages.isEmpty());
         QCOMPARE(l.runs.size(), 1);
+    }
+
+    // The main window opens on the small files; the movement files wait for their first use.
+    void mainWindowOpensWithoutTheMovementFiles()
+    {
+        Installed in;
+        Login l;
+        l.w.mainWindowRunner = RunMainWindow;
+        QStringList loaded;
+        int stockInRows = -1;
+        in.ui.onModal = [&](QWidget *m) {
+            QVERIFY(qobject_cast<MainWindowBase *>(m));
+            m->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m));
+            QCoreApplication::processEvents();
+            for (int n = 1; n <= 20; ++n)
+                if ((*SharedSourceGlobal(n))->isLoaded()) loaded << SharedFileName(n);
+            stockInRows = G().data.stockInSource->rowCount();
+        };
+        l.enter(QStringLiteral("admin"), QString());
+        QCOMPARE(loaded, QStringList({"供应商", "库存库", "车间库", "用户库", "分类", "产地", "设置文件", "系列", "用户权限",
+                                      "单位库", "批号库"}));
+        QCOMPARE(stockInRows, RecordStore::Open(in.path(QStringLiteral("lib/入库记录.edb")))->rowCount());
+        QVERIFY(in.ui.messages.isEmpty());
     }
 
     void localAdminLogsIn()

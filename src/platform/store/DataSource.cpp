@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace orv {
 
@@ -38,6 +39,8 @@ bool DataSource::bind(const QString &programPath, QString *error)
     if (table_) disconnect(table_.get(), nullptr, this, nullptr);
     table_.reset();
     missingPath_.clear();
+    deferredPath_.clear();
+    onDeferredFailure_ = nullptr;
     fileName_ = programPath;
     mem_.clear();
     memCols_ = 0;
@@ -54,9 +57,39 @@ bool DataSource::bind(const QString &programPath, QString *error)
     return programPath.isEmpty() || bool(table_);
 }
 
+bool DataSource::bindOnFirstUse(const QString &programPath, std::function<void(const QString &why)> onFailure)
+{
+    const QString native = programPath.isEmpty() ? QString() : NativePath(programPath);
+    if (native.isEmpty() || !QFileInfo(native).isFile()) return bind(programPath);
+    if (!bind(QString())) return false;
+    fileName_ = programPath;
+    deferredPath_ = native;
+    onDeferredFailure_ = std::move(onFailure);
+    return true;
+}
+
+bool DataSource::openDeferred() const
+{
+    auto *self = const_cast<DataSource *>(this);
+    const QString native = std::exchange(self->deferredPath_, QString());
+    const auto onFailure = std::exchange(self->onDeferredFailure_, nullptr);
+    QString why;
+    self->table_ = RecordStore::Open(native, &why);
+    // Nothing was shown before: the rows simply are there from the first look on.
+    if (table_) {
+        self->connectTable();
+        return true;
+    }
+    self->missingPath_ = native;
+    triedGeneration_ = RecordStore::Generation();
+    if (onFailure) onFailure(why);
+    return false;
+}
+
 bool DataSource::retryOpen() const
 {
     if (table_) return true;
+    if (!deferredPath_.isEmpty()) return openDeferred();
     if (missingPath_.isEmpty() || triedGeneration_ == RecordStore::Generation()) return false;
     triedGeneration_ = RecordStore::Generation();
     auto *self = const_cast<DataSource *>(this);
@@ -70,7 +103,7 @@ bool DataSource::retryOpen() const
 
 bool DataSource::writable() const
 {
-    if (table_ || missingPath_.isEmpty() || retryOpen()) return true;
+    if (retryOpen() || missingPath_.isEmpty()) return true;
     if (reportedGeneration_ == RecordStore::Generation()) return false; // once per user action
     reportedGeneration_ = RecordStore::Generation();
     MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
@@ -183,7 +216,7 @@ int DataSource::fieldIndex(const QString &name) const { return retryOpen() ? tab
 
 void DataSource::resize(int rows, int cols)
 {
-    if (table_ || !missingPath_.isEmpty()) return;
+    if (table_ || !missingPath_.isEmpty() || !deferredPath_.isEmpty()) return;
     memCols_ = std::max(cols, 0);
     mem_.resize(std::max(rows, 0));
     emit modelReset();
@@ -191,7 +224,7 @@ void DataSource::resize(int rows, int cols)
 
 bool DataSource::insertRows(int before, int count)
 {
-    if (table_ || !missingPath_.isEmpty() || count < 1 || before < 1 || before > mem_.size() + 1) return false;
+    if (table_ || !missingPath_.isEmpty() || !deferredPath_.isEmpty() || count < 1 || before < 1 || before > mem_.size() + 1) return false;
     mem_.insert(before - 1, count, QVector<QString>());
     QHash<quint64, CellFormat> moved;
     for (auto it = sheet_.cells.cbegin(); it != sheet_.cells.cend(); ++it) {
@@ -208,7 +241,7 @@ bool DataSource::insertRows(int before, int count)
 
 void DataSource::clear()
 {
-    if (table_ || !missingPath_.isEmpty()) return;
+    if (table_ || !missingPath_.isEmpty() || !deferredPath_.isEmpty()) return;
     mem_.clear();
     memCols_ = 0;
     sheet_ = SheetFormat();

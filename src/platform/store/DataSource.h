@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace orv {
@@ -57,9 +58,15 @@ public:
     // then the source shows no rows and refuses writes (with one message per user action), and
     // tries the file again at the next user action.
     bool bind(const QString &programPath, QString *error = nullptr);
+    // Binds like bind() but reads the file only when the source is first used (any accessor,
+    // a write, a UserAction naming it). False (and unbound as above) when the file is not there;
+    // a file that exists but cannot be opened at first use is handed to onFailure with the reason.
+    bool bindOnFirstUse(const QString &programPath, std::function<void(const QString &why)> onFailure = {});
     QString fileName() const { return fileName_; }
     bool isBound() const { return retryOpen(); }
-    SharedTable *table() const { return table_.get(); }
+    // Whether the rows of the bound file are in memory (false for a source not used yet).
+    bool isLoaded() const { return bool(table_); }
+    SharedTable *table() const { return retryOpen() ? table_.get() : nullptr; }
 
     int rowCount() const;
     int columnCount() const;
@@ -91,11 +98,15 @@ signals:
 
 private:
     void connectTable();
-    // For a binding whose file could not be opened: one more try per user action.
+    // Opens a deferred binding now (see bindOnFirstUse); for a binding whose file could not be
+    // opened: one more try per user action.
     bool retryOpen() const;
+    bool openDeferred() const;
     bool writable() const;
     std::shared_ptr<SharedTable> table_;
     QString missingPath_;            // native path of a binding whose file did not open
+    QString deferredPath_;           // native path of a binding not opened yet
+    std::function<void(const QString &)> onDeferredFailure_;
     mutable quint64 triedGeneration_ = 0;
     mutable quint64 reportedGeneration_ = 0;
     QString fileName_;

@@ -1,0 +1,193 @@
+// The shared files of a main window: the movement files are read at their first use, with what
+// the file holds then, and followed like any other file after that.
+#include "core/state/Columns.h"
+#include "core/state/Schema.h"
+#include "movements/books/StockIn.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
+#include "platform/store/UserAction.h"
+#include "support/books/BooksFixture.h"
+
+#include <QFile>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace orv;
+
+namespace {
+
+const QString kStockIn = QStringLiteral("lib/入库记录.edb");
+
+// Another workstation writing the file directly.
+void Peer(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const QByteArray why = err ? QByteArray(err) : QByteArray();
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, why.constData());
+}
+
+// Every row of the file as the file holds it, cells joined by '|'.
+QStringList FileRows(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        out << cells.join('|');
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QStringList SourceRows(const DataSource *s)
+{
+    QStringList out;
+    for (int r = 1; r <= s->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= s->columnCount(); ++c) cells << s->cell(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QStringList SlipNumbers(const DataSource *s) { return test::Column(s, StockInCol::slipNumber); }
+
+} // namespace
+
+class TstDataFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void movementFilesWaitForFirstUse()
+    {
+        test::Fixture fx;
+        Globals::Data &d = G().data;
+        const QList<DataSource *> movements = {d.inspectionSource,  d.stockOutSource,      d.stockInSource,
+                                               d.stocktakeSource,   d.settlementSource,    d.requisitionSource,
+                                               d.workshopStoreSource, d.workshopLossSource, d.orderRecordSource};
+        for (int n = 1; n <= 20; ++n) {
+            DataSource *s = *SharedSourceGlobal(n);
+            QCOMPARE(s->fileName(), *SharedPathGlobal(n));
+            QVERIFY2(s->isLoaded() != movements.contains(s), qPrintable(s->fileName()));
+        }
+        QVERIFY(fx.ui().messages.isEmpty());
+        // Reading one movement file reads no other.
+        QCOMPARE(d.stockOutSource->rowCount(), 0);
+        QVERIFY(d.stockOutSource->isLoaded());
+        for (DataSource *s : movements)
+            if (s != d.stockOutSource) QVERIFY(!s->isLoaded());
+    }
+
+    // The first use by any way in shows what a peer wrote before it; what the peer writes after
+    // it is followed as for any loaded file.
+    void firstUseSeesThePeer_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"rowCount", "cell", "findFirst", "rowsWhere", "fieldIndex", "isBound", "booking"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void firstUseSeesThePeer()
+    {
+        QFETCH(QString, way);
+        test::Fixture fx;
+        Globals::Data &d = G().data;
+        test::Fixture::addRow(d.stockSource, {"A1", "原料", "10", "钛白粉", "8.00", "", "默认批号"});
+        test::Fixture::addRow(d.batchSource, {"A1", "默认批号", "10.00", "8.00"});
+        RecordStore::CommitAll();
+        const QString file = fx.path(kStockIn);
+        Peer(file, "INSERT INTO data VALUES('R1','华东化工','2005年3月1日','原料采购入库','A1','5.00','8.00','P1','V1','');"
+                   "INSERT INTO data VALUES('R1','华东化工','2005年3月1日','原料采购入库','A1','2.00','8.00','P2','V1','')");
+        RecordStore::NoteUserAction();
+        DataSource *in = d.stockInSource;
+        QVERIFY(!in->isLoaded());
+
+        if (way == "rowCount") QCOMPARE(in->rowCount(), 2);
+        else if (way == "cell") QCOMPARE(in->cell(2, StockInCol::batchNumber), QStringLiteral("P2"));
+        else if (way == "findFirst") QCOMPARE(in->findFirst(StockInCol::batchNumber, QStringLiteral("P2")), 2);
+        else if (way == "rowsWhere") QCOMPARE(in->rowsWhere(StockInCol::slipNumber, QStringLiteral("R1")), QVector<int>({1, 2}));
+        else if (way == "fieldIndex") QCOMPARE(in->fieldIndex(QStringLiteral("入库批号")), StockInCol::batchNumber);
+        else if (way == "isBound") QVERIFY(in->isBound());
+        else {
+            UserAction action({in, d.stockSource, d.batchSource, d.customerSource, d.settingsSource});
+            QVERIFY(action.ok());
+            BookStockIn({QStringLiteral("R2"), QStringLiteral("一车间"), QStringLiteral("2005年3月15日"),
+                         kStockInProduction, kStockInProduction, QStringLiteral("V2"),
+                         {{QStringLiteral("A1"), QStringLiteral("3.00"), QStringLiteral("8.00"), QStringLiteral("P3"), QString()}}});
+            QVERIFY(action.commit());
+            QCOMPARE(d.batchSource->rowCount(), 2);
+        }
+        QVERIFY(in->isLoaded());
+        QCOMPARE(SlipNumbers(in), way == "booking" ? QStringList({"R1", "R1", "R2"}) : QStringList({"R1", "R1"}));
+        QCOMPARE(SourceRows(in), FileRows(file));
+
+        Peer(file, "UPDATE data SET \"数量\"='9.00' WHERE rowid=1;"
+                   "INSERT INTO data VALUES('R9','宏达涂料','2005年3月20日','成品退货入库','A1','1.00','8.00','P1','V9','')");
+        RecordStore::NoteUserAction();
+        QCOMPARE(in->cell(1, StockInCol::quantity), QStringLiteral("9.00"));
+        QCOMPARE(SlipNumbers(in).last(), QStringLiteral("R9"));
+        QCOMPARE(SourceRows(in), FileRows(file));
+        QVERIFY(fx.ui().messages.isEmpty());
+    }
+
+    // A movement file that cannot be read is named to the user (at login when it is missing then,
+    // at its first use when it turns out unreadable), shows no rows, keeps nothing, and is shown
+    // once it can be read again.
+    void unreadableMovementFile_data()
+    {
+        QTest::addColumn<bool>("missingAtLogin");
+        QTest::newRow("missing at login") << true;
+        QTest::newRow("damaged before first use") << false;
+    }
+    void unreadableMovementFile()
+    {
+        QFETCH(bool, missingAtLogin);
+        test::Fixture fx(false);
+        const QString file = fx.path(kStockIn);
+        auto spoil = [&] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'x'));
+        };
+        if (missingAtLogin) QVERIFY(QFile::remove(file));
+        fx.bind();
+        if (!missingAtLogin) spoil();
+        const QString named = missingAtLogin ? QStringLiteral("入库记录.edb") : QStringLiteral("入库记录.edb：文件已损坏");
+        DataSource *in = G().data.stockInSource;
+        if (missingAtLogin) QCOMPARE(fx.ui().messages.size(), 1);
+        else QVERIFY(fx.ui().messages.isEmpty());
+        QCOMPARE(in->rowCount(), 0);
+        QCOMPARE(fx.ui().messages.size(), 1);
+        QVERIFY2(fx.ui().messages[0].startsWith(QStringLiteral("以下数据文件无法打开，其中的数据不能显示和保存：\n")),
+                 qPrintable(fx.ui().messages[0]));
+        QVERIFY2(fx.ui().messages[0].endsWith(QLatin1Char('\n') + named), qPrintable(fx.ui().messages[0]));
+        QCOMPARE(in->rowCount(), 0); // said once
+        QCOMPARE(fx.ui().messages.size(), 1);
+
+        RecordStore::NoteUserAction();
+        {
+            UserAction action({in});
+            QCOMPARE(in->appendRows(1), 0);
+        }
+        QCOMPARE(fx.ui().messages.value(1), QStringLiteral("数据文件打开失败，数据未能保存！\n入库记录.edb"));
+
+        QFile::remove(file);
+        QVERIFY(RecordStore::Create(file, SharedFileSchemas()[5].fields, {{"R5", "一车间"}}));
+        RecordStore::NoteUserAction();
+        QCOMPARE(SlipNumbers(in), QStringList({"R5"}));
+        QCOMPARE(fx.ui().messages.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataFiles)
+#include "tst_datafiles.moc"
