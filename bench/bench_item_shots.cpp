@@ -115,5 +115,12 @@ int main(int argc, char **argv)
         ItemDetailWindow d;
         Grab(&d, out + "/crowded_detail_noprice.png");
     }
+    {
+        BatchItemWindow p;
+        p.show();
+        QApplication::processEvents();
+        Select(p.findChild<QTreeWidget *>("树"), "HX-2026-0001-ABCDEFG");
+        Grab(&p, out + "/crowded_picker_noprice.png");
+    }
     return 0;
 }

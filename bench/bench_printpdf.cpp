@@ -1,5 +1,6 @@
 // Prints a layout file to a PDF with the program's print set-up, to look at it:
-//   bench_printpdf LAYOUT.grd OUT.pdf [lines=N] [before=ROW] [NAME=VALUE...] [preview]
+//   bench_printpdf LAYOUT.grd OUT.pdf [lines=N] [before=ROW] [cell=ROW,COL,TEXT...] [NAME=VALUE...] [preview]
+// cell=ROW,COL,TEXT sets a cell before the lines go in (ROW 0: the first inserted line);
 // lines=N inserts N filled lines before row ROW (default 6, the slip layouts' line row);
 // NAME=VALUE sets a print-settings member (rowsPerPage=20, oddEvenPages=1, ...) over the
 // program's set-up; preview also opens the print preview of the filled sheet, setup opens it
@@ -34,6 +35,11 @@ int main(int argc, char **argv)
     orv::SetupPrinting();
     int lines = 0, before = 6;
     bool preview = false, setup = false;
+    struct Cell {
+        int row, col;
+        QString text;
+    };
+    QVector<Cell> cells;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -41,12 +47,18 @@ int main(int argc, char **argv)
         else if (arg == QLatin1String("setup")) preview = setup = true;
         else if (arg.startsWith(QLatin1String("lines="))) lines = arg.mid(6).toInt();
         else if (arg.startsWith(QLatin1String("before="))) before = arg.mid(7).toInt();
+        else if (arg.startsWith(QLatin1String("cell=")) && arg.count(QLatin1Char(',')) >= 2) {
+            const QStringList parts = arg.mid(5).split(QLatin1Char(','));
+            cells.push_back({parts[0].toInt(), parts[1].toInt(), parts.mid(2).join(QLatin1Char(','))});
+        }
         else if (eq < 1 || !orv::SetPrintSetting(orv::G().print.printSettings, arg.left(eq), arg.mid(eq + 1))) {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
         }
     }
     orv::ApplyPrintSettings(&sheet);
+    for (const Cell &c : cells)
+        if (c.row > 0) sheet.setCell(c.row, c.col, c.text);
     for (int n = 1; n <= lines && before <= sheet.rowCount() + 1; ++n) {
         const int row = before + n - 1;
         sheet.insertRows(row, 1);
@@ -57,6 +69,8 @@ int main(int argc, char **argv)
             sheet.sheet().formatRef(row, c).borders = orv::BorderAll;
         }
     }
+    for (const Cell &c : cells)
+        if (c.row == 0 && lines > 0) sheet.setCell(before, c.col, c.text);
     if (!orv::PrintSheetToPdf(&sheet, QString::fromLocal8Bit(argv[2]))) return 1;
     if (preview) {
         if (setup)

@@ -1,10 +1,14 @@
 #include "support/Fixture.h"
 
 #include "core/frame/Frame.h"
+#include "core/frame/ModuleWindow.h"
 #include "core/frame/TipsCanvas.h"
+#include "core/windows/ItemPickerWindows.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -26,6 +30,42 @@ QStringList Column(const QTreeWidget *list, int c)
     for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
     return out;
 }
+
+// A module window with a list, a name box, a box that only shows and one row of boxes with an
+// amount in its middle: 数量 [..] 单价 [..] 备注 [..].
+class Form : public ModuleWindow {
+public:
+    Form() : ModuleWindow({QStringLiteral("表"), std::nullopt, Placement::None}, nullptr)
+    {
+        list = new QTreeWidget(this);
+        list->setGeometry(10, 200, 500, 200);
+        list->setHeaderLabels({QStringLiteral("日"), QStringLiteral("类"), QStringLiteral("键"), QStringLiteral("末")});
+        for (int c : {0, 1, 3}) list->setColumnWidth(c, 60);
+        list->setColumnHidden(2, true); // a key column kept out of sight
+        name = new QLineEdit(this);
+        name->setGeometry(10, 50, 80, 24);
+        shown = new QLineEdit(this);
+        shown->setGeometry(100, 50, 80, 24);
+        shown->setReadOnly(true);
+        int x = 10;
+        for (auto [caption, box] : {std::pair{&quantityCaption, &quantity}, {&priceCaption, &price}, {&remarkCaption, &remark}}) {
+            *caption = new QLabel(QStringLiteral("标题"), this);
+            (*caption)->setGeometry(x, 100, 40, 24);
+            *box = new QLineEdit(this);
+            (*box)->setGeometry(x + 44, 100, 80, 24);
+            x += 134;
+        }
+        setAmountsRightUnits({price});
+    }
+    void activate()
+    {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(this, &e);
+    }
+    QTreeWidget *list;
+    QLineEdit *name, *shown, *quantity, *price, *remark;
+    QLabel *quantityCaption, *priceCaption, *remarkCaption;
+};
 
 } // namespace
 
@@ -161,6 +201,100 @@ private slots:
         w.show();
         for (int i = 0; i < 2; ++i) ShowIfAmountsRight(&w, price); // every activation alike
         QCOMPARE(price->isVisible(), visible);
+    }
+
+    // A list's columns widen to what they hold (never below their own width; a hidden one stays).
+    void listColumnsFitTheirContent()
+    {
+        ResetGlobals();
+        Form f;
+        f.show();
+        const QString date = QStringLiteral("2026年12月31日"), category = QStringLiteral("精细化工原料第一分仓库");
+        f.list->addTopLevelItem(new QTreeWidgetItem({date, QStringLiteral("甲"), QStringLiteral("键"), QStringLiteral("末")}));
+        const QFontMetrics fm(f.list->font());
+        QTRY_VERIFY(f.list->columnWidth(0) > fm.horizontalAdvance(date));
+        QCOMPARE(f.list->columnWidth(1), 60);
+        QVERIFY(f.list->isColumnHidden(2));
+        f.list->topLevelItem(0)->setText(1, category); // changed later: widens too
+        QTRY_VERIFY(f.list->columnWidth(1) > fm.horizontalAdvance(category));
+        QVERIFY(f.list->isColumnHidden(2));
+    }
+
+    // A long name set by the program shows its start; typing keeps the cursor where it types.
+    void boxShowsTheStartOfItsText()
+    {
+        ResetGlobals();
+        Form f;
+        f.show();
+        const QString longName = QStringLiteral("双酚A型低分子量液体环氧树脂（高纯度）工业级");
+        for (QLineEdit *box : {f.name, f.shown}) {
+            box->setText(longName);
+            QCOMPARE(box->cursorPosition(), 0);
+        }
+        f.name->clear();
+        QTest::keyClicks(f.name, QStringLiteral("abcdef"));
+        QCOMPARE(f.name->cursorPosition(), 6);
+    }
+
+    // A box that only shows looks read-only, and gets its own colour back when it is editable.
+    void readOnlyBoxesLookIt()
+    {
+        ResetGlobals();
+        Form f;
+        const QColor own(255, 255, 224);
+        QPalette p = f.quantity->palette();
+        p.setColor(QPalette::Base, own);
+        f.quantity->setPalette(p);
+        f.show();
+        const QColor grey(236, 236, 236);
+        QCOMPARE(f.shown->palette().color(QPalette::Base), grey);
+        QVERIFY(f.name->palette().color(QPalette::Base) != grey);
+        f.quantity->setReadOnly(true);
+        QCOMPARE(f.quantity->palette().color(QPalette::Base), grey);
+        f.quantity->setReadOnly(false);
+        QCOMPARE(f.quantity->palette().color(QPalette::Base), own);
+        f.shown->setReadOnly(false);
+        QCOMPARE(f.shown->palette().color(QPalette::Base), f.name->palette().color(QPalette::Base));
+    }
+
+    // Without the amounts right the price and its caption leave no gap: 备注 moves into their
+    // place; with the right again (or back and forth) everything is where the window put it.
+    void hiddenAmountsLeaveNoGap()
+    {
+        ResetGlobals();
+        G().session.currentUser.priceRight = 0;
+        Form f;
+        f.show();
+        QVERIFY(f.price->isHidden() && f.priceCaption->isHidden());
+        QCOMPARE(f.remarkCaption->x(), 144);
+        QCOMPARE(f.remark->x(), 188);
+        QCOMPARE(f.quantity->x(), 54);
+        G().session.currentUser.priceRight = 1;
+        f.activate();
+        QVERIFY(f.price->isVisible() && f.priceCaption->isVisible());
+        QCOMPARE(QList<int>({f.priceCaption->x(), f.price->x(), f.remarkCaption->x(), f.remark->x()}),
+                 QList<int>({144, 188, 278, 322}));
+        G().session.currentUser.priceRight = 0;
+        f.activate();
+        f.activate();
+        QCOMPARE(f.remarkCaption->x(), 144);
+        QVERIFY(f.priceCaption->isHidden());
+    }
+
+    // The item picker: its number and unit boxes only show and look it; without the amounts
+    // right the latest price and its caption give their place to the upper stock limit.
+    void itemPickerBoxes()
+    {
+        test::Fixture fx;
+        G().session.currentUser.priceRight = 0;
+        BatchItemWindow w;
+        w.show();
+        const QColor grey(236, 236, 236);
+        for (const char *name : {"编辑框1", "编辑框3"})
+            QCOMPARE(w.findChild<QLineEdit *>(name)->palette().color(QPalette::Base), grey);
+        QVERIFY(w.findChild<QLabel *>("标签14")->isHidden());
+        QCOMPARE(w.findChild<QLabel *>("标签15")->x(), 4);
+        QCOMPARE(w.findChild<QLabel *>("标签16")->x(), 4); // the next row keeps its place
     }
 
     void sortAlternatesPerColumn()

@@ -107,7 +107,40 @@ const char *kSlipLayout =
     "format 3 3 fg=#ff0000 bg=#eeeeee align=right valign=top\n"
     "print scale=100 leftMargin=0 copies=3\n";
 
+
+// A cell a printout fills: its text must print whole (key: on one line, as one word of the PDF text).
+struct Filled {
+    int row;
+    int col;
+    QString text;
+    bool key;
+};
+using FilledCells = QVector<Filled>;
+
+// The longest values the printouts' fields hold.
+const QString kSlipNo = QStringLiteral("P261231100000");     // a counter of six digits
+const QString kDate = QStringLiteral("2026年12月31日");
+const QString kQuantity = QStringLiteral("-123456789.0123"); // 13 significant digits
+const QString kAmount = QStringLiteral("-12345678901.23");
+const QString kItemNo = QStringLiteral("ABCDEFGHIJ0123456789"); // 20 bytes
+const QString kBatch = QStringLiteral("B20261231001");
+const QString kCompany = QStringLiteral("江苏省某某精细化工股份有限公司原料仓库");
+const QString kPartner = QStringLiteral("常州市武进区某某化工原料贸易有限公司");
+const QString kItemName = QStringLiteral("高纯度环氧树脂固化剂（改性胺类）二十五公斤装");
+const QString kRemark = QStringLiteral("客户加急订单，需在本周五之前送达");
+const QString kCategory = QStringLiteral("精细化工原料第一分仓库"); // 20 bytes
+const QString kSeries = QStringLiteral("环氧树脂系列产品线甲");
+const QString kUser = QStringLiteral("仓库管理员张三丰");
+
+QString WithoutBlanks(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FilledCells)
 
 class TstPrinting : public QObject {
     Q_OBJECT
@@ -593,6 +626,132 @@ private slots:
         const QString text = PdfText(fx.path("z.pdf"));
         QVERIFY(text.contains(QStringLiteral("甲")));
         QCOMPARE(PageNumbers(text), QStringList());
+    }
+
+    // The drawing routine: key texts stay whole on one line; other text shrinks to the smallest
+    // readable size before it is cut, and is cut only there.
+    void cellTextFits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSizeF>("cell"); // inner size in sheet pixels
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("smaller");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("short text as it is") << "环氧树脂" << QSizeF(140, 24) << true << false << true;
+        QTest::newRow("slip number shrunk") << "P261231100000(1)" << QSizeF(60, 24) << true << true << true;
+        QTest::newRow("date shrunk") << "2026年12月31日" << QSizeF(50, 24) << true << true << true;
+        QTest::newRow("amount in a sliver") << "-12345678901.23" << QSizeF(12, 24) << true << true << true;
+        QTest::newRow("remark shrunk whole") << "客户加急订单，需在本周五之前送达" << QSizeF(142, 24) << true << true << false;
+        QTest::newRow("Latin word wraps") << "ABC DEFGHIJKLMNOPQRSTUVWXYZ" << QSizeF(100, 40) << true << true << false;
+        QTest::newRow("too long: cut at the minimum") << QString(80, QChar(0x6837)) << QSizeF(142, 24) << false << true << false;
+    }
+    void cellTextFits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QSizeF, cell);
+        QFETCH(bool, whole);
+        QFETCH(bool, smaller);
+        QFETCH(bool, oneLine);
+        QFont font = SheetCellFont(SheetFormat(), CellFormat());
+        font.setPixelSize(13);
+        const QRectF rect(QPointF(0, 0), cell);
+        const CellTextFit fit = FitCellText(text, font, rect);
+        QCOMPARE(!fit.cut, whole);
+        QCOMPARE(fit.font.pixelSize() < 13, smaller);
+        const QFontMetricsF metrics(fit.font);
+        for (const QString &line : fit.lines) QVERIFY2(metrics.horizontalAdvance(line) <= cell.width() + 0.5, qPrintable(line));
+        if (whole) QCOMPARE(WithoutBlanks(fit.lines.join(QString())), WithoutBlanks(text));
+        QCOMPARE(fit.lines.size() == 1, oneLine);
+        if (!whole) {
+            QCOMPARE(fit.font.pixelSize(), qRound(kMinPrintPointSize * 96.0 / 72.0));
+            QVERIFY(fit.lines.last().endsWith(QStringLiteral("…")));
+            QVERIFY(fit.lines.size() >= 2); // the smallest font holds more than one line
+        }
+    }
+
+    // Every layout of the program with the longest values its fields hold: numbers, dates, slip
+    // and item numbers print whole on one line; long names and remarks shrink and print whole.
+    void layoutsKeepTheirContent_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("lineRow");   // the row the lines go in before (0: none)
+        QTest::addColumn<int>("mergeFrom"); // the line's last cells merged from this column (0: none)
+        QTest::addColumn<FilledCells>("cells");
+        const int L = -1; // the line row
+        QTest::newRow("出库表") << "出库表" << 6 << 0
+            << FilledCells{{1, 1, kCompany, false}, {3, 2, kDate, true}, {3, 4, kSlipNo, true},
+                           {3, 6, QStringLiteral("生产车间领料"), false}, {4, 2, kPartner, false},
+                           {4, 4, kQuantity, true}, {4, 6, kAmount, true}, {6, 2, kUser, false},
+                           {L, 1, kItemNo, true}, {L, 2, kItemName, false}, {L, 3, kQuantity, true},
+                           {L, 4, kAmount, true}, {L, 5, kBatch, true}, {L, 6, kRemark, false}};
+        QTest::newRow("原料入库表") << "原料入库表" << 6 << 0
+            << FilledCells{{1, 1, kCompany, false}, {3, 2, kDate, true}, {3, 4, kSlipNo, true},
+                           {3, 7, QStringLiteral("采购入库"), false}, {4, 2, kPartner, false},
+                           {4, 4, kQuantity, true}, {4, 7, kAmount, true}, {6, 2, kUser, false},
+                           {L, 1, kItemNo, true}, {L, 2, kItemName, false}, {L, 3, kQuantity, true},
+                           {L, 4, kAmount, true}, {L, 5, kQuantity, true}, {L, 6, kBatch, true},
+                           {L, 7, kRemark, false}};
+        QTest::newRow("盘存表") << "盘存表" << 4 << 7
+            << FilledCells{{2, 2, kDate, true}, {2, 4, kCategory, false}, {2, 6, kSeries, false},
+                           {2, 8, kSlipNo, true}, {L, 1, kItemNo + QStringLiteral("-") + kBatch, true},
+                           {L, 2, kItemName, false}, {L, 3, kQuantity, true}, {L, 4, kQuantity, true},
+                           {L, 5, kQuantity, true}, {L, 6, kAmount, true}, {L, 7, kRemark, false}};
+        QTest::newRow("车间盘点表") << "车间盘点表" << 0 << 0
+            << FilledCells{{2, 2, kDate, true}, {2, 4, QStringLiteral("第一生产车间调配工段"), false},
+                           {3, 2, QStringLiteral("9999"), true}, {3, 4, kQuantity, true}, {5, 1, kItemNo, true},
+                           {5, 2, kItemName, false}, {5, 3, kQuantity, true}, {5, 4, kQuantity, true},
+                           {5, 5, kQuantity, true}};
+        QTest::newRow("订货单") << "订货单" << 6 << 5
+            << FilledCells{{3, 2, kDate, true}, {3, 4, kDate, true}, {3, 7, kSlipNo, true}, {4, 2, kPartner, false},
+                           {4, 4, kQuantity, true}, {4, 7, kAmount, true}, {6, 2, kUser, false},
+                           {L, 1, kItemNo, true}, {L, 2, kItemName, false}, {L, 3, kQuantity, true},
+                           {L, 4, kAmount, true}, {L, 5, kRemark, false}};
+        QTest::newRow("库存查询表") << "库存查询表" << 0 << 0
+            << FilledCells{{3, 1, kItemNo, true}, {3, 2, kItemName, false}, {3, 3, kCategory, false},
+                           {3, 4, kSeries, false}, {3, 5, kQuantity, true}, {3, 6, kAmount, true},
+                           {3, 7, kQuantity, true}, {3, 8, QStringLiteral("江苏常州武进"), false},
+                           {6, 1, QStringLiteral("桶"), false}, {6, 2, QStringLiteral("公斤"), false},
+                           {6, 3, kBatch, true}, {6, 4, QStringLiteral("1.2345"), true}, {6, 5, kAmount, true}};
+        QTest::newRow("查询表") << "查询表" << 3 << 0
+            << FilledCells{{L, 1, kSlipNo, true}, {L, 2, kPartner, false}, {L, 3, kDate, true},
+                           {L, 4, QStringLiteral("生产车间领料"), false}, {L, 5, kItemNo, true},
+                           {L, 6, kQuantity, true}, {L, 7, kAmount, true}, {L, 8, kBatch, true},
+                           {L, 9, QStringLiteral("PZ2026123100001"), true}, {L, 10, kRemark, false}};
+        QTest::newRow("统计表模板") << "统计表模板" << 0 << 0
+            << FilledCells{{3, 1, QStringLiteral("分类：") + kCategory + QStringLiteral("   系列：") + kSeries, false},
+                           {5, 2, kQuantity, true}, {5, 5, kAmount, true}, {14, 2, kQuantity, true},
+                           {14, 5, kQuantity, true}, {15, 2, kUser, false}};
+    }
+    void layoutsKeepTheirContent()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, lineRow);
+        QFETCH(int, mergeFrom);
+        QFETCH(FilledCells, cells);
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource *sheet = G().data.printSource;
+        QVERIFY(LoadLayout(sheet, QStringLiteral("lib\\%1.grd").arg(layout)));
+        ApplyPrintSettings(sheet);
+        for (const Filled &f : cells) // the header first, as the windows fill it
+            if (f.row > 0) sheet->setCell(f.row, f.col, f.text);
+        if (lineRow > 0) {
+            QVERIFY(sheet->insertRows(lineRow, 1));
+            for (int c = 1; c <= sheet->columnCount(); ++c) sheet->sheet().formatRef(lineRow, c).borders = BorderAll;
+            if (mergeFrom > 0)
+                sheet->sheet().merges.push_back(QRect(mergeFrom, lineRow, sheet->columnCount() - mergeFrom + 1, 1));
+        }
+        for (const Filled &f : cells)
+            if (f.row < 0) sheet->setCell(lineRow, f.col, f.text);
+        const QString pdf = fx.path(layout + QStringLiteral(".pdf"));
+        QVERIFY(PrintSheetToPdf(sheet, pdf));
+        const Boxes boxes = PdfBoxes(pdf);
+        const QString text = WithoutBlanks(PdfText(pdf, {QStringLiteral("-raw")})); // in drawing order
+        for (const Filled &f : cells) {
+            if (f.key) QVERIFY2(boxes.words.contains(f.text), qPrintable(f.text + QStringLiteral(" in ") + PdfText(pdf)));
+            else QVERIFY2(text.contains(WithoutBlanks(f.text)), qPrintable(f.text + QStringLiteral(" in ") + text));
+        }
+        QVERIFY(!text.contains(QStringLiteral("...")) && !text.contains(QStringLiteral("…")));
     }
 
     // Table lines: a sheet without borders gets its cell lines only when asked.

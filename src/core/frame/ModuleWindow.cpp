@@ -1,5 +1,6 @@
 #include "core/frame/ModuleWindow.h"
 
+#include "core/frame/FittingControls.h"
 #include "core/frame/Frame.h"
 #include "core/frame/ModuleWindowFrame.h"
 
@@ -25,7 +26,12 @@ void ModuleWindow::runGotFocus()
 {
     if (frame_.placement == Placement::OnFocus) PlaceChildWindow(this);
     if (frame_.tips) ShowModuleTips(*frame_.tips);
-    for (const QPointer<QWidget> &u : amountsUnits_) ShowIfAmountsRight(this, u);
+    QList<QWidget *> units;
+    for (const QPointer<QWidget> &u : amountsUnits_) {
+        ShowIfAmountsRight(this, u);
+        if (u) units << u;
+    }
+    CloseHiddenGaps(units);
     gotFocus();
 }
 
@@ -38,7 +44,10 @@ bool ModuleWindow::event(QEvent *e)
 void ModuleWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!shown_) runGotFocus();
+    if (!shown_) {
+        FitControls(this);
+        runGotFocus();
+    }
     shown_ = true;
 }
 

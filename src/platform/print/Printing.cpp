@@ -25,26 +25,85 @@ namespace orv {
 
 namespace {
 
-// The wrapped lines of text that fit a rectangle; the last shown line ends with an ellipsis
-// when text goes on beyond it.
-QStringList FittingLines(const QString &text, const QFont &font, const QRectF &rect)
+// Numbers, dates, slip and item numbers: one word of Latin letters, digits, signs and the date
+// characters, holding a digit. They print whole on one line, however small that makes them.
+bool KeepsWhole(const QString &text)
 {
-    const QFontMetricsF metrics(font);
-    const int room = std::max(1, int(rect.height() / metrics.lineSpacing()));
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList lines;
-    int start = 0;
-    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < room; line = layout.createLine()) {
-        line.setLineWidth(rect.width());
-        start = line.textStart();
-        lines << text.mid(start, line.textLength()).trimmed();
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) return false;
+        if (c.isDigit()) digit = true;
+        else if (c.unicode() >= 0x80 && c != QChar(0x5E74) && c != QChar(0x6708) && c != QChar(0x65E5)) return false; // 年 月 日
     }
-    layout.endLayout();
-    if (!lines.isEmpty())
-        lines.last() = metrics.elidedText(text.mid(start) + QStringLiteral("…"), Qt::ElideRight, rect.width());
+    return digit;
+}
+
+// The text wrapped to a width: at word boundaries, a word too long for the width anywhere.
+QStringList WrappedLines(const QString &text, const QFont &font, qreal width)
+{
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qsizetype before = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString part = paragraph.mid(line.textStart(), line.textLength());
+            lines << (lines.size() == before ? part : part.trimmed());
+        }
+        layout.endLayout();
+        if (lines.size() == before) lines << QString();
+    }
+    for (QString &line : lines)
+        while (line.endsWith(QLatin1Char(' '))) line.chop(1);
     return lines;
 }
+
+// Lines of a cell lie closer than the font's own line spacing (which leaves much air below
+// Chinese characters): the height of a block of lines.
+constexpr qreal kLinePitch = 1.1; // times the pixel size
+
+qreal LinesHeight(const QFont &font, qsizetype lines)
+{
+    return lines <= 0 ? 0 : (lines - 1) * font.pixelSize() * kLinePitch + QFontMetricsF(font).height();
+}
+
+} // namespace
+
+CellTextFit FitCellText(const QString &text, const QFont &cellFont, const QRectF &rect)
+{
+    CellTextFit fit{cellFont, {}, false};
+    const int cellPixels = cellFont.pixelSize() > 0 ? cellFont.pixelSize() : qRound(cellFont.pointSizeF() * 96.0 / 72.0);
+    const qreal width = std::max<qreal>(1, rect.width());
+    if (KeepsWhole(text)) {
+        fit.lines = QStringList{text};
+        for (int px = cellPixels; px >= 1; --px) {
+            fit.font.setPixelSize(px);
+            if (QFontMetricsF(fit.font).horizontalAdvance(text) <= width) break;
+        }
+        return fit;
+    }
+    const int minPixels = std::min(cellPixels, qRound(kMinPrintPointSize * 96.0 / 72.0));
+    for (int px = cellPixels; px >= minPixels; --px) {
+        fit.font.setPixelSize(px);
+        fit.lines = WrappedLines(text, fit.font, width);
+        if (LinesHeight(fit.font, fit.lines.size()) <= rect.height() + 0.5) return fit;
+    }
+    // Too long even in the smallest font: the lines that fit, the last one ending in an ellipsis.
+    const QFontMetricsF metrics(fit.font);
+    qsizetype room = 1;
+    while (LinesHeight(fit.font, room + 1) <= rect.height() + 0.5) ++room;
+    const QString rest = fit.lines.mid(room - 1).join(QString());
+    fit.lines = fit.lines.mid(0, room - 1);
+    fit.lines << metrics.elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
+    fit.cut = true;
+    return fit;
+}
+
+namespace {
 
 const char *const kSettingsProperty = "orvPrintSettings";
 constexpr double kMmPerSheetPixel = 25.4 / 96.0;
@@ -252,20 +311,23 @@ private:
         if (text.isEmpty()) return;
         QFont font = SheetCellFont(fmt_, f);
         font.setPixelSize(std::max(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
-        p.setFont(font);
+        // A little air between the text and the cell borders.
+        const QRectF inner = area.adjusted(4, 1, -4, -1);
+        const CellTextFit fit = FitCellText(text, font, inner);
+        p.setFont(fit.font);
         p.setPen(f.foreground.isValid() ? f.foreground : QColor(Qt::black));
         p.save();
         p.setClipRect(area);
-        // A little air between the text and the cell borders.
-        const QRectF inner = area.adjusted(4, 1, -4, -1);
-        const int flags = int(f.alignment) | Qt::TextWordWrap;
-        const QFontMetricsF metrics(font);
-        if (metrics.boundingRect(inner, flags, text).height() <= inner.height() + 0.5) {
-            p.drawText(inner, flags, text);
-        } else {
-            // Too long for the cell: the lines that fit, from the top, the last one elided.
-            const QStringList lines = FittingLines(text, font, inner);
-            p.drawText(inner, (int(f.alignment) & Qt::AlignHorizontal_Mask) | Qt::AlignTop, lines.join(QLatin1Char('\n')));
+        // Cut text is shown from its top; whole text keeps the cell's alignment.
+        const int horizontal = int(f.alignment) & Qt::AlignHorizontal_Mask;
+        const qreal height = LinesHeight(fit.font, fit.lines.size());
+        qreal y = inner.top();
+        if (!fit.cut && (f.alignment & Qt::AlignVCenter)) y += (inner.height() - height) / 2;
+        else if (!fit.cut && (f.alignment & Qt::AlignBottom)) y = inner.bottom() - height;
+        const qreal lineHeight = QFontMetricsF(fit.font).height();
+        for (const QString &line : fit.lines) {
+            p.drawText(QRectF(inner.left(), y, inner.width(), lineHeight), horizontal | Qt::AlignTop, line);
+            y += fit.font.pixelSize() * kLinePitch;
         }
         p.restore();
     }

@@ -1,6 +1,9 @@
 #pragma once
 // The print sequence: load a layout into a data source, apply printSettings, fill, preview.
+#include <QFont>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -22,6 +25,18 @@ bool PrintSheetToPdf(DataSource *sheet, const QString &pdfPath);
 // The print set-up a sheet carries (start values when none was loaded or applied).
 PrintSettingsRecord SheetPrintSettings(const DataSource *sheet);
 void SetSheetPrintSettings(DataSource *sheet, const PrintSettingsRecord &settings);
+
+// How a printed cell's text fits its inner rectangle (sheet pixels; the cell font sized in pixels).
+// Numbers, dates, slip and item numbers print whole on one line, shrunk as far as that takes.
+// Other text wraps and shrinks down to kMinPrintPointSize; only then its last line that fits is
+// cut with an ellipsis.
+constexpr int kMinPrintPointSize = 7;
+struct CellTextFit {
+    QFont font;        // the font drawn in
+    QStringList lines; // the lines drawn
+    bool cut = false;  // the text goes on beyond the last line (which ends in an ellipsis)
+};
+CellTextFit FitCellText(const QString &text, const QFont &cellFont, const QRectF &rect);
 
 // Sets paper, orientation and margins of a printer from a print set-up.
 void ConfigurePrinter(QPrinter &printer, const PrintSettingsRecord &settings);
