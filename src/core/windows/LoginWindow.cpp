@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace orv {
 
@@ -53,8 +54,27 @@ LoginWindow::~LoginWindow() = default;
 
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui_->编辑框2 && event->type() == QEvent::KeyPress)
+    QLineEdit *password = ui_->编辑框2;
+    if (watched != password) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
         CheckLogin(KeyCode(static_cast<QKeyEvent *>(event)));
+        break;
+    case QEvent::FocusIn:
+        // Coming to the box selects its whole text: typing replaces the stars, one Backspace clears them.
+        password->selectAll();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The click that brings the focus keeps the selection (the box would put the cursor there).
+        if (!password->hasFocus()) {
+            password->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -415,7 +415,8 @@ void ShowPrintPreview(SheetView *grid)
         }
     };
     configure();
-    QPrintPreviewDialog dialog(&printer, grid->window());
+    QWidget *asking = AskingWindow();
+    QPrintPreviewDialog dialog(&printer, asking ? asking : grid->window());
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     // Inside the screen with its frame, also on an 800 x 600 one.
     dialog.resize(std::min(900, ScreenHeight() * 4 / 3 - 40), std::min(680, ScreenHeight() - 60));
@@ -425,7 +426,7 @@ void ShowPrintPreview(SheetView *grid)
     setup->setObjectName(QStringLiteral("printSetupAction"));
     QObject::connect(setup, &QAction::triggered, &dialog, [&] {
         PrintSetupDialog d(settings, printer.printerName(), &dialog);
-        if (d.exec() != QDialog::Accepted) return;
+        if (ExecDialog(d) != QDialog::Accepted) return;
         settings = d.settings();
         if (!d.printerName().isEmpty()) printer.setPrinterName(d.printerName());
         configure();
