@@ -123,6 +123,7 @@ ItemDetailWindow::ItemDetailWindow(QWidget *parent)
     ui_->批号框->setColumnWidth(0, 200);
     ui_->批号框->setColumnWidth(1, 160);
     connect(ui_->图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this);
     ShowItemDetail();
 }
 
