@@ -14,8 +14,10 @@
 #include "ui_LoginWindow.h"
 
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <utility>
 
 namespace orv {
 
@@ -63,14 +65,14 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         // Coming to the box selects its whole text: typing replaces the stars, one Backspace clears them.
         password->selectAll();
+        focusByClick_ = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+        break;
+    case QEvent::FocusOut:
+        focusByClick_ = false;
         break;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // The click that brings the focus keeps the selection (the box would put the cursor there).
-        if (!password->hasFocus()) {
-            password->setFocus(Qt::MouseFocusReason);
-            return true;
-        }
+        // The click that brought the focus keeps the selection (the box would put the cursor there).
+        if (std::exchange(focusByClick_, false)) return true;
         break;
     default:
         break;
