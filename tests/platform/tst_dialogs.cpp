@@ -7,6 +7,7 @@
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -61,6 +62,27 @@ private slots:
         // Qt's own dialogs.
         QCOMPARE(QFileDialog::tr("Folder"), QStringLiteral("文件夹"));
         QCOMPARE(QPrintPreviewDialog::tr("Print"), QStringLiteral("打印"));
+    }
+
+    // The save dialog's list names a folder and dates it in Chinese.
+    void saveDialogListsInChinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("20261214")));
+        const QDateTime made = QFileInfo(dir.filePath(QStringLiteral("20261214"))).lastModified();
+        UiService real;
+        QStringList cells;
+        OnNextDialog([&](QWidget *dialog) {
+            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+            for (int c = 0; c < 4; ++c) cells << view->model()->index(0, c, view->rootIndex()).data().toString();
+            Answer(dialog, false);
+        });
+        real.saveFileName(nullptr, QStringLiteral("导出 Excel"), dir.path(), QStringLiteral("EXCEL文件 (*.xls)"));
+        QCOMPARE(cells.value(0), QStringLiteral("20261214"));
+        QCOMPARE(cells.value(2), QStringLiteral("文件夹"));
+        QCOMPARE(cells.value(3), QLocale(QLocale::Chinese, QLocale::China).toString(made, QLocale::ShortFormat));
     }
 
     void dialogsBelongToTheAskingWindow_data()

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -38,6 +40,23 @@ void ModalLoop(QWidget *window)
     QEventLoop loop;
     while (w && w->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+// The save dialog's type and date columns in the program's language: the toolkit names a folder
+// "Folder" untranslated and dates files in the system's locale, not the program's.
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 2 && files->isDir(source)) return QStringLiteral("文件夹");
+            if (index.column() == 3) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 // The window last given the front back: until the window manager has activated it again, the
 // toolkit knows no active window, and a dialog that follows at once still belongs to it.
@@ -127,6 +146,8 @@ QString UiService::saveFileName(QWidget *parent, const QString &caption, const Q
 {
     QFileDialog dlg(parent ? parent : AskingWindow(), caption, startPath, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setProxyModel(new ChineseFileColumns(&dlg));
     const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
     if (suffix.hasMatch()) dlg.setDefaultSuffix(suffix.captured(1));
     if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
