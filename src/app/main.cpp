@@ -5,8 +5,6 @@
 #include "platform/store/RecordStore.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -15,9 +13,7 @@ int main(int argc, char **argv)
     // Windows come and go through their own modal runs; the program ends when StartUp returns.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (printer, file, colour) speak Chinese like the rest of the program.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    orv::UseChineseLocale();
 
     orv::SetUi(nullptr); // the real dialogs answer every prompt
     QString error;

@@ -270,6 +270,41 @@ private slots:
         QCOMPARE(s.fx.ui().messages.mid(2), (QStringList{"此目录已经存在！是否继续保存？", "历史记录已备份!"}));
     }
 
+    // Save a history copy, go to the restore panel: the new folder is listed there, opening it
+    // takes it as the folder to restore from.
+    void savedHistoryFolderListedForRestore()
+    {
+        Window s;
+        QDir().mkdir(s.fx.path("hist"));
+        auto *restoreBox = Find<orv::DirectoryBox>(s.u, "目录框2");
+        QVERIFY(restoreBox->findItems("20050315", Qt::MatchExactly).isEmpty());
+        Find<orv::DirectoryBox>(s.u, "目录框1")->setPath(s.fx.path("hist"));
+        Find<QPushButton>(s.u, "按钮3")->click();
+        Find<QPushButton>(s.u, "按钮4")->click();
+        QCOMPARE(s.fx.ui().messages, QStringList{"历史记录已备份!"});
+        Find<QPushButton>(s.u, "按钮5")->click();
+        const auto listed = restoreBox->findItems("20050315", Qt::MatchExactly);
+        QCOMPARE(listed.size(), 1);
+        emit restoreBox->itemActivated(listed.first());
+        QCOMPARE(Find<QLineEdit>(s.u, "编辑框2")->text(), s.fx.path("hist/20050315"));
+        s.fx.ui().answers << 1; // the restore question is asked; cancel
+        Find<QPushButton>(s.u, "按钮6")->click();
+        QCOMPARE(s.fx.ui().messages.size(), 2);
+        QCOMPARE(s.ended, 0);
+    }
+
+    // No folder chosen: refused before the restore question.
+    void restoreWithoutFolderRefused()
+    {
+        Window s;
+        const auto before = Snapshot(s.fx.path("lib"));
+        Find<QLineEdit>(s.u, "编辑框2")->clear();
+        Find<QPushButton>(s.u, "按钮6")->click();
+        QCOMPARE(s.fx.ui().messages, QStringList{"请先在目录框中选择要恢复的历史记录目录！"});
+        QCOMPARE(Snapshot(s.fx.path("lib")), before);
+        QCOMPARE(s.ended, 0);
+    }
+
     void historySaveIntoMissingParentIsReported()
     {
         Window s;

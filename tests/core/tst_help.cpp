@@ -22,6 +22,29 @@ QTreeWidgetItem *ItemNumber(QTreeWidget *tree, int n)
 class TstHelp : public QObject {
     Q_OBJECT
 private slots:
+    void placedBeforeItShows_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QPoint>("pos");
+        QTest::newRow("600: the whole screen from the top") << 600 << QPoint(0, 0);
+        QTest::newRow("768: above the tips panel") << 768 << QPoint(170, 60);
+    }
+    // The window holds its place before it first shows, so that a window manager keeps it there
+    // (on a 600-pixel screen it would otherwise put it below the main window's title).
+    void placedBeforeItShows()
+    {
+        QFETCH(int, height);
+        QFETCH(QPoint, pos);
+        test::Fixture fx;
+        fx.ui().height = height;
+        HelpWindow w;
+        QVERIFY(w.testAttribute(Qt::WA_Moved));
+        QCOMPARE(w.pos(), pos);
+        QCOMPARE(w.size(), QSize(800, 570));
+        w.show();
+        QCOMPARE(w.pos(), pos);
+    }
+
     void topicScrollsToItsAnchor_data()
     {
         QTest::addColumn<int>("item");

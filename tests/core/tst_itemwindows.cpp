@@ -106,6 +106,8 @@ private slots:
     void saveSeveralBatchesReprices_data();
     void saveSeveralBatchesReprices();
     void saveRefusals();
+    void categoriesAddedElsewhereAppear_data();
+    void categoriesAddedElsewhereAppear();
     void numberBoxes_data();
     void numberBoxes();
     void textsOutsideGbkRefused();
@@ -337,6 +339,18 @@ void TstItemWindows::saveRefusals()
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("要保存必须输入一个默认批号！"));
 
+    // No category, or one that is no 分类 row: the item would be listed nowhere in the tree.
+    for (const QString &category : {QString(), QStringLiteral("辅料")}) {
+        Show(w, "A1");
+        Find<QComboBox>(u, "组合框4")->setEditText(category);
+        Find<QLineEdit>(u, "编辑框17")->setText(QStringLiteral("改名"));
+        fx.ui().messages.clear();
+        Find<QPushButton>(u, "按钮4")->click();
+        QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("记录填写不完整，请选择库存性质！")});
+        QCOMPARE(G().data.stockSource->cell(1, StockCol::category), QStringLiteral("原料"));
+        QCOMPARE(G().data.stockSource->cell(1, StockCol::itemName), QStringLiteral("甲苯"));
+    }
+
     // The shown item was deleted meanwhile (another window): nothing is booked for it.
     Show(w, "A1");
     G().data.stockSource->deleteRows(1, 1);
@@ -345,6 +359,62 @@ void TstItemWindows::saveRefusals()
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("没有可保存的记录！")});
     QCOMPARE(G().data.batchSource->rowCount(), 0);
+}
+
+void TstItemWindows::categoriesAddedElsewhereAppear_data()
+{
+    QTest::addColumn<bool>("refresh"); // 刷新列表, else the window comes to the front again
+    QTest::newRow("window in front again") << false;
+    QTest::newRow("刷新列表") << true;
+}
+
+// The settings window adds a category and a series while the item master is open: the item
+// master's lists show them after it comes to the front again, or on 刷新列表.
+void TstItemWindows::categoriesAddedElsewhereAppear()
+{
+    QFETCH(bool, refresh);
+    test::Fixture fx;
+    Seed();
+    ItemWindow w;
+    QWidget &u = w;
+    QWidget settings;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    Show(w, "A1");
+    auto items = [](QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        return out;
+    };
+    auto *categories = Find<QComboBox>(u, "组合框4");
+    auto *series = Find<QComboBox>(u, "组合框3");
+    QCOMPARE(items(categories), QStringList({"原料", "成品"}));
+
+    settings.show();
+    settings.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    test::Fixture::addRow(G().data.categorySource, {"辅料"});
+    test::Fixture::addRow(G().data.seriesSource, {"原料", "填料"});
+    if (refresh) {
+        Find<QPushButton>(u, "按钮3")->click();
+        QVERIFY(Node(Find<QTreeWidget>(u, "树"), QStringLiteral("辅料")));
+    } else {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    QCOMPARE(items(categories), QStringList({"原料", "成品", "辅料"}));
+    QCOMPARE(items(series), QStringList({"溶剂", "树脂", "填料"}));
+    // The shown item keeps its texts.
+    QCOMPARE(categories->currentText(), QStringLiteral("原料"));
+    QCOMPARE(series->currentText(), QStringLiteral("溶剂"));
+
+    // An item moved into the new category is saved and listed under it.
+    categories->setCurrentIndex(2);
+    series->setEditText(QString());
+    Find<QPushButton>(u, "按钮4")->click();
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：A1  已经成功保存!"));
+    QCOMPARE(Node(Find<QTreeWidget>(u, "树"), "A1")->parent()->text(0), QStringLiteral("辅料"));
 }
 
 void TstItemWindows::numberBoxes_data()

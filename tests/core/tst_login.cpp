@@ -194,6 +194,45 @@ private slots:
         QVERIFY(in.ui.messages.isEmpty());
     }
 
+    void passwordBoxSelectsOnFocus_data()
+    {
+        QTest::addColumn<bool>("click"); // else Tab from the user name
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("click, typing replaces the stars") << true << "1234" << "1234";
+        QTest::newRow("click, one Backspace clears") << true << "\b" << "";
+        QTest::newRow("Tab, typing replaces the stars") << false << "1234" << "1234";
+        QTest::newRow("Tab, one Backspace clears") << false << "\b" << "";
+    }
+
+    // Coming to the password box by a click or Tab selects the stars, so that they go at once.
+    void passwordBoxSelectsOnFocus()
+    {
+        QFETCH(bool, click);
+        QFETCH(QString, typed);
+        QFETCH(QString, left);
+        Installed in;
+        Login l;
+        l.w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&l.w));
+        QCOMPARE(l.hint()->text(), ReadIni(QStringLiteral("login"), QStringLiteral("hint")));
+        QVERIFY2(l.hint()->text().contains(QStringLiteral("admin")), qPrintable(l.hint()->text()));
+        l.user()->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), l.user());
+        QCOMPARE(l.password()->text(), QStringLiteral("********"));
+        if (click) QTest::mouseClick(l.password(), Qt::LeftButton, {}, QPoint(l.password()->width() - 4, l.password()->height() / 2));
+        else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), l.password());
+        QCOMPARE(l.password()->selectedText(), QStringLiteral("********"));
+        if (typed == "\b") QTest::keyClick(l.password(), Qt::Key_Backspace);
+        else QTest::keyClicks(l.password(), typed);
+        QCOMPARE(l.password()->text(), left);
+        // A further click in the box places the cursor as usual.
+        QTest::mouseClick(l.password(), Qt::LeftButton);
+        QVERIFY(!l.password()->hasSelectedText());
+        QVERIFY(l.runs.isEmpty());
+    }
+
     void localAdminLogsIn()
     {
         Installed in;

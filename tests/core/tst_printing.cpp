@@ -6,6 +6,7 @@
 #include "platform/print/Printing.h"
 #include "platform/print/SheetView.h"
 
+#include <QLibraryInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -13,11 +14,31 @@
 #include <QSpinBox>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace orv;
 
 namespace {
+
+// Qt's own Chinese translations for the lifetime of the guard (the program always loads them).
+class QtChinese {
+public:
+    explicit QtChinese(bool on)
+    {
+        if (on) installed_ = translator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                             && QCoreApplication::installTranslator(&translator_);
+    }
+    ~QtChinese()
+    {
+        if (installed_) QCoreApplication::removeTranslator(&translator_);
+    }
+    bool installed() const { return installed_; }
+
+private:
+    QTranslator translator_;
+    bool installed_ = false;
+};
 
 void WriteFile(const QString &path, const QString &text)
 {
@@ -283,9 +304,19 @@ private slots:
         QCOMPARE(previews, 2);
     }
 
+    void previewSetupChangesThisPreviewOnly_data()
+    {
+        QTest::addColumn<bool>("translated");
+        QTest::newRow("toolkit texts") << false;
+        QTest::newRow("Qt's Chinese translations") << true;
+    }
+
     // The preview's set-up dialog changes that preview (and not printSettings).
     void previewSetupChangesThisPreviewOnly()
     {
+        QFETCH(bool, translated);
+        const QtChinese chinese(translated);
+        QCOMPARE(chinese.installed(), translated);
         test::Fixture fx;
         SetupPrinting();
         DataSource sheet;
@@ -299,9 +330,12 @@ private slots:
             QVERIFY(pw);
             pw->updatePreview();
             before = pw->pageCount();
-            // One set-up only: the toolkit's page set-up is not offered beside ours.
+            // One set-up only: the toolkit's page set-up (its Chinese text is ours) is not offered beside ours.
+            QStringList setups;
             for (QAction *a : w->findChildren<QAction *>())
-                QVERIFY2(!a->isVisible() || a->text() != QLatin1String("Page setup"), "page setup shown");
+                if (a->isVisible() && (a->text() == QStringLiteral("打印设置") || a->text() == QLatin1String("Page setup")))
+                    setups << a->objectName();
+            QCOMPARE(setups, QStringList({"printSetupAction"}));
             // The preview's orientation buttons and the set-up dialog agree.
             QAction *landscape = nullptr;
             for (QAction *a : w->findChildren<QAction *>())
@@ -329,9 +363,18 @@ private slots:
         QCOMPARE(SheetPrintSettings(&sheet).rowsPerPage, 0);
     }
 
-    // On a 600-pixel screen the preview's close button is on the tool bar, not behind its overflow.
-    void previewCloseReachableOnSmallScreen()
+    void previewButtonsReachableOnSmallScreen_data()
     {
+        QTest::addColumn<bool>("translated");
+        QTest::newRow("toolkit texts") << false;
+        QTest::newRow("Qt's Chinese translations") << true;
+    }
+
+    // On a 600-pixel screen closing, the set-up and printing are on the tool bar, not behind its overflow.
+    void previewButtonsReachableOnSmallScreen()
+    {
+        QFETCH(bool, translated);
+        const QtChinese chinese(translated);
         test::Fixture fx;
         fx.ui().height = 600;
         SetupPrinting();
@@ -340,19 +383,22 @@ private slots:
         ApplyPrintSettings(&sheet);
         SheetView grid;
         grid.setSource(&sheet);
-        bool reachable = false;
+        QStringList reachable;
         fx.ui().onModal = [&](QWidget *w) {
             auto *bar = w->findChild<QToolBar *>();
             QVERIFY(bar);
-            QAction *close = w->findChild<QAction *>(QStringLiteral("closePreviewAction"));
-            QWidget *button = bar->widgetForAction(close);
             const QRect screen(0, 0, 800, 600);
-            reachable = button && button->isVisible() && bar->rect().contains(button->geometry())
-                        && screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))
-                        && screen.contains(w->frameGeometry());
+            QVERIFY(screen.contains(w->frameGeometry()));
+            for (QAction *a : bar->actions()) {
+                QWidget *button = bar->widgetForAction(a);
+                if (button && button->isVisible() && a->isVisible() && bar->rect().contains(button->geometry())
+                    && screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                    reachable << a->text();
+            }
         };
         ShowPrintPreview(&grid);
-        QVERIFY(reachable);
+        for (const char *text : {"关闭", "打印设置", "打印"})
+            QVERIFY2(reachable.contains(QString::fromUtf8(text)), text);
     }
 
     void setupDialogKeepsEveryMember()

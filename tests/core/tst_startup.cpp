@@ -321,8 +321,10 @@ private slots:
         QCOMPARE(users.size(), 1);
         QVERIFY(hint.contains(users[0][0]));
         QVERIFY(IsProtectedPassword(users[0][1]));
-        const QString password = hint.section(QStringLiteral("密码"), 1).trimmed();
+        const QString password = hint.section(QStringLiteral("密码"), -1).trimmed();
         QVERIFY(VerifyPassword(password, users[0][1]));
+        // It also tells how the first login of a fresh installation works.
+        QVERIFY(hint.contains(QStringLiteral("admin")) && hint.contains(QStringLiteral("无密码")));
     }
 
     void programFolderIsTheCurrentOneWhenItHoldsLib()

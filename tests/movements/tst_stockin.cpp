@@ -817,8 +817,10 @@ void TstStockIn::headerClickSortsLines()
 void TstStockIn::pickerClosedReturnsToTheWindow_data()
 {
     QTest::addColumn<bool>("detail");
-    QTest::newRow("item picker") << false;
-    QTest::newRow("item detail") << true;
+    QTest::addColumn<bool>("escape"); // closed by the Escape key, else by its close button
+    QTest::newRow("item picker") << false << false;
+    QTest::newRow("item detail") << true << false;
+    QTest::newRow("item detail, Escape") << true << true;
 }
 
 // Large layout: the window that opened the picker or the detail window is in front again after
@@ -826,6 +828,7 @@ void TstStockIn::pickerClosedReturnsToTheWindow_data()
 void TstStockIn::pickerClosedReturnsToTheWindow()
 {
     QFETCH(bool, detail);
+    QFETCH(bool, escape);
     test::Fixture fx;
     SeedInstallation();
     QWidget main;
@@ -842,7 +845,10 @@ void TstStockIn::pickerClosedReturnsToTheWindow()
     fx.ui().onModal = [&](QWidget *window) {
         QVERIFY(QTest::qWaitForWindowActive(window));
         DrawTipsPanel("", "", ""); // whatever the picker's time in front left there
-        main.activateWindow();     // the main window comes first when the picker goes
+        if (escape) QTest::keyClick(window, Qt::Key_Escape);
+        else window->findChild<QToolButton *>(QStringLiteral("图形按钮1"))->click();
+        QVERIFY(!window->isVisible());
+        main.activateWindow(); // the main window comes first when the picker goes
         QVERIFY(QTest::qWaitForWindowActive(&main));
     };
     if (detail) {

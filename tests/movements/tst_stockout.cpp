@@ -200,6 +200,8 @@ private slots:
     void productionByRequisition();
     void looseIssueAndCancelledPick();
     void picker();
+    void pickerClosedReturnsToTheWindow_data();
+    void pickerClosedReturnsToTheWindow();
     void shortageBooksNothing();
     void processingRefused_data();
     void processingRefused();
@@ -621,6 +623,44 @@ void TstStockOut::picker()
     QCOMPARE(G().handoff.pickedRequisition, QStringLiteral("B"));
     QVERIFY(w.picked());
     QVERIFY(!w.isVisible());
+}
+
+void TstStockOut::pickerClosedReturnsToTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"close button", "Escape", "pick"}) QTest::newRow(how) << how;
+}
+
+// Large layout: however the requisition picker closes, the stock-out window is in front again
+// (the window manager would give the front to the main window).
+void TstStockOut::pickerClosedReturnsToTheWindow()
+{
+    QFETCH(QString, how);
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "10", "P9", "未处理", "刘班长", "2005年3月1日"});
+    G().handoff.pickedRequisition = QStringLiteral("OLD");
+    QWidget main;
+    main.resize(1024, 768);
+    main.show();
+    auto *w = new StockOutWindow(&main);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    test::Find<QComboBox>(*w, "组合框3")->setCurrentIndex(0);
+    emit test::Find<QComboBox>(*w, "组合框3")->activated(0);
+    fx.ui().onModal = [&](QWidget *picker) {
+        QVERIFY(QTest::qWaitForWindowActive(picker));
+        if (how == "Escape") QTest::keyClick(picker, Qt::Key_Escape);
+        else if (how == "pick") PickRequisition("SC1")(picker);
+        else picker->findChild<QToolButton *>(QStringLiteral("图形按钮1"))->click();
+        QVERIFY(!picker->isVisible());
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    };
+    test::Find<QPushButton>(*w, "按钮1")->click();
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(G().handoff.pickedRequisition, how == "pick" ? QStringLiteral("SC1") : QStringLiteral("OLD"));
 }
 
 // A slip whose automatic line takes the batch a later line names is refused whole: no record

@@ -109,11 +109,13 @@ private slots:
         QTest::addColumn<QStringList>("answers"); // the save dialog's answers ("" cancels)
         QTest::addColumn<QString>("written"); // the file written and opened, "" for none
         QTest::addColumn<bool>("reported");   // a failure was shown
-        QTest::newRow("written and opened") << true << QStringList{"供应商.xls"} << "供应商.xls" << false;
-        QTest::newRow("extension added") << true << QStringList{"供应商"} << "供应商.xls" << false;
-        QTest::newRow("cancelled") << true << QStringList{} << "" << false;
-        QTest::newRow("cannot be written") << true << QStringList{"无此目录/供应商.xls"} << "" << true;
-        QTest::newRow("empty grid: no dialog") << false << QStringList{"供应商.xls"} << "" << false;
+        QTest::addColumn<bool>("opens");      // the desktop can open the file
+        QTest::newRow("written and opened") << true << QStringList{"供应商.xls"} << "供应商.xls" << false << true;
+        QTest::newRow("extension added") << true << QStringList{"供应商"} << "供应商.xls" << false << true;
+        QTest::newRow("cancelled") << true << QStringList{} << "" << false << true;
+        QTest::newRow("cannot be written") << true << QStringList{"无此目录/供应商.xls"} << "" << true << true;
+        QTest::newRow("empty grid: no dialog") << false << QStringList{"供应商.xls"} << "" << false << true;
+        QTest::newRow("written, desktop cannot open it") << true << QStringList{"供应商.xls"} << "供应商.xls" << false << false;
     }
     void exporting()
     {
@@ -121,7 +123,9 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(QString, written);
         QFETCH(bool, reported);
+        QFETCH(bool, opens);
         test::Fixture fx;
+        fx.ui().documentsOpen = opens;
         test::SeedReportData();
         G().print.htmlFragments = {QString(), "<tr>", "<td>", "</td>", "<td>", "</tr>"};
         Window win;
@@ -131,8 +135,10 @@ private slots:
 
         QCOMPARE(fx.ui().saveNames.size(), built ? 0 : answers.size());
         QCOMPARE(fx.ui().openedDocuments, written.isEmpty() ? QStringList() : QStringList{fx.path(written)});
-        QCOMPARE(fx.ui().messages.size(), reported ? 1 : 0);
+        QCOMPARE(fx.ui().messages.size(), reported || !opens ? 1 : 0);
         if (reported) QVERIFY(fx.ui().messages.first().startsWith(QStringLiteral("导出失败")));
+        // Not opened: the user is told where the file is.
+        if (!opens) QCOMPARE(fx.ui().messages.first(), QStringLiteral("报表已导出，但系统未能打开该文件。文件保存在：\n") + fx.path(written));
         if (!written.isEmpty()) {
             QFile f(fx.path(written));
             QVERIFY(f.open(QIODevice::ReadOnly));

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -229,5 +230,11 @@ void InstallBodyDrag(QWidget *window)
 }
 
 bool BodyDragEnabled(const QWidget *window) { return window && !window->property(kNoBodyDrag).toBool(); }
+
+void CloseOnEscape(QWidget *window)
+{
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
+}
 
 } // namespace orv

@@ -35,4 +35,7 @@ TipsCanvas *TipsPanel();
 void InstallBodyDrag(QWidget *window);
 bool BodyDragEnabled(const QWidget *window);
 
+// The Escape key closes the window as its close button does (pickers and detail windows).
+void CloseOnEscape(QWidget *window);
+
 } // namespace orv

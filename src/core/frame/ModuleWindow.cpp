@@ -13,7 +13,9 @@ ModuleWindow::ModuleWindow(const Frame &frame, QWidget *parent) : QWidget(parent
 {
     SetUpDrawnWindow(this, frame_.size.width(), frame_.size.height());
     setWindowTitle(frame_.title);
-    if (frame_.placement == Placement::OnCreation) PlaceChildWindow(this);
+    // Windows placed at each activation take their place now too: a place the window already
+    // holds when it first shows would reach no window manager, which then puts it where it likes.
+    if (frame_.placement != Placement::None) PlaceChildWindow(this);
 }
 
 void ModuleWindow::setAmountsRightUnits(const QList<QWidget *> &units)

@@ -43,7 +43,10 @@ BackupWindow::BackupWindow(QWidget *parent)
         ui_->画板2->raise();
         ProposeHistoryFolder();
     });
-    connect(u.按钮5, &QPushButton::clicked, this, [this] { ui_->画板3->raise(); });
+    connect(u.按钮5, &QPushButton::clicked, this, [this] {
+        ui_->目录框2->refresh();
+        ui_->画板3->raise();
+    });
 
     const QString here = CurrentFolder();
     u.驱动器框1->setDriveOf(here);
@@ -128,6 +131,10 @@ void BackupWindow::SaveHistoryCopy()
         return;
     }
     ui_->目录框1->refresh();
+    // The restore panel lists it too, in the folder that holds it.
+    const QString holder = QFileInfo(QDir::cleanPath(folder)).absolutePath();
+    ui_->驱动器框2->setDriveOf(holder);
+    ui_->目录框2->setPath(holder);
 
     const QDir to(folder);
     CopyCount c = CopyLibFilesInto(folder);
@@ -144,6 +151,10 @@ void BackupWindow::SaveHistoryCopy()
 void BackupWindow::RestoreHistoryCopy()
 {
     RecordStore::CommitAll();
+    if (ui_->编辑框2->text().isEmpty()) {
+        MessageBox(QStringLiteral("请先在目录框中选择要恢复的历史记录目录！"));
+        return;
+    }
     if (AskOkCancel(QStringLiteral("历史记录恢复将使数据库恢复到从前的记录，当前的数据库将彻底被刷新，还要继续吗？"), kAskCaption) != 0)
         return;
     const QString text = ui_->编辑框2->text();

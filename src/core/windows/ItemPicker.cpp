@@ -12,9 +12,7 @@
 #include "ui_BatchItemWindow.h"
 #include "ui_ItemDetailWindow.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QPointer>
 #include <QShowEvent>
 
 namespace orv {
@@ -125,6 +123,7 @@ ItemDetailWindow::ItemDetailWindow(QWidget *parent)
     ui_->批号框->setColumnWidth(0, 200);
     ui_->批号框->setColumnWidth(1, 160);
     connect(ui_->图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this);
     ShowItemDetail();
 }
 
@@ -165,29 +164,16 @@ void ItemDetailWindow::ShowItemDetail()
 
 // ---- entry points ----
 
-namespace {
-// Runs a picker modally; the window that opened it comes back to the front afterwards, with its
-// focus and tips (otherwise the main window of the large layout would cover it).
-void RunFromCaller(QWidget *picker)
-{
-    const QPointer<QWidget> caller = QApplication::activeWindow();
-    RunModal(picker);
-    if (!caller || !caller->isVisible()) return;
-    caller->raise();
-    caller->activateWindow();
-}
-} // namespace
-
 void InstallItemPickers()
 {
     SetPicker(PickerId::Item, [] {
         BatchItemWindow picker;
         Modules::Track(ModuleId::BatchItem, &picker);
-        RunFromCaller(&picker);
+        RunModal(&picker);
     });
     SetPicker(PickerId::ItemDetail, [] {
         ItemDetailWindow detail;
-        RunFromCaller(&detail);
+        RunModal(&detail);
     });
 }
 

@@ -28,6 +28,7 @@ void SetBase(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
+const QString kIncomplete = QStringLiteral("记录填写不完整，请选择库存性质！");
 const QString kBadNumber = QStringLiteral("数字输入错误，请输入不超过12位整数的数字！");
 
 } // namespace
@@ -67,7 +68,10 @@ ItemWindow::ItemWindow(QWidget *parent)
             ui_->组合框2->setEditText(QLatin1Char('/') + ui_->组合框2->currentText());
     });
     hooks_->onLostFocus(u.组合框6, [this] { ui_->编辑框3->setText(ui_->组合框6->currentText()); });
-    connect(u.按钮3, &QPushButton::clicked, this, &ItemWindow::BuildItemTree);
+    connect(u.按钮3, &QPushButton::clicked, this, [this] {
+        BuildItemTree();
+        FillCategoryLists();
+    });
     connect(u.按钮1, &QPushButton::clicked, this, &ItemWindow::CreateStockItem);
     connect(u.按钮4, &QPushButton::clicked, this, &ItemWindow::SaveStockItem);
     connect(u.按钮6, &QPushButton::clicked, this, &ItemWindow::DeleteStockItem);
@@ -84,6 +88,14 @@ ItemWindow::ItemWindow(QWidget *parent)
 }
 
 ItemWindow::~ItemWindow() = default;
+
+void ItemWindow::gotFocus() { FillCategoryLists(); }
+
+void ItemWindow::FillCategoryLists()
+{
+    FillNameList(ui_->组合框4, G().data.categorySource);
+    FillSeriesList(ui_->组合框3, ui_->组合框4->currentText());
+}
 
 void ItemWindow::onTreeSelection()
 {
@@ -166,6 +178,13 @@ void ItemWindow::SaveStockItem()
     // Nothing shown, or the number is no longer an item: saving would book batches for nothing.
     if (u.编辑框1->text().isEmpty() || LoadCurrentItem(number) == -1) {
         MessageBox(QStringLiteral("没有可保存的记录！"));
+        return;
+    }
+    // An item outside every category would be listed nowhere in the tree.
+    const QString category = u.组合框4->currentText();
+    if (category.isEmpty() || !G().data.categorySource->findFirst(CategoryCol::categoryName, category)) {
+        MessageBox(kIncomplete);
+        u.组合框4->setFocus(Qt::TabFocusReason);
         return;
     }
     // Number boxes hold plain decimals (or nothing): quantities two decimals, prices four.

@@ -24,7 +24,12 @@ public:
     void DeleteStockItem();
     void MaskSecretFields();
 
+protected:
+    void gotFocus() override;
+
 private:
+    // The category and series lists, read again (the settings window may have added some).
+    void FillCategoryLists();
     bool AskReprice() const;
     void onTreeSelection();
     void onTreeActivated(class QTreeWidgetItem *node);

@@ -14,7 +14,10 @@
 #include "ui_LoginWindow.h"
 
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <utility>
 
 namespace orv {
 
@@ -53,8 +56,27 @@ LoginWindow::~LoginWindow() = default;
 
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui_->编辑框2 && event->type() == QEvent::KeyPress)
+    QLineEdit *password = ui_->编辑框2;
+    if (watched != password) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
         CheckLogin(KeyCode(static_cast<QKeyEvent *>(event)));
+        break;
+    case QEvent::FocusIn:
+        // Coming to the box selects its whole text: typing replaces the stars, one Backspace clears them.
+        password->selectAll();
+        focusByClick_ = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+        break;
+    case QEvent::FocusOut:
+        focusByClick_ = false;
+        break;
+    case QEvent::MouseButtonPress:
+        // The click that brought the focus keeps the selection (the box would put the cursor there).
+        if (std::exchange(focusByClick_, false)) return true;
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

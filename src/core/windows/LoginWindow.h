@@ -38,6 +38,7 @@ private:
 
     std::unique_ptr<Ui::LoginWindow> ui_;
     DataSource *passwords_ = nullptr;
+    bool focusByClick_ = false; // the password box's focus came with a press still to be delivered
 };
 
 } // namespace orv

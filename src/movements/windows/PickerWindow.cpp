@@ -2,6 +2,7 @@
 
 #include "ui_PickerWindow.h"
 
+#include "core/frame/Frame.h"
 #include "core/state/Columns.h"
 #include "core/state/Globals.h"
 #include "platform/store/DataSource.h"
@@ -23,6 +24,7 @@ PickerWindow::PickerWindow(QWidget *parent)
     connect(ui->按钮1, &QPushButton::clicked, this, &PickerWindow::PickRequisition);
     connect(ui->框, &QTreeWidget::itemDoubleClicked, this, &PickerWindow::PickRequisition);
     connect(ui->图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this);
     ListRequisitions();
 }
 

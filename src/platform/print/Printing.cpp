@@ -122,6 +122,18 @@ QString PreviewActionText(const QString &text)
     return names.value(text);
 }
 
+// The toolkit's own (untranslated) text of a preview action, whether or not its translations are loaded.
+QString PreviewActionSource(const QString &shown)
+{
+    static const char *const sources[] = {"Next page", "Previous page", "First page", "Last page", "Fit width",
+                                          "Fit page", "Zoom in", "Zoom out", "Portrait", "Landscape",
+                                          "Show single page", "Show facing pages", "Show overview of all pages",
+                                          "Print", "Page setup"};
+    for (const char *source : sources)
+        if (shown == QLatin1String(source) || shown == QPrintPreviewDialog::tr(source)) return QLatin1String(source);
+    return QString();
+}
+
 QPageSize PaperOf(int kind)
 {
     switch (kind) {
@@ -477,7 +489,8 @@ void ShowPrintPreview(SheetView *grid)
         }
     };
     configure();
-    QPrintPreviewDialog dialog(&printer, grid->window());
+    QWidget *asking = AskingWindow();
+    QPrintPreviewDialog dialog(&printer, asking ? asking : grid->window());
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     // Inside the screen with its frame, also on an 800 x 600 one.
     dialog.resize(std::min(900, ScreenHeight() * 4 / 3 - 40), std::min(680, ScreenHeight() - 60));
@@ -487,7 +500,7 @@ void ShowPrintPreview(SheetView *grid)
     setup->setObjectName(QStringLiteral("printSetupAction"));
     QObject::connect(setup, &QAction::triggered, &dialog, [&] {
         PrintSetupDialog d(settings, printer.printerName(), &dialog);
-        if (d.exec() != QDialog::Accepted) return;
+        if (ExecDialog(d) != QDialog::Accepted) return;
         settings = d.settings();
         if (!d.printerName().isEmpty()) printer.setPrinterName(d.printerName());
         configure();
@@ -499,30 +512,32 @@ void ShowPrintPreview(SheetView *grid)
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         // The toolkit's own page set-up would bypass these settings: ours takes its place.
         QAction *pageSetup = nullptr;
+        QAction *print = nullptr;
         for (QAction *a : bar->actions()) {
-            const QString text = a->text();
-            if (text == QLatin1String("Page setup")) pageSetup = a;
-            else if (text == QLatin1String("Portrait") || text == QLatin1String("Landscape"))
+            const QString source = PreviewActionSource(a->text());
+            if (source == QLatin1String("Page setup")) pageSetup = a;
+            else if (source == QLatin1String("Print")) print = a;
+            else if (source == QLatin1String("Portrait") || source == QLatin1String("Landscape"))
                 QObject::connect(a, &QAction::triggered, &dialog,
-                                 [&settings, text] { settings.orientation = text == QLatin1String("Landscape") ? 1 : 0; });
-            if (const QString zh = PreviewActionText(text); !zh.isEmpty()) {
+                                 [&settings, source] { settings.orientation = source == QLatin1String("Landscape") ? 1 : 0; });
+            if (const QString zh = PreviewActionText(source); !zh.isEmpty()) {
                 a->setText(zh);
                 a->setToolTip(zh);
             }
         }
         if (pageSetup) {
             setup->setIcon(pageSetup->icon());
-            bar->insertAction(pageSetup, setup);
             pageSetup->setVisible(false);
-        } else {
-            bar->addAction(setup);
         }
-        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(setup)))
-            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        // First on the bar, so that no overflow of a narrow window hides it.
+        // Closing, the set-up and printing come first on the bar, so that no overflow of a narrow
+        // window hides them.
         QAction *first = bar->actions().value(0);
         bar->insertAction(first, close);
+        bar->insertAction(first, setup);
+        if (print) bar->insertAction(first, print);
         bar->insertSeparator(first);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(setup)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     } else {
         dialog.addAction(setup);
         dialog.addAction(close);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace orv {
@@ -17,7 +18,8 @@ public:
     // Runs a window modally (application-modal, own loop) until it closes.
     virtual void runModal(QWidget *window);
     virtual bool openDocument(const QString &path);
-    // Save-file dialog; "" when cancelled.
+    // Save-file dialog; "" when cancelled. A name typed without an extension gets the filter's
+    // first one before the dialog asks whether an existing file is replaced.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
 };
 
@@ -27,7 +29,19 @@ UiService &Ui();
 void SetUi(UiService *service);
 
 int ScreenHeight();
+// Runs a window modally; the window that was active before comes back to the front afterwards.
 void RunModal(QWidget *window);
+
+// The window that asks for a dialog: the active window, else the modal one in front. A dialog
+// is its child and gives it back the front when it closes: on its own the window manager would
+// activate the large layout's main window, which then covers the module window.
+QWidget *AskingWindow();
+// exec() of a dialog; the window it belongs to is raised and activated again afterwards.
+int ExecDialog(QDialog &dialog);
+
+// The program speaks Simplified Chinese: the default locale (dates, numbers of Qt's own
+// dialogs) and Qt's own translations.
+void UseChineseLocale();
 
 // Scripted double for tests: records every text shown, answers from queues.
 class ScriptedUi : public Scripted<UiService> {
@@ -36,11 +50,16 @@ public:
     // Called inside a modal run with the window; the window is closed afterwards if still open.
     std::function<void(QWidget *)> onModal;
     QStringList openedDocuments;
+    bool documentsOpen = true;                   // false: the desktop cannot open a document
     QStringList saveNames;                       // save dialog answers; default cancel
 
     int screenHeight() override { return height; }
     void runModal(QWidget *window) override;
-    bool openDocument(const QString &path) override { openedDocuments << path; return true; }
+    bool openDocument(const QString &path) override
+    {
+        openedDocuments << path;
+        return documentsOpen;
+    }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
 };
 

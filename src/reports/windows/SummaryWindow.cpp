@@ -102,10 +102,12 @@ void SummaryWindow::ExportSummary()
         WriteSpreadsheetFile(ScratchFilePath(), path, &error, [this](int p) { showProgress(p); });
     showProgress(0);
     setBusy(false);
-    if (result == ExportResult::Written)
-        Ui().openDocument(path);
-    else if (result != ExportResult::Nothing)
+    if (result == ExportResult::Written) {
+        if (!Ui().openDocument(path))
+            MessageBox(QStringLiteral("报表已导出，但系统未能打开该文件。文件保存在：\n") + path);
+    } else if (result != ExportResult::Nothing) {
         MessageBox(QStringLiteral("导出失败，文件未能写入！\n") + path);
+    }
 }
 
 } // namespace orv
