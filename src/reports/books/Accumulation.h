@@ -1,13 +1,19 @@
 #pragma once
 // The report accumulators and the accumulation pass shared by the summaries and the
-// statistics: one pass over each record file, each record looked up by key in hash maps,
-// so the cost grows with the number of records, not with items times records.
+// statistics: one pass over each record file, each record's keys resolved once to integer
+// indexes, the sums kept in contiguous arrays by those indexes, so the cost grows with the
+// number of records, not with items times records.
 #include <QDate>
-#include <QHash>
+#include <QHashFunctions>
 #include <QString>
+#include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace orv {
@@ -26,7 +32,12 @@ struct Period {
 // two-decimal figures add up to their exact two-decimal total.
 class Sum {
 public:
-    void add(double x);
+    void add(double x)
+    {
+        const double t = sum_ + x;
+        error_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+        sum_ = t;
+    }
     double value() const { return sum_ + error_; }
 
 private:
@@ -52,6 +63,92 @@ void ResetSummaryAccumulators();
 // Adds figures to the accumulators of the globals.
 void AddToAccumulators(const Figures &figures);
 
+// Texts, or pairs of texts, to values: an open-addressed table over one pool of characters,
+// for the look-ups of every record of a pass. A pair (a, b) is another key than (a + b, "").
+template <typename Value>
+class TextKeys {
+    static_assert(!std::is_same_v<Value, bool>, "values are kept in a vector: use quint8");
+
+public:
+    explicit TextKeys(int expected = 16) { rehash(size_t(std::max(expected, 8)) * 2); }
+    int count() const { return int(keys_.size()); }
+    // The value of the key; null when absent.
+    Value *find(QStringView a, QStringView b = {})
+    {
+        const Slot &s = slots_[probe(a, b, hashOf(a, b))];
+        return s.key < 0 ? nullptr : &values_[size_t(s.key)];
+    }
+    const Value *find(QStringView a, QStringView b = {}) const { return const_cast<TextKeys *>(this)->find(a, b); }
+    // Adds the key with the value unless present; the key's value either way.
+    Value &insert(QStringView a, QStringView b, const Value &value)
+    {
+        const size_t h = hashOf(a, b);
+        size_t i = probe(a, b, h);
+        if (slots_[i].key >= 0) return values_[size_t(slots_[i].key)];
+        if ((keys_.size() + 1) * 2 > slots_.size()) {
+            rehash(slots_.size() * 2);
+            i = probe(a, b, h);
+        }
+        slots_[i] = {h, int(keys_.size())};
+        keys_.push_back({pool_.size(), quint32(a.size()), quint32(b.size())});
+        if (!a.isEmpty()) pool_.insert(pool_.end(), a.utf16(), a.utf16() + a.size());
+        if (!b.isEmpty()) pool_.insert(pool_.end(), b.utf16(), b.utf16() + b.size());
+        values_.push_back(value);
+        return values_.back();
+    }
+    Value &insert(QStringView a, const Value &value) { return insert(a, {}, value); }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        int key = -1; // index into keys_ and values_
+    };
+    struct Key {
+        size_t offset;
+        quint32 a, b;
+    };
+    // Unseeded: a seed given to qHashBits costs several times the hash itself.
+    static size_t hashOf(QStringView a, QStringView b)
+    {
+        const size_t h = qHashBits(a.utf16(), size_t(a.size()) * 2);
+        if (b.isEmpty()) return h;
+        return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.utf16(), size_t(b.size()) * 2);
+    }
+    bool equals(const Key &k, QStringView a, QStringView b) const
+    {
+        if (k.a != quint32(a.size()) || k.b != quint32(b.size())) return false;
+        const char16_t *p = pool_.data() + k.offset;
+        return (k.a == 0 || std::memcmp(p, a.utf16(), size_t(k.a) * 2) == 0)
+            && (k.b == 0 || std::memcmp(p + k.a, b.utf16(), size_t(k.b) * 2) == 0);
+    }
+    // The slot of the key, or the empty slot where it belongs.
+    size_t probe(QStringView a, QStringView b, size_t h) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &s = slots_[i];
+            if (s.key < 0 || (s.hash == h && equals(keys_[size_t(s.key)], a, b))) return i;
+        }
+    }
+    void rehash(size_t minimum)
+    {
+        size_t n = 16;
+        while (n < minimum) n *= 2;
+        std::vector<Slot> old(n);
+        old.swap(slots_);
+        for (const Slot &s : old) {
+            if (s.key < 0) continue;
+            size_t i = s.hash & (n - 1);
+            while (slots_[i].key >= 0) i = (i + 1) & (n - 1);
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::vector<Key> keys_;
+    std::vector<char16_t> pool_;
+    std::vector<Value> values_;
+};
+
 // The stock file's items by number (the first row of a number, as LoadCurrentItem finds it).
 struct ItemInfo {
     int index = 0; // 0-based, in the order of first appearance
@@ -62,11 +159,18 @@ struct ItemInfo {
 class ItemIndex {
 public:
     ItemIndex(); // reads stockSource
-    const ItemInfo *find(const QString &itemNumber) const;
+    const ItemInfo *find(QStringView itemNumber) const;
+    // ItemInfo::index of the number, -1 when not in the stock file.
+    int indexOf(QStringView itemNumber) const
+    {
+        const int *i = index_.find(itemNumber);
+        return i ? *i : -1;
+    }
     int count() const { return int(items_.size()); }
+    const ItemInfo &at(int index) const { return items_[size_t(index)]; }
 
 private:
-    QHash<QString, int> index_; // small entries: the look-up of every record stays in cache
+    TextKeys<int> index_;
     std::vector<ItemInfo> items_;
 };
 
@@ -77,13 +181,16 @@ struct Restriction {
     bool passes(const QString &itemNumber, const ItemInfo *info) const;
 };
 
-// Reads date texts with a cache (the slip files repeat a few dates over many lines).
-class DateReader {
+// Whether date texts lie in a period, each distinct text read once (the slip files repeat a
+// few dates over many lines).
+class PeriodFilter {
 public:
-    QDate operator()(const QString &text);
+    explicit PeriodFilter(const Period &period) : period_(period) {}
+    bool operator()(const QString &dateText);
 
 private:
-    QHash<QString, QDate> cache_;
+    Period period_;
+    TextKeys<quint8> seen_{1024};
 };
 
 // The statistics: the six passes (stock, stock-in, stock-out, stocktaking, workshop stock,
@@ -92,29 +199,37 @@ private:
 Figures SumStatistics(const Restriction &restriction, const Period &period, bool withAmounts,
                       const Progress &progress = {});
 
-// The figures of the batches of one item, one entry per distinct batch number of the batch
-// file, in the order of its rows.
-class ItemBatches {
-public:
-    void add(const QString &batch);
-    Figures *find(const QString &batch);
-    const Figures *find(const QString &batch) const { return const_cast<ItemBatches *>(this)->find(batch); }
-
-private:
-    std::vector<QString> names_;
-    std::vector<Figures> figures_;
-    QHash<QString, int> index_; // for items with many batches
-};
-
-// The summaries' figures of a period, per item and per batch of the batch file (stock-in,
+// The summaries' figures of a period per item and per batch of the batch file (stock-in,
 // stock-out and stocktaking; workshop figures are per item only), amounts always added;
 // records of items not in the stock file are left out. One pass over each file; progress runs
 // from 0 to 100 over the files' rows.
-struct PeriodTotals {
-    std::vector<Figures> byItem;         // by ItemInfo::index
-    std::vector<ItemBatches> byBatch;    // by ItemInfo::index (when asked for)
-};
+class PeriodTotals;
 PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool byBatch,
                              const Progress &progress = {});
+class PeriodTotals {
+public:
+    Figures item(int index) const; // by ItemInfo::index
+    // One slot per distinct item and batch number of the batch file, in the order of its rows.
+    Figures batch(int slot) const;
+    // The slot of a batch-file row (1-based), -1 when its item is not in the stock file.
+    int slotOfBatchRow(int row) const { return row >= 1 && row <= int(batchSlots_.size()) ? batchSlots_[size_t(row - 1)] : -1; }
+    int itemOfSlot(int slot) const { return slotItems_[size_t(slot)]; }
+
+private:
+    friend PeriodTotals SumPeriodByItem(const ItemIndex &, const Period &, bool, const Progress &);
+    struct Pair {
+        Sum quantity, amount;
+        void add(double q, double value)
+        {
+            quantity.add(q);
+            amount.add(value);
+        }
+    };
+    std::vector<Pair> itemIn_, itemOut_, itemCount_;
+    std::vector<Sum> itemWorkshop_, itemLoss_;
+    std::vector<Pair> batchIn_, batchOut_, batchCount_;
+    std::vector<int> batchSlots_; // by batch-file row
+    std::vector<int> slotItems_;  // by slot: ItemInfo::index
+};
 
 } // namespace orv
