@@ -120,7 +120,7 @@ bool Restriction::passes(const QString &itemNumber, const ItemInfo *info) const
 
 bool PeriodFilter::operator()(const QString &dateText)
 {
-    if (const quint8 *in = seen_.find(dateText)) return *in;
+    if (const bool *in = seen_.find(dateText)) return *in;
     return seen_.insert(dateText, period_.contains(ToDate(dateText)));
 }
 
@@ -132,10 +132,10 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     PeriodFilter inPeriod(period);
     Meter none({}, 1);
     // Each distinct item number tested once.
-    TextKeys<quint8> passed(rx.depth == 0 ? 16 : items.count() + 16);
+    TextKeys<bool> passed(rx.depth == 0 ? 16 : items.count() + 16);
     auto passes = [&](const QString &number) -> bool {
         if (rx.depth == 0) return true;
-        if (const quint8 *p = passed.find(number)) return *p;
+        if (const bool *p = passed.find(number)) return *p;
         return passed.insert(number, rx.passes(number, items.find(number)));
     };
     auto amount = [&](Acc a, double value) {

@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <type_traits>
 #include <vector>
 
 namespace orv {
@@ -67,45 +65,43 @@ void AddToAccumulators(const Figures &figures);
 // for the look-ups of every record of a pass. A pair (a, b) is another key than (a + b, "").
 template <typename Value>
 class TextKeys {
-    static_assert(!std::is_same_v<Value, bool>, "values are kept in a vector: use quint8");
-
 public:
     explicit TextKeys(int expected = 16) { rehash(size_t(std::max(expected, 8)) * 2); }
-    int count() const { return int(keys_.size()); }
+    int count() const { return count_; }
     // The value of the key; null when absent.
     Value *find(QStringView a, QStringView b = {})
     {
-        const Slot &s = slots_[probe(a, b, hashOf(a, b))];
-        return s.key < 0 ? nullptr : &values_[size_t(s.key)];
+        Slot &s = slots_[probe(a, b, hashOf(a, b))];
+        return s.used ? &s.value : nullptr;
     }
     const Value *find(QStringView a, QStringView b = {}) const { return const_cast<TextKeys *>(this)->find(a, b); }
-    // Adds the key with the value unless present; the key's value either way.
+    // Adds the key with the value unless present; the key's value either way (valid up to the
+    // next insert).
     Value &insert(QStringView a, QStringView b, const Value &value)
     {
         const size_t h = hashOf(a, b);
         size_t i = probe(a, b, h);
-        if (slots_[i].key >= 0) return values_[size_t(slots_[i].key)];
-        if ((keys_.size() + 1) * 2 > slots_.size()) {
+        if (slots_[i].used) return slots_[i].value;
+        if (size_t(count_ + 1) * 2 > slots_.size()) {
             rehash(slots_.size() * 2);
             i = probe(a, b, h);
         }
-        slots_[i] = {h, int(keys_.size())};
-        keys_.push_back({pool_.size(), quint32(a.size()), quint32(b.size())});
-        if (!a.isEmpty()) pool_.insert(pool_.end(), a.utf16(), a.utf16() + a.size());
-        if (!b.isEmpty()) pool_.insert(pool_.end(), b.utf16(), b.utf16() + b.size());
-        values_.push_back(value);
-        return values_.back();
+        slots_[i] = {h, quint32(pool_.size()), quint32(a.size()), quint32(b.size()), true, value};
+        pool_.insert(pool_.end(), a.utf16(), a.utf16() + a.size());
+        pool_.insert(pool_.end(), b.utf16(), b.utf16() + b.size());
+        ++count_;
+        return slots_[i].value;
     }
     Value &insert(QStringView a, const Value &value) { return insert(a, {}, value); }
 
 private:
+    // A key and its value in one place: a look-up reads the slot and the key's characters.
     struct Slot {
         size_t hash = 0;
-        int key = -1; // index into keys_ and values_
-    };
-    struct Key {
-        size_t offset;
-        quint32 a, b;
+        quint32 offset = 0; // of the key's characters in pool_
+        quint32 a = 0, b = 0; // lengths
+        bool used = false;
+        Value value{};
     };
     // Unseeded: a seed given to qHashBits costs several times the hash itself.
     static size_t hashOf(QStringView a, QStringView b)
@@ -114,12 +110,12 @@ private:
         if (b.isEmpty()) return h;
         return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.utf16(), size_t(b.size()) * 2);
     }
-    bool equals(const Key &k, QStringView a, QStringView b) const
+    static bool same(const char16_t *p, QStringView v)
     {
-        if (k.a != quint32(a.size()) || k.b != quint32(b.size())) return false;
-        const char16_t *p = pool_.data() + k.offset;
-        return (k.a == 0 || std::memcmp(p, a.utf16(), size_t(k.a) * 2) == 0)
-            && (k.b == 0 || std::memcmp(p + k.a, b.utf16(), size_t(k.b) * 2) == 0);
+        const char16_t *q = v.utf16();
+        for (qsizetype i = 0, n = v.size(); i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
     }
     // The slot of the key, or the empty slot where it belongs.
     size_t probe(QStringView a, QStringView b, size_t h) const
@@ -127,7 +123,10 @@ private:
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot &s = slots_[i];
-            if (s.key < 0 || (s.hash == h && equals(keys_[size_t(s.key)], a, b))) return i;
+            if (!s.used) return i;
+            if (s.hash == h && s.a == quint32(a.size()) && s.b == quint32(b.size()) && same(pool_.data() + s.offset, a)
+                && same(pool_.data() + s.offset + s.a, b))
+                return i;
         }
     }
     void rehash(size_t minimum)
@@ -137,16 +136,15 @@ private:
         std::vector<Slot> old(n);
         old.swap(slots_);
         for (const Slot &s : old) {
-            if (s.key < 0) continue;
+            if (!s.used) continue;
             size_t i = s.hash & (n - 1);
-            while (slots_[i].key >= 0) i = (i + 1) & (n - 1);
+            while (slots_[i].used) i = (i + 1) & (n - 1);
             slots_[i] = s;
         }
     }
     std::vector<Slot> slots_;
-    std::vector<Key> keys_;
     std::vector<char16_t> pool_;
-    std::vector<Value> values_;
+    int count_ = 0;
 };
 
 // The stock file's items by number (the first row of a number, as LoadCurrentItem finds it).
@@ -190,7 +188,7 @@ public:
 
 private:
     Period period_;
-    TextKeys<quint8> seen_{1024};
+    TextKeys<bool> seen_{1024};
 };
 
 // The statistics: the six passes (stock, stock-in, stock-out, stocktaking, workshop stock,
