@@ -9,6 +9,7 @@
 #include "core/state/DataFiles.h"
 #include "core/state/Globals.h"
 #include "core/state/Schema.h"
+#include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -254,6 +255,7 @@ int main(int argc, char **argv)
     window.findChild<QDateEdit *>(QStringLiteral("日期框2"))->setDate(half.end);
     auto *build = window.findChild<QPushButton *>(QStringLiteral("按钮3"));
     auto *grid = window.findChild<QTableView *>(QStringLiteral("表格1"));
+    auto *table = window.findChild<DataSource *>(QStringLiteral("数据表"));
 
     // ---- the same sums in SQL over the same files, the period's dates listed as text ----
     QByteArray in = "(";
@@ -320,6 +322,7 @@ int main(int argc, char **argv)
             QApplication::processEvents(); // the grid painted
         });
         windowRows = grid->model()->rowCount();
+        table->bind(QString()); // the works below replace the scratch file without the grid on it
         report("report 3, by batch (books)", SummaryReport::StockByBatch);
         times.time("  SQL GROUP BY item and batch (report 3's)", [&] { byBatchGroups = sqlByBatch(); });
         statistics("statistics, all", {kAllCategories, kAllSeries, kAllItems, kAllBatches});
