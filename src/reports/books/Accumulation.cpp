@@ -7,6 +7,7 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
 
+#include <array>
 #include <cmath>
 
 namespace orv {
@@ -290,22 +291,46 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
         }
         for (auto *v : {&t.batchIn_, &t.batchOut_, &t.batchCount_}) v->resize(t.slotItems_.size());
     }
-    // Every distinct pair is looked up in the stock file once.
-    auto resolve = [&](const QString &item, const QString &batch) {
-        if (const Key *k = keys.find(item, batch)) return *k;
-        return keys.insert(item, batch, Key{items.indexOf(item), -1});
+    // The lines are taken in groups: the look-ups and sums of a group are fetched from memory
+    // together, then added in file order. Every distinct item (and batch) is looked up in the
+    // stock file once.
+    struct Line {
+        QString item, batch;
+        double quantity = 0, value = 0;
+        size_t hash = 0;
+        Key key;
     };
-
+    std::array<Line, 16> group;
+    size_t grouped = 0;
     auto slips = [&](const DataSource *s, std::vector<Pair> &byItem, std::vector<Pair> &byBatchSlot) {
+        auto flush = [&] {
+            for (size_t i = 0; i < grouped; ++i) keys.prefetchKey(group[i].hash);
+            for (size_t i = 0; i < grouped; ++i) {
+                Line &l = group[i];
+                const Key *k = keys.find(l.item, l.batch, l.hash);
+                l.key = k ? *k : keys.insert(l.item, l.batch, l.hash, Key{items.indexOf(l.item), -1});
+                if (l.key.item >= 0) __builtin_prefetch(&byItem[size_t(l.key.item)]);
+                if (l.key.slot >= 0) __builtin_prefetch(&byBatchSlot[size_t(l.key.slot)]);
+            }
+            for (size_t i = 0; i < grouped; ++i) {
+                const Line &l = group[i];
+                if (l.key.item < 0) continue;
+                byItem[size_t(l.key.item)].add(l.quantity, l.value);
+                if (l.key.slot >= 0) byBatchSlot[size_t(l.key.slot)].add(l.quantity, l.value);
+            }
+            grouped = 0;
+        };
         ForEachRowInPeriod(s, StockInCol::date, inPeriod, meter, [&](int r) {
-            const QString item = s->cell(r, StockInCol::itemNumber);
-            const Key k = byBatch ? resolve(item, s->cell(r, StockInCol::batchNumber)) : Key{items.indexOf(item), -1};
-            if (k.item < 0) return;
-            const double q = ToNumber(s->cell(r, StockInCol::quantity));
-            const double value = q * ToNumber(s->cell(r, StockInCol::unitPrice));
-            byItem[size_t(k.item)].add(q, value);
-            if (k.slot >= 0) byBatchSlot[size_t(k.slot)].add(q, value);
+            Line &l = group[grouped++];
+            l.item = s->cell(r, StockInCol::itemNumber);
+            if (byBatch) l.batch = s->cell(r, StockInCol::batchNumber);
+            l.quantity = ToNumber(s->cell(r, StockInCol::quantity));
+            l.value = l.quantity * ToNumber(s->cell(r, StockInCol::unitPrice));
+            l.hash = keys.hashOf(l.item, l.batch);
+            keys.prefetch(l.hash);
+            if (grouped == group.size()) flush();
         });
+        flush();
     };
     slips(g.data.stockInSource, t.itemIn_, t.batchIn_);
     slips(g.data.stockOutSource, t.itemOut_, t.batchOut_);

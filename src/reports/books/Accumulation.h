@@ -68,18 +68,19 @@ class TextKeys {
 public:
     explicit TextKeys(int expected = 16) { rehash(size_t(std::max(expected, 8)) * 2); }
     int count() const { return count_; }
-    // The value of the key; null when absent.
-    Value *find(QStringView a, QStringView b = {})
+    // The value of the key; null when absent. h, when given, is hashOf(a, b).
+    Value *find(QStringView a, QStringView b = {}) { return find(a, b, hashOf(a, b)); }
+    Value *find(QStringView a, QStringView b, size_t h)
     {
-        Slot &s = slots_[probe(a, b, hashOf(a, b))];
+        Slot &s = slots_[probe(a, b, h)];
         return s.used ? &s.value : nullptr;
     }
     const Value *find(QStringView a, QStringView b = {}) const { return const_cast<TextKeys *>(this)->find(a, b); }
     // Adds the key with the value unless present; the key's value either way (valid up to the
     // next insert).
-    Value &insert(QStringView a, QStringView b, const Value &value)
+    Value &insert(QStringView a, QStringView b, const Value &value) { return insert(a, b, hashOf(a, b), value); }
+    Value &insert(QStringView a, QStringView b, size_t h, const Value &value)
     {
-        const size_t h = hashOf(a, b);
         size_t i = probe(a, b, h);
         if (slots_[i].used) return slots_[i].value;
         if (size_t(count_ + 1) * 2 > slots_.size()) {
@@ -94,6 +95,22 @@ public:
     }
     Value &insert(QStringView a, const Value &value) { return insert(a, {}, value); }
 
+    // Unseeded: a seed given to qHashBits costs several times the hash itself.
+    static size_t hashOf(QStringView a, QStringView b = {})
+    {
+        const size_t h = qHashBits(a.utf16(), size_t(a.size()) * 2);
+        if (b.isEmpty()) return h;
+        return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.utf16(), size_t(b.size()) * 2);
+    }
+    // Starts loading the first slot of a hash from memory, for a look-up a few records later.
+    void prefetch(size_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+    // Once that slot is in cache: starts loading the characters of the key it holds.
+    void prefetchKey(size_t h) const
+    {
+        const Slot &s = slots_[h & (slots_.size() - 1)];
+        if (s.used) __builtin_prefetch(pool_.data() + s.offset);
+    }
+
 private:
     // A key and its value in one place: a look-up reads the slot and the key's characters.
     struct Slot {
@@ -103,13 +120,6 @@ private:
         bool used = false;
         Value value{};
     };
-    // Unseeded: a seed given to qHashBits costs several times the hash itself.
-    static size_t hashOf(QStringView a, QStringView b)
-    {
-        const size_t h = qHashBits(a.utf16(), size_t(a.size()) * 2);
-        if (b.isEmpty()) return h;
-        return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.utf16(), size_t(b.size()) * 2);
-    }
     static bool same(const char16_t *p, QStringView v)
     {
         const char16_t *q = v.utf16();
