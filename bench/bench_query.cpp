@@ -1,8 +1,10 @@
 // The combined query over a large stock-out file, against the same question asked of the file
-// in SQL, in one run: bench_query [ROWS] [ITEMS] [SOURCE_DIR]
+// in SQL, in one run: bench_query [ROWS] [ITEMS] [ROUNDS]
 // Builds 出库记录 with ROWS lines (slips of 1 to 5 lines, ten years of dates in file order) and
 // 库存库 with ITEMS items in a temporary installation, then times the scans, the window's list
-// and the SQL queries (SQLite opened as the record store opens it).
+// and the SQL queries (SQLite opened as the record store opens it; the period given to SQL as
+// its dates' texts). Each case runs ROUNDS (default 5) rounds in which the four take turns;
+// the figures are the medians.
 #include "core/state/DataFiles.h"
 #include "core/state/Globals.h"
 #include "core/state/Schema.h"
@@ -112,40 +114,47 @@ void BuildStock(const QString &path, int items)
     sqlite3_close(db);
 }
 
+// The period's days as date texts, the way the files write them: an IN list, so that SQL
+// compares stored texts and parses no date per row.
+QByteArray DateList(const QDate &from, const QDate &to)
+{
+    QByteArray in = "(";
+    for (QDate d = from; d <= to; d = d.addDays(1)) in += (in.size() > 1 ? ",'" : "'") + DateText(d).toUtf8() + "'";
+    return in + ')';
+}
+
 // The period query of the stock-out list in SQL: the first row of each slip (its number differs
-// from the row above), its date read from the date text, the word in columns 1 to 9.
-const char *kSlipSql =
-    "SELECT c1, c3, c2, c4, c10 FROM ("
-    "  SELECT \"流水号\" c1, \"出库对象\" c2, \"出库时间\" c3, \"出库方式\" c4, \"编号\" c5, \"数量\" c6, \"单价\" c7,"
-    "         \"出库批号\" c8, \"凭证单号\" c9, \"备注\" c10, lag(\"流水号\") OVER (ORDER BY rowid) prev FROM data)"
-    " WHERE c1 <> '' AND (prev IS NULL OR prev <> c1)"
-    "   AND CAST(c3 AS INTEGER) * 10000 + CAST(substr(c3, instr(c3, '年') + 1) AS INTEGER) * 100"
-    "       + CAST(substr(c3, instr(c3, '月') + 1) AS INTEGER) BETWEEN ?1 AND ?2"
-    "   AND (?3 = '' OR instr(c1 || c2 || c3 || c4 || c5 || c6 || c7 || c8 || c9, ?3) > 0)";
+// from the row above), dated in the period, the word in columns 1 to 9.
+QByteArray SlipSql(const QByteArray &dates)
+{
+    return "SELECT c1, c3, c2, c4, c10 FROM ("
+           "  SELECT \"流水号\" c1, \"出库对象\" c2, \"出库时间\" c3, \"出库方式\" c4, \"编号\" c5, \"数量\" c6, \"单价\" c7,"
+           "         \"出库批号\" c8, \"凭证单号\" c9, \"备注\" c10, lag(\"流水号\") OVER (ORDER BY rowid) prev FROM data)"
+           " WHERE c1 <> '' AND (prev IS NULL OR prev <> c1) AND c3 IN " + dates
+        + "   AND (?1 = '' OR instr(c1 || c2 || c3 || c4 || c5 || c6 || c7 || c8 || c9, ?1) > 0)";
+}
 
 // The same with the row above looked up by rowid, only for the rows in the period.
-const char *kSlipLookupSql =
-    "SELECT \"流水号\", \"出库时间\", \"出库对象\", \"出库方式\", \"备注\" FROM data a"
-    " WHERE CAST(\"出库时间\" AS INTEGER) * 10000 + CAST(substr(\"出库时间\", instr(\"出库时间\", '年') + 1) AS INTEGER) * 100"
-    "       + CAST(substr(\"出库时间\", instr(\"出库时间\", '月') + 1) AS INTEGER) BETWEEN ?1 AND ?2"
-    "   AND \"流水号\" <> ''"
-    "   AND \"流水号\" IS NOT (SELECT b.\"流水号\" FROM data b WHERE b.rowid < a.rowid ORDER BY b.rowid DESC LIMIT 1)"
-    "   AND (?3 = '' OR instr(\"流水号\" || \"出库对象\" || \"出库时间\" || \"出库方式\" || \"编号\" || \"数量\""
-    "        || \"单价\" || \"出库批号\" || \"凭证单号\", ?3) > 0)"
-    " ORDER BY a.rowid";
+QByteArray SlipLookupSql(const QByteArray &dates)
+{
+    return "SELECT \"流水号\", \"出库时间\", \"出库对象\", \"出库方式\", \"备注\" FROM data a"
+           " WHERE \"出库时间\" IN " + dates
+        + "   AND \"流水号\" <> ''"
+          "   AND \"流水号\" IS NOT (SELECT b.\"流水号\" FROM data b WHERE b.rowid < a.rowid ORDER BY b.rowid DESC LIMIT 1)"
+          "   AND (?1 = '' OR instr(\"流水号\" || \"出库对象\" || \"出库时间\" || \"出库方式\" || \"编号\" || \"数量\""
+          "        || \"单价\" || \"出库批号\" || \"凭证单号\", ?1) > 0)"
+          " ORDER BY a.rowid";
+}
 
-int SqlSlips(sqlite3 *db, const char *sql, const QDate &from, const QDate &to, const QString &word)
+int SqlSlips(sqlite3 *db, const QByteArray &sql, const QString &word)
 {
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         return -1;
     }
-    auto key = [](const QDate &d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
-    sqlite3_bind_int(st, 1, key(from));
-    sqlite3_bind_int(st, 2, key(to));
     const QByteArray w = word.toUtf8();
-    sqlite3_bind_text(st, 3, w.constData(), int(w.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, w.constData(), int(w.size()), SQLITE_TRANSIENT);
     QVector<QueryRow> rows;
     while (sqlite3_step(st) == SQLITE_ROW) {
         QueryRow r;
@@ -157,23 +166,27 @@ int SqlSlips(sqlite3 *db, const char *sql, const QDate &from, const QDate &to, c
     return int(rows.size());
 }
 
-// Best of three runs, in milliseconds.
-double Best(const std::function<int()> &run, int *count)
+// Milliseconds of one run; the count it gave.
+double Ms(const std::function<int()> &run, int *count)
 {
-    double best = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        *count = run();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    QElapsedTimer t;
+    t.start();
+    *count = run();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     const int items = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
@@ -216,38 +229,48 @@ int main(int argc, char **argv)
     auto *go = window.findChild<QPushButton *>(QStringLiteral("按钮2"));
     auto *list = window.findChild<QTreeWidget *>(QStringLiteral("框"));
 
-    std::printf("%-24s %7s %8s %10s %12s %12s %10s\n", "stock-out period query", "slips", "scan ms", "window ms",
-                "SQL lag ms", "SQL prev ms", "window/SQL");
+    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 5;
+    std::printf("%-24s %7s %8s %10s %12s %12s %10s   (medians of %d rounds)\n", "stock-out period query", "slips", "scan ms",
+                "window ms", "SQL lag ms", "SQL prev ms", "window/SQL", rounds);
     for (const Case &c : cases) {
         QueryFilter f;
         f.from = c.from;
         f.to = c.to;
         f.word = c.word;
-        int scanned = 0, listed = 0, sql = 0;
-        const double scanMs = Best([&] { return int(RunQueryScan(QueryType::StockOut, f).size()); }, &scanned);
-        const double windowMs = Best(
-            [&] {
-                type->setCurrentIndex(int(QueryType::StockOut));
-                from->setDate(c.from);
-                to->setDate(c.to);
-                word->setText(c.word);
-                go->click();
-                return list->topLevelItemCount();
-            },
-            &listed);
-        int sql2 = 0;
-        const double lagMs = Best([&] { return SqlSlips(db, kSlipSql, c.from, c.to, c.word); }, &sql);
-        const double prevMs = Best([&] { return SqlSlips(db, kSlipLookupSql, c.from, c.to, c.word); }, &sql2);
+        const QByteArray dates = DateList(c.from, c.to);
+        const QByteArray lagSql = SlipSql(dates), prevSql = SlipLookupSql(dates);
+        std::vector<double> scanMs, windowMs, lagMs, prevMs;
+        int scanned = 0, listed = 0, sql = 0, sql2 = 0;
+        for (int round = 0; round < rounds; ++round) {
+            scanMs.push_back(Ms([&] { return int(RunQueryScan(QueryType::StockOut, f).size()); }, &scanned));
+            windowMs.push_back(Ms(
+                [&] {
+                    type->setCurrentIndex(int(QueryType::StockOut));
+                    from->setDate(c.from);
+                    to->setDate(c.to);
+                    word->setText(c.word);
+                    go->click();
+                    return list->topLevelItemCount();
+                },
+                &listed));
+            lagMs.push_back(Ms([&] { return SqlSlips(db, lagSql, c.word); }, &sql));
+            prevMs.push_back(Ms([&] { return SqlSlips(db, prevSql, c.word); }, &sql2));
+        }
         if (scanned != sql || listed != sql || sql2 != sql)
             std::printf("  counts differ: scan %d, window %d, SQL %d and %d\n", scanned, listed, sql, sql2);
-        const double sqlMs = std::min(lagMs, prevMs);
-        std::printf("%-24s %7d %8.1f %10.1f %12.1f %12.1f %10.2f\n", c.name, listed, scanMs, windowMs, lagMs, prevMs,
-                    windowMs / sqlMs);
+        const double sqlMs = std::min(Median(lagMs), Median(prevMs));
+        std::printf("%-24s %7d %8.1f %10.1f %12.1f %12.1f %10.2f\n", c.name, listed, Median(scanMs), Median(windowMs),
+                    Median(lagMs), Median(prevMs), Median(windowMs) / sqlMs);
     }
     sqlite3_close(db);
 
+    auto median = [&](const std::function<int()> &run, int *count) {
+        std::vector<double> ms;
+        for (int round = 0; round < rounds; ++round) ms.push_back(Ms(run, count));
+        return Median(ms);
+    };
     int stockRows = 0;
-    const double stockMs = Best(
+    const double stockMs = median(
         [&] {
             type->setCurrentIndex(int(QueryType::Stock));
             word->clear();
@@ -256,14 +279,14 @@ int main(int argc, char **argv)
         },
         &stockRows);
     int alarmRows = 0;
-    const double alarmMs = Best(
+    const double alarmMs = median(
         [&] {
             type->setCurrentIndex(int(QueryType::StockAlarm));
             go->click();
             return list->topLevelItemCount();
         },
         &alarmRows);
-    std::printf("\nstock items: %d listed in %.1f ms; stock alarm: %d listed in %.1f ms (window, best of 3)\n", stockRows,
+    std::printf("\nstock items: %d listed in %.1f ms; stock alarm: %d listed in %.1f ms (window, medians)\n", stockRows,
                 stockMs, alarmRows, alarmMs);
     return 0;
 }

@@ -1,25 +1,38 @@
 // Timings of the summaries, the statistics and the spreadsheet export on large record files,
 // against the equivalent SQL GROUP BY over the same files in the same run (run by hand):
-//   bench_reports [ITEMS [LINES]]     defaults: 20000 items (5 batches each), 1000000 lines
+//   bench_reports [ITEMS [LINES [ROUNDS]]]     defaults: 20000 items (5 batches each), 1000000 lines, 5 rounds
 // Writes the record files straight into a temporary installation (one table of text fields
-// and the field list), binds them as the main window does, then times each report.
+// and the field list), binds them as the main window does, then runs rounds in which every
+// report and its SQL counterpart take turns; the figures are the medians over the rounds.
+// The by-batch report is timed both as the books build it and through the summaries window
+// (build, re-bind of the grid to the scratch file, grid shown).
 #include "core/state/DataFiles.h"
 #include "core/state/Globals.h"
 #include "core/state/Schema.h"
+#include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
+#include "platform/ui/Dialogs.h"
 #include "reports/books/SpreadsheetFile.h"
 #include "reports/books/Statistics.h"
 #include "reports/books/SummaryReports.h"
+#include "reports/windows/SummaryWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <random>
 #include <sqlite3.h>
 
@@ -27,10 +40,12 @@ using namespace orv;
 
 namespace {
 
+// Opened with the pragmas the record store uses.
 sqlite3 *OpenLikeTheStore(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
     return db;
 }
@@ -65,7 +80,7 @@ QByteArray Money(std::mt19937 &rng, int maxCents) { return Fixed2(double(rng() %
 
 double Seconds(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-// Processor time of this process: on a busy machine the fairer figure.
+// Processor time of this process: on a busy machine the steadier figure.
 double CpuSeconds()
 {
     timespec ts{};
@@ -73,23 +88,51 @@ double CpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Runs work three times; the shortest wall time and processor time.
-template <typename Work>
-std::pair<double, double> Best(Work &&work)
+double Median(std::vector<double> v)
 {
-    double wall = 1e9, cpu = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Wall and processor times of named works over the rounds, kept in the order first timed.
+class Timings {
+public:
+    void time(const std::string &name, const std::function<void()> &work)
+    {
+        auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Row &r) { return r.name == name; });
+        if (it == rows_.end()) it = rows_.insert(rows_.end(), Row{name, {}, {}});
         QElapsedTimer t;
         const double c0 = CpuSeconds();
         t.start();
         work();
-        wall = std::min(wall, Seconds(t));
-        cpu = std::min(cpu, CpuSeconds() - c0);
+        it->wall.push_back(Seconds(t));
+        it->cpu.push_back(CpuSeconds() - c0);
     }
-    return {wall, cpu};
-}
+    double wall(const std::string &name) const { return Median(find(name).wall); }
+    double cpu(const std::string &name) const { return Median(find(name).cpu); }
+    void print() const
+    {
+        std::printf("%-44s %9s %9s %9s %9s\n", "median over the rounds", "wall s", "cpu s", "min wall", "max wall");
+        for (const Row &r : rows_)
+            std::printf("%-44s %9.3f %9.3f %9.3f %9.3f\n", r.name.c_str(), Median(r.wall), Median(r.cpu),
+                        *std::min_element(r.wall.begin(), r.wall.end()), *std::max_element(r.wall.begin(), r.wall.end()));
+    }
 
-// Runs a query to its end; returns the rows it gave.
+private:
+    struct Row {
+        std::string name;
+        std::vector<double> wall, cpu;
+    };
+    const Row &find(const std::string &name) const
+    {
+        return *std::find_if(rows_.begin(), rows_.end(), [&](const Row &r) { return r.name == name; });
+    }
+    std::vector<Row> rows_;
+};
+
+// Runs a query to its end, taking every column of every row as a caller would; the rows.
 int Query(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *st = nullptr;
@@ -98,7 +141,17 @@ int Query(sqlite3 *db, const QByteArray &sql)
         return -1;
     }
     int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) ++n;
+    std::vector<QByteArray> texts;
+    static volatile double sum = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        for (int c = 0; c < columns; ++c)
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                texts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            else
+                sum = sum + sqlite3_column_double(st, c);
+    }
     sqlite3_finalize(st);
     return n;
 }
@@ -107,14 +160,17 @@ int Query(sqlite3 *db, const QByteArray &sql)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int items = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int lines = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const int batchesPerItem = 5;
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     const QString lib = dir.path() + "/lib";
     CreateRecordFiles(lib, true);
+    ScopedScriptedUi ui;
 
     // ---- the files ----
     QElapsedTimer t;
@@ -187,59 +243,52 @@ int main(int argc, char **argv)
     f[5] = "</tr>";
 
     const Period half{QDate(2021, 1, 1), QDate(2021, 6, 30)};
-    auto report = [&](const char *name, SummaryReport r) {
-        bool ok = true;
-        const auto [wall, cpu] = Best([&] { ok = BuildSummaryReport(r, half) && ok; });
-        std::printf("%-30s %6.2f s wall %6.2f s cpu  (%s, %d rows)\n", name, wall, cpu, ok ? "written" : "FAILED",
-                    int(RecordStore::Open(ScratchFilePath())->rowCount()));
-        return cpu;
-    };
-    auto statistics = [&](const char *name, const StatisticsFilters &filters) {
-        DataSource table;
-        table.resize(15, 6);
-        const auto [wall, cpu] = Best([&] { RunStatistics(&table, half, filters); });
-        std::printf("%-30s %6.2f s wall %6.2f s cpu  (in %s, out %s)\n", name, wall, cpu, qPrintable(Fixed2(G().report.inQuantity)),
-                    qPrintable(Fixed2(G().report.outQuantity)));
-        return cpu;
-    };
 
-    std::printf("\nperiod 2021-01-01 to 2021-06-30; best of three runs\n");
-    const double stockSummary = report("stock summary (report 1)", SummaryReport::Stock);
-    const double all = statistics("statistics, all", {kAllCategories, kAllSeries, kAllItems, kAllBatches});
-    statistics("statistics, one category", {"分类3", kAllSeries, kAllItems, kAllBatches});
-    statistics("statistics, one batch", {"分类3", "系列3", "A00003", "B2"});
-    report("stock by batch (report 3)", SummaryReport::StockByBatch);
-    report("stock-in lines (report 8)", SummaryReport::StockInDetails);
-    report("supplier lines (report 4)", SummaryReport::SupplierSupplies);
+    // The summaries window, report 3 chosen, over the period.
+    SummaryWindow window;
+    window.resize(1024, 768);
+    window.show();
+    QApplication::processEvents();
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("总树"));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(int(SummaryReport::StockByBatch) - 1));
+    window.findChild<QDateEdit *>(QStringLiteral("日期框1"))->setDate(half.start);
+    window.findChild<QDateEdit *>(QStringLiteral("日期框2"))->setDate(half.end);
+    auto *build = window.findChild<QPushButton *>(QStringLiteral("按钮3"));
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("表格1"));
+    auto *table = window.findChild<DataSource *>(QStringLiteral("数据表"));
 
-    // The export of the batch report (one row per batch).
-    report("stock by batch, for the export", SummaryReport::StockByBatch);
-    ExportResult written = ExportResult::Failed;
-    const auto [exportWall, exportCpu] =
-        Best([&] { written = WriteSpreadsheetFile(ScratchFilePath(), dir.path() + "/batches.xls"); });
-    std::printf("%-30s %6.2f s wall %6.2f s cpu  (%s, %.1f MB)\n", "export of the batch report", exportWall, exportCpu,
-                written == ExportResult::Written ? "written" : "FAILED",
-                double(QFileInfo(dir.path() + "/batches.xls").size()) / 1e6);
-
-    // ---- the same sums in SQL over the same files ----
+    // ---- the same sums in SQL over the same files, the period's dates listed as text ----
     QByteArray in = "(";
     for (QDate d = half.start; d <= half.end; d = d.addDays(1)) in += (in.size() > 1 ? ",'" : "'") + Utf8(DateText(d)) + "'";
     in += ')';
     auto db = [&](const char *file) { return OpenLikeTheStore(QDir(lib).filePath(QString::fromUtf8(file) + ".edb")); };
-    sqlite3 *stock = db("库存库"), *sin = db("入库记录"), *sout = db("出库记录"), *count = db("盘点记录"),
-            *shop = db("车间仓库"), *loss = db("车间损耗库");
-    int groups = 0;
-    const auto [sqlStockWall, sqlStock] = Best([&] {
-        groups = Query(stock, "SELECT 库存编号, 库存分类, 系列名, 名称, 单价, 数量 FROM data");
+    sqlite3 *stock = db("库存库"), *batches = db("批号库"), *sin = db("入库记录"), *sout = db("出库记录"),
+            *count = db("盘点记录"), *shop = db("车间仓库"), *loss = db("车间损耗库");
+    const QByteArray countItem = "CASE WHEN instr(盘点编号,'-') THEN substr(盘点编号,1,instr(盘点编号,'-')-1) ELSE 盘点编号 END";
+    auto sqlByItem = [&] {
+        int groups = Query(stock, "SELECT 库存编号, 库存分类, 系列名, 名称, 单价, 数量 FROM data");
         groups += Query(sin, "SELECT 编号, SUM(数量), SUM(数量*单价) FROM data WHERE 入库时间 IN " + in + " GROUP BY 编号");
         groups += Query(sout, "SELECT 编号, SUM(数量), SUM(数量*单价) FROM data WHERE 出库时间 IN " + in + " GROUP BY 编号");
-        groups += Query(count, "SELECT CASE WHEN instr(盘点编号,'-') THEN substr(盘点编号,1,instr(盘点编号,'-')-1) ELSE 盘点编号 END AS k,"
-                               " SUM(盘点数量) FROM data WHERE 盘点日期 IN " + in + " GROUP BY k");
+        groups += Query(count, "SELECT " + countItem + " AS k, SUM(盘点数量) FROM data WHERE 盘点日期 IN " + in + " GROUP BY k");
         groups += Query(shop, "SELECT itemNumber, SUM(quantity) FROM data GROUP BY itemNumber");
         groups += Query(loss, "SELECT itemNumber, SUM(lossQuantity) FROM data WHERE lossDate IN " + in + " GROUP BY itemNumber");
-    });
-    std::printf("\nSQL GROUP BY per item (report 1's figures) %6.2f s wall %6.2f s cpu  (%d groups)\n", sqlStockWall, sqlStock, groups);
-    const auto [sqlAllWall, sqlAll] = Best([&] {
+        return groups;
+    };
+    // Report 3's figures: the stock-in, stock-out and stocktaking sums per item and batch, the
+    // workshop sums per item, beside the item and batch rows.
+    auto sqlByBatch = [&] {
+        int groups = Query(stock, "SELECT 库存编号, 库存分类, 系列名, 名称, 单价 FROM data");
+        groups += Query(batches, "SELECT itemNumber, batchNumber, quantity FROM data");
+        groups += Query(sin, "SELECT 编号, 入库批号, SUM(数量), SUM(数量*单价) FROM data WHERE 入库时间 IN " + in
+                                 + " GROUP BY 编号, 入库批号");
+        groups += Query(sout, "SELECT 编号, 出库批号, SUM(数量), SUM(数量*单价) FROM data WHERE 出库时间 IN " + in
+                                  + " GROUP BY 编号, 出库批号");
+        groups += Query(count, "SELECT 盘点编号, SUM(盘点数量) FROM data WHERE 盘点日期 IN " + in + " GROUP BY 盘点编号");
+        groups += Query(shop, "SELECT itemNumber, SUM(quantity) FROM data GROUP BY itemNumber");
+        groups += Query(loss, "SELECT itemNumber, SUM(lossQuantity) FROM data WHERE lossDate IN " + in + " GROUP BY itemNumber");
+        return groups;
+    };
+    auto sqlByMode = [&] {
         Query(stock, "SELECT SUM(数量), SUM(数量*单价) FROM data");
         for (sqlite3 *d : {sin, sout}) {
             const QByteArray date = d == sin ? "入库时间" : "出库时间";
@@ -249,10 +298,59 @@ int main(int argc, char **argv)
         Query(count, "SELECT SUM(盘点数量) FROM data WHERE 盘点日期 IN " + in);
         Query(shop, "SELECT SUM(quantity) FROM data");
         Query(loss, "SELECT SUM(lossQuantity) FROM data WHERE lossDate IN " + in);
-    });
-    std::printf("SQL GROUP BY per mode (statistics, all)     %6.2f s wall %6.2f s cpu\n", sqlAllWall, sqlAll);
-    for (sqlite3 *d : {stock, sin, sout, count, shop, loss}) sqlite3_close(d);
+    };
 
-    std::printf("\nprocessor time ratio, stock summary / SQL: %.2f;  statistics / SQL: %.2f\n", stockSummary / sqlStock, all / sqlAll);
+    Timings times;
+    QStringList notes;
+    auto report = [&](const std::string &name, SummaryReport r) {
+        bool ok = false;
+        times.time(name, [&] { ok = BuildSummaryReport(r, half); });
+        if (!ok) notes << QString::fromStdString(name) + " FAILED";
+    };
+    auto statistics = [&](const std::string &name, const StatisticsFilters &filters) {
+        DataSource table;
+        table.resize(15, 6);
+        times.time(name, [&] { RunStatistics(&table, half, filters); });
+    };
+    int byItemGroups = 0, byBatchGroups = 0, windowRows = 0;
+    std::printf("\nperiod 2021-01-01 to 2021-06-30; %d rounds, each running every work once in turn\n", rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        report("report 1, stock summary (books)", SummaryReport::Stock);
+        times.time("  SQL GROUP BY item (report 1's figures)", [&] { byItemGroups = sqlByItem(); });
+        times.time("report 3, by batch, through the window", [&] {
+            build->click();
+            QApplication::processEvents(); // the grid painted
+        });
+        windowRows = grid->model()->rowCount();
+        table->bind(QString()); // the works below replace the scratch file without the grid on it
+        report("report 3, by batch (books)", SummaryReport::StockByBatch);
+        times.time("  SQL GROUP BY item and batch (report 3's)", [&] { byBatchGroups = sqlByBatch(); });
+        statistics("statistics, all", {kAllCategories, kAllSeries, kAllItems, kAllBatches});
+        times.time("  SQL GROUP BY mode (statistics, all)", sqlByMode);
+        statistics("statistics, one category", {"分类3", kAllSeries, kAllItems, kAllBatches});
+        statistics("statistics, one batch", {"分类3", "系列3", "A00003", "B2"});
+        report("report 8, stock-in lines", SummaryReport::StockInDetails);
+        report("report 4, supplier lines", SummaryReport::SupplierSupplies);
+        report("report 3 again, for the export", SummaryReport::StockByBatch);
+        ExportResult written = ExportResult::Failed;
+        times.time("export of the by-batch report", [&] { written = WriteSpreadsheetFile(ScratchFilePath(), dir.path() + "/batches.xls"); });
+        if (written != ExportResult::Written) notes << "export FAILED";
+        std::fprintf(stderr, "round %d of %d done\n", round, rounds);
+    }
+    for (sqlite3 *d : {stock, batches, sin, sout, count, shop, loss}) sqlite3_close(d);
+
+    std::printf("window grid: %d rows; SQL groups: %d by item, %d by item and batch; export %.1f MB\n", windowRows,
+                byItemGroups, byBatchGroups, double(QFileInfo(dir.path() + "/batches.xls").size()) / 1e6);
+    for (const QString &n : notes) std::printf("%s\n", qPrintable(n));
+    std::printf("\n");
+    times.print();
+    auto ratio = [&](const char *what, const std::string &ours, const std::string &sql) {
+        std::printf("%-44s %9.2f %9.2f\n", what, times.wall(ours) / times.wall(sql), times.cpu(ours) / times.cpu(sql));
+    };
+    std::printf("\n%-44s %9s %9s\n", "ratio to SQL (medians)", "wall", "cpu");
+    ratio("report 1 / SQL by item", "report 1, stock summary (books)", "  SQL GROUP BY item (report 1's figures)");
+    ratio("report 3 through the window / SQL by batch", "report 3, by batch, through the window", "  SQL GROUP BY item and batch (report 3's)");
+    ratio("report 3 (books) / SQL by batch", "report 3, by batch (books)", "  SQL GROUP BY item and batch (report 3's)");
+    ratio("statistics, all / SQL by mode", "statistics, all", "  SQL GROUP BY mode (statistics, all)");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
 
+#include <array>
 #include <cmath>
 
 namespace orv {
@@ -45,44 +46,21 @@ private:
     int last_ = -1;
 };
 
-// One slip line as the passes read it: the batch and the mode only when asked for.
-struct Line {
-    QString item, batch, mode;
-    double quantity = 0, price = 0;
-};
-enum LineFields { WithBatch = 1, WithMode = 2 };
-
-// Stock-in or stock-out lines dated in the period whose item take() accepts (a non-null
-// answer, handed on to fn), in file order. Both files have their columns in the same places.
-template <typename Take, typename Fn>
-void ForEachSlipLine(const DataSource *s, const Period &period, DateReader &dates, Meter &meter, int fields, Take &&take,
-                     Fn &&fn)
+// Calls fn(row) for each row of s dated (column dateColumn) in the period, in file order.
+template <typename Fn>
+void ForEachRowInPeriod(const DataSource *s, int dateColumn, PeriodFilter &inPeriod, Meter &meter, Fn &&fn)
 {
-    static_assert(int(StockInCol::date) == int(StockOutCol::date) && int(StockInCol::itemNumber) == int(StockOutCol::itemNumber)
-                  && int(StockInCol::batchNumber) == int(StockOutCol::batchNumber) && int(StockInCol::mode) == int(StockOutCol::mode));
     const int n = Rows(s);
-    Line line;
-    for (int r = 1; r <= n; ++r, meter.advance()) {
-        if (!period.contains(dates(s->cell(r, StockInCol::date)))) continue;
-        line.item = s->cell(r, StockInCol::itemNumber);
-        const auto taken = take(line.item);
-        if (!taken) continue;
-        if (fields & WithBatch) line.batch = s->cell(r, StockInCol::batchNumber);
-        if (fields & WithMode) line.mode = s->cell(r, StockInCol::mode);
-        line.quantity = ToNumber(s->cell(r, StockInCol::quantity));
-        line.price = ToNumber(s->cell(r, StockInCol::unitPrice));
-        fn(line, taken);
-    }
+    for (int r = 1; r <= n; ++r, meter.advance())
+        if (inPeriod(s->cell(r, dateColumn))) fn(r);
 }
+
+// Both slip files have their columns in the same places.
+static_assert(int(StockInCol::date) == int(StockOutCol::date) && int(StockInCol::itemNumber) == int(StockOutCol::itemNumber)
+              && int(StockInCol::batchNumber) == int(StockOutCol::batchNumber) && int(StockInCol::mode) == int(StockOutCol::mode)
+              && int(StockInCol::quantity) == int(StockOutCol::quantity) && int(StockInCol::unitPrice) == int(StockOutCol::unitPrice));
 
 } // namespace
-
-void Sum::add(double x)
-{
-    const double t = sum_ + x;
-    error_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
-    sum_ = t;
-}
 
 void ResetSummaryAccumulators()
 {
@@ -111,11 +89,11 @@ ItemIndex::ItemIndex()
 {
     const DataSource *s = G().data.stockSource;
     const int n = Rows(s);
-    index_.reserve(n);
+    index_ = TextKeys<int>(n);
     items_.reserve(size_t(n));
     for (int r = 1; r <= n; ++r) {
         const QString number = s->cell(r, StockCol::itemNumber);
-        if (index_.contains(number)) continue;
+        if (index_.find(number)) continue;
         index_.insert(number, int(items_.size()));
         ItemInfo &i = items_.emplace_back();
         i.index = int(items_.size()) - 1;
@@ -128,10 +106,10 @@ ItemIndex::ItemIndex()
     }
 }
 
-const ItemInfo *ItemIndex::find(const QString &itemNumber) const
+const ItemInfo *ItemIndex::find(QStringView itemNumber) const
 {
-    const auto it = index_.constFind(itemNumber);
-    return it == index_.cend() ? nullptr : &items_[size_t(*it)];
+    const int i = indexOf(itemNumber);
+    return i < 0 ? nullptr : &items_[size_t(i)];
 }
 
 bool Restriction::passes(const QString &itemNumber, const ItemInfo *info) const
@@ -141,11 +119,10 @@ bool Restriction::passes(const QString &itemNumber, const ItemInfo *info) const
     return info->category == category && (depth < 2 || info->series == series) && (depth < 3 || itemNumber == item);
 }
 
-QDate DateReader::operator()(const QString &text)
+bool PeriodFilter::operator()(const QString &dateText)
 {
-    auto it = cache_.constFind(text);
-    if (it == cache_.cend()) it = cache_.insert(text, ToDate(text));
-    return *it;
+    if (const bool *in = seen_.find(dateText)) return *in;
+    return seen_.insert(dateText, period_.contains(ToDate(dateText)));
 }
 
 Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmounts, const Progress &progress)
@@ -153,10 +130,15 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     const Globals &g = G();
     Figures f;
     const ItemIndex items;
-    DateReader dates;
+    PeriodFilter inPeriod(period);
     Meter none({}, 1);
-    auto passes = [&](const QString &number) { return rx.depth == 0 || rx.passes(number, items.find(number)); };
-    const int fields = WithMode | (rx.depth == 4 ? WithBatch : 0);
+    // Each distinct item number tested once.
+    TextKeys<bool> passed(rx.depth == 0 ? 16 : items.count() + 16);
+    auto passes = [&](const QString &number) -> bool {
+        if (rx.depth == 0) return true;
+        if (const bool *p = passed.find(number)) return *p;
+        return passed.insert(number, rx.passes(number, items.find(number)));
+    };
     auto amount = [&](Acc a, double value) {
         if (withAmounts) f[a].add(value);
     };
@@ -174,52 +156,54 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     }
     if (progress) progress(20);
 
-    ForEachSlipLine(g.data.stockInSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
-        if (rx.depth == 4 && l.batch != rx.batch) return;
-        const double value = l.quantity * l.price;
-        f[Acc::inQuantity].add(l.quantity);
-        amount(Acc::inAmount, value);
-        if (l.mode == kPurchaseIn) {
-            f[Acc::purchaseInQuantity].add(l.quantity);
-            amount(Acc::purchaseInAmount, value);
-        } else if (l.mode == kProductionIn) {
-            f[Acc::productionReceiptQuantity].add(l.quantity);
-        } else if (l.mode == kReturnIn) {
-            f[Acc::returnInQuantity].add(l.quantity);
-            amount(Acc::returnInAmount, value);
-        }
-    });
+    // A slip file: its overall sums, and those of the modes named (no amount: Acc::count).
+    struct ModeSums {
+        QString mode;
+        Acc quantity, amount;
+    };
+    auto slips = [&](const DataSource *s, Acc quantity, Acc amountAcc, const std::vector<ModeSums> &modes) {
+        TextKeys<int> modeOf(16); // mode text -> index into modes, -1 for the other modes
+        ForEachRowInPeriod(s, StockInCol::date, inPeriod, none, [&](int r) {
+            if (!passes(s->cell(r, StockInCol::itemNumber))) return;
+            if (rx.depth == 4 && s->cell(r, StockInCol::batchNumber) != rx.batch) return;
+            const double q = ToNumber(s->cell(r, StockInCol::quantity));
+            const double value = q * ToNumber(s->cell(r, StockInCol::unitPrice));
+            f[quantity].add(q);
+            amount(amountAcc, value);
+            const QString mode = s->cell(r, StockInCol::mode);
+            const int *m = modeOf.find(mode);
+            if (!m) {
+                int i = int(modes.size()) - 1;
+                while (i >= 0 && modes[size_t(i)].mode != mode) --i;
+                m = &modeOf.insert(mode, i);
+            }
+            if (*m < 0) return;
+            const ModeSums &ms = modes[size_t(*m)];
+            f[ms.quantity].add(q);
+            if (ms.amount != Acc::count) amount(ms.amount, value);
+        });
+    };
+    slips(g.data.stockInSource, Acc::inQuantity, Acc::inAmount,
+          {{kPurchaseIn, Acc::purchaseInQuantity, Acc::purchaseInAmount},
+           {kProductionIn, Acc::productionReceiptQuantity, Acc::count},
+           {kReturnIn, Acc::returnInQuantity, Acc::returnInAmount}});
     if (progress) progress(40);
-
-    ForEachSlipLine(g.data.stockOutSource, period, dates, none, fields, passes, [&](const Line &l, bool) {
-        if (rx.depth == 4 && l.batch != rx.batch) return;
-        const double value = l.quantity * l.price;
-        f[Acc::outQuantity].add(l.quantity);
-        amount(Acc::outAmount, value);
-        if (l.mode == kSalesOut) {
-            f[Acc::salesOutQuantity].add(l.quantity);
-            amount(Acc::salesOutAmount, value);
-        } else if (l.mode == kProductionOut) {
-            f[Acc::productionIssueQuantity].add(l.quantity);
-        } else if (l.mode == kPurchaseReturnOut) {
-            f[Acc::purchaseReturnOutQuantity].add(l.quantity);
-            amount(Acc::purchaseReturnOutAmount, value);
-        }
-    });
+    slips(g.data.stockOutSource, Acc::outQuantity, Acc::outAmount,
+          {{kSalesOut, Acc::salesOutQuantity, Acc::salesOutAmount},
+           {kProductionOut, Acc::productionIssueQuantity, Acc::count},
+           {kPurchaseReturnOut, Acc::purchaseReturnOutQuantity, Acc::purchaseReturnOutAmount}});
     if (progress) progress(60);
 
     if (const DataSource *s = g.data.stocktakeSource) {
-        const int n = Rows(s);
-        for (int r = 1; r <= n; ++r) {
-            if (!period.contains(dates(s->cell(r, StocktakeCol::countDate)))) continue;
+        ForEachRowInPeriod(s, StocktakeCol::countDate, inPeriod, none, [&](int r) {
             const QString key = s->cell(r, StocktakeCol::countKey);
             const QString number = ItemNumberOfKey(key);
             const ItemInfo *info = items.find(number);
-            if (!rx.passes(number, info) || (rx.depth == 4 && BatchOfKey(key) != rx.batch)) continue;
+            if (!rx.passes(number, info) || (rx.depth == 4 && BatchOfKey(key) != rx.batch)) return;
             const double q = ToNumber(s->cell(r, StocktakeCol::countedQuantity));
             f[Acc::countQuantity].add(q);
             amount(Acc::countAmount, q * (info ? info->unitPrice : 0.0));
-        }
+        });
     }
     if (progress) progress(80);
 
@@ -232,105 +216,156 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     if (progress) progress(90);
 
     if (const DataSource *s = g.data.workshopLossSource) {
-        const int n = Rows(s);
-        for (int r = 1; r <= n; ++r)
-            if (period.contains(dates(s->cell(r, WorkshopLossCol::lossDate))) && passes(s->cell(r, WorkshopLossCol::itemNumber)))
+        ForEachRowInPeriod(s, WorkshopLossCol::lossDate, inPeriod, none, [&](int r) {
+            if (passes(s->cell(r, WorkshopLossCol::itemNumber)))
                 f[Acc::workshopLossQuantity].add(ToNumber(s->cell(r, WorkshopLossCol::lossQuantity)));
+        });
     }
     if (progress) progress(100);
     return f;
 }
 
-void ItemBatches::add(const QString &batch)
+Figures PeriodTotals::item(int index) const
 {
-    if (find(batch)) return;
-    names_.push_back(batch);
-    figures_.emplace_back();
-    if (names_.size() > 16) {
-        if (index_.isEmpty())
-            for (int i = 0; i < int(names_.size()); ++i) index_.insert(names_[size_t(i)], i);
-        else
-            index_.insert(batch, int(names_.size()) - 1);
-    }
+    const size_t i = size_t(index);
+    Figures f;
+    f[Acc::inQuantity] = itemIn_[i].quantity;
+    f[Acc::inAmount] = itemIn_[i].amount;
+    f[Acc::outQuantity] = itemOut_[i].quantity;
+    f[Acc::outAmount] = itemOut_[i].amount;
+    f[Acc::countQuantity] = itemCount_[i].quantity;
+    f[Acc::countAmount] = itemCount_[i].amount;
+    f[Acc::workshopQuantity] = itemWorkshop_[i];
+    f[Acc::workshopLossQuantity] = itemLoss_[i];
+    return f;
 }
 
-Figures *ItemBatches::find(const QString &batch)
+Figures PeriodTotals::batch(int slot) const
 {
-    if (!index_.isEmpty()) {
-        const auto it = index_.constFind(batch);
-        return it == index_.cend() ? nullptr : &figures_[size_t(*it)];
-    }
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == batch) return &figures_[i];
-    return nullptr;
+    const size_t i = size_t(slot);
+    Figures f;
+    f[Acc::inQuantity] = batchIn_[i].quantity;
+    f[Acc::inAmount] = batchIn_[i].amount;
+    f[Acc::outQuantity] = batchOut_[i].quantity;
+    f[Acc::outAmount] = batchOut_[i].amount;
+    f[Acc::countQuantity] = batchCount_[i].quantity;
+    f[Acc::countAmount] = batchCount_[i].amount;
+    return f;
 }
 
 PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool byBatch, const Progress &progress)
 {
     const Globals &g = G();
+    using Pair = PeriodTotals::Pair;
     PeriodTotals t;
-    t.byItem.resize(size_t(items.count()));
-    DateReader dates;
+    const size_t itemCount = size_t(items.count());
+    for (auto *v : {&t.itemIn_, &t.itemOut_, &t.itemCount_}) v->resize(itemCount);
+    t.itemWorkshop_.resize(itemCount);
+    t.itemLoss_.resize(itemCount);
+    PeriodFilter inPeriod(period);
     Meter meter(progress, qint64(Rows(g.data.stockInSource)) + Rows(g.data.stockOutSource) + Rows(g.data.stocktakeSource)
                               + Rows(g.data.workshopStoreSource) + Rows(g.data.workshopLossSource));
     meter.set(0);
+
+    // An item and batch number resolved: the item's index (-1: not in the stock file) and the
+    // slot of the batch (-1: none of the batch file's).
+    struct Key {
+        int item = -1, slot = -1;
+    };
+    TextKeys<Key> keys(byBatch ? Rows(g.data.batchSource) + 1024 : 16);
     if (byBatch) {
-        t.byBatch.resize(size_t(items.count()));
         const DataSource *b = g.data.batchSource;
         const int n = Rows(b);
-        for (int r = 1; r <= n; ++r)
-            if (const ItemInfo *info = items.find(b->cell(r, BatchCol::itemNumber)))
-                t.byBatch[size_t(info->index)].add(b->cell(r, BatchCol::batchNumber));
-    }
-    auto find = [&](const QString &item) { return items.find(item); };
-
-    auto slips = [&](const DataSource *s, Acc quantity, Acc amount) {
-        ForEachSlipLine(s, period, dates, meter, byBatch ? WithBatch : 0, find, [&](const Line &l, const ItemInfo *info) {
-            const double value = l.quantity * l.price;
-            Figures &f = t.byItem[size_t(info->index)];
-            f[quantity].add(l.quantity);
-            f[amount].add(value);
-            if (!byBatch) return;
-            if (Figures *b = t.byBatch[size_t(info->index)].find(l.batch)) {
-                (*b)[quantity].add(l.quantity);
-                (*b)[amount].add(value);
+        t.batchSlots_.assign(size_t(n), -1);
+        for (int r = 1; r <= n; ++r) {
+            const QString item = b->cell(r, BatchCol::itemNumber);
+            const int index = items.indexOf(item);
+            if (index < 0) continue;
+            const QString batch = b->cell(r, BatchCol::batchNumber);
+            const Key *k = keys.find(item, batch);
+            if (!k) {
+                k = &keys.insert(item, batch, Key{index, int(t.slotItems_.size())});
+                t.slotItems_.push_back(index);
             }
-        });
+            t.batchSlots_[size_t(r - 1)] = k->slot;
+        }
+        for (auto *v : {&t.batchIn_, &t.batchOut_, &t.batchCount_}) v->resize(t.slotItems_.size());
+    }
+    // The lines are taken in groups: the look-ups and sums of a group are fetched from memory
+    // together, then added in file order. Every distinct item (and batch) is looked up in the
+    // stock file once.
+    struct Line {
+        QString item, batch;
+        double quantity = 0, value = 0;
+        size_t hash = 0;
+        Key key;
     };
-    slips(g.data.stockInSource, Acc::inQuantity, Acc::inAmount);
-    slips(g.data.stockOutSource, Acc::outQuantity, Acc::outAmount);
+    std::array<Line, 16> group;
+    size_t grouped = 0;
+    auto slips = [&](const DataSource *s, std::vector<Pair> &byItem, std::vector<Pair> &byBatchSlot) {
+        auto flush = [&] {
+            for (size_t i = 0; i < grouped; ++i) keys.prefetchKey(group[i].hash);
+            for (size_t i = 0; i < grouped; ++i) {
+                Line &l = group[i];
+                const Key *k = keys.find(l.item, l.batch, l.hash);
+                l.key = k ? *k : keys.insert(l.item, l.batch, l.hash, Key{items.indexOf(l.item), -1});
+                if (l.key.item >= 0) __builtin_prefetch(&byItem[size_t(l.key.item)]);
+                if (l.key.slot >= 0) __builtin_prefetch(&byBatchSlot[size_t(l.key.slot)]);
+            }
+            for (size_t i = 0; i < grouped; ++i) {
+                const Line &l = group[i];
+                if (l.key.item < 0) continue;
+                byItem[size_t(l.key.item)].add(l.quantity, l.value);
+                if (l.key.slot >= 0) byBatchSlot[size_t(l.key.slot)].add(l.quantity, l.value);
+            }
+            grouped = 0;
+        };
+        ForEachRowInPeriod(s, StockInCol::date, inPeriod, meter, [&](int r) {
+            Line &l = group[grouped++];
+            l.item = s->cell(r, StockInCol::itemNumber);
+            if (byBatch) l.batch = s->cell(r, StockInCol::batchNumber);
+            l.quantity = ToNumber(s->cell(r, StockInCol::quantity));
+            l.value = l.quantity * ToNumber(s->cell(r, StockInCol::unitPrice));
+            l.hash = keys.hashOf(l.item, l.batch);
+            keys.prefetch(l.hash);
+            if (grouped == group.size()) flush();
+        });
+        flush();
+    };
+    slips(g.data.stockInSource, t.itemIn_, t.batchIn_);
+    slips(g.data.stockOutSource, t.itemOut_, t.batchOut_);
 
     if (const DataSource *s = g.data.stocktakeSource) {
-        const int n = Rows(s);
-        for (int r = 1; r <= n; ++r, meter.advance()) {
-            if (!period.contains(dates(s->cell(r, StocktakeCol::countDate)))) continue;
+        TextKeys<Key> counted(64); // by count key
+        ForEachRowInPeriod(s, StocktakeCol::countDate, inPeriod, meter, [&](int r) {
             const QString key = s->cell(r, StocktakeCol::countKey);
-            const ItemInfo *info = items.find(ItemNumberOfKey(key));
-            if (!info) continue;
-            const double q = ToNumber(s->cell(r, StocktakeCol::countedQuantity));
-            Figures &f = t.byItem[size_t(info->index)];
-            f[Acc::countQuantity].add(q);
-            f[Acc::countAmount].add(q * info->unitPrice);
-            if (!byBatch) continue;
-            if (Figures *b = t.byBatch[size_t(info->index)].find(BatchOfKey(key))) {
-                (*b)[Acc::countQuantity].add(q);
-                (*b)[Acc::countAmount].add(q * info->unitPrice);
+            const Key *k = counted.find(key);
+            if (!k) {
+                const QString item = ItemNumberOfKey(key);
+                Key resolved{items.indexOf(item), -1};
+                if (byBatch && resolved.item >= 0)
+                    if (const Key *b = keys.find(item, BatchOfKey(key))) resolved.slot = b->slot;
+                k = &counted.insert(key, resolved);
             }
-        }
+            if (k->item < 0) return;
+            const double q = ToNumber(s->cell(r, StocktakeCol::countedQuantity));
+            const double value = q * items.at(k->item).unitPrice;
+            t.itemCount_[size_t(k->item)].add(q, value);
+            if (k->slot >= 0) t.batchCount_[size_t(k->slot)].add(q, value);
+        });
     }
     if (const DataSource *s = g.data.workshopStoreSource) {
         const int n = Rows(s);
-        for (int r = 1; r <= n; ++r, meter.advance())
-            if (const ItemInfo *info = items.find(s->cell(r, WorkshopStoreCol::itemNumber)))
-                t.byItem[size_t(info->index)][Acc::workshopQuantity].add(ToNumber(s->cell(r, WorkshopStoreCol::quantity)));
+        for (int r = 1; r <= n; ++r, meter.advance()) {
+            const int i = items.indexOf(s->cell(r, WorkshopStoreCol::itemNumber));
+            if (i >= 0) t.itemWorkshop_[size_t(i)].add(ToNumber(s->cell(r, WorkshopStoreCol::quantity)));
+        }
     }
     if (const DataSource *s = g.data.workshopLossSource) {
-        const int n = Rows(s);
-        for (int r = 1; r <= n; ++r, meter.advance()) {
-            if (!period.contains(dates(s->cell(r, WorkshopLossCol::lossDate)))) continue;
-            if (const ItemInfo *info = items.find(s->cell(r, WorkshopLossCol::itemNumber)))
-                t.byItem[size_t(info->index)][Acc::workshopLossQuantity].add(ToNumber(s->cell(r, WorkshopLossCol::lossQuantity)));
-        }
+        ForEachRowInPeriod(s, WorkshopLossCol::lossDate, inPeriod, meter, [&](int r) {
+            const int i = items.indexOf(s->cell(r, WorkshopLossCol::itemNumber));
+            if (i >= 0) t.itemLoss_[size_t(i)].add(ToNumber(s->cell(r, WorkshopLossCol::lossQuantity)));
+        });
     }
     meter.set(100);
     return t;

@@ -1,12 +1,16 @@
 #pragma once
 // The report accumulators and the accumulation pass shared by the summaries and the
-// statistics: one pass over each record file, each record looked up by key in hash maps,
-// so the cost grows with the number of records, not with items times records.
+// statistics: one pass over each record file, each record's keys resolved once to integer
+// indexes, the sums kept in contiguous arrays by those indexes, so the cost grows with the
+// number of records, not with items times records.
 #include <QDate>
-#include <QHash>
+#include <QHashFunctions>
 #include <QString>
+#include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -26,7 +30,12 @@ struct Period {
 // two-decimal figures add up to their exact two-decimal total.
 class Sum {
 public:
-    void add(double x);
+    void add(double x)
+    {
+        const double t = sum_ + x;
+        error_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+        sum_ = t;
+    }
     double value() const { return sum_ + error_; }
 
 private:
@@ -52,6 +61,102 @@ void ResetSummaryAccumulators();
 // Adds figures to the accumulators of the globals.
 void AddToAccumulators(const Figures &figures);
 
+// Texts, or pairs of texts, to values: an open-addressed table over one pool of characters,
+// for the look-ups of every record of a pass. A pair (a, b) is another key than (a + b, "").
+template <typename Value>
+class TextKeys {
+public:
+    explicit TextKeys(int expected = 16) { rehash(size_t(std::max(expected, 8)) * 2); }
+    int count() const { return count_; }
+    // The value of the key; null when absent. h, when given, is hashOf(a, b).
+    Value *find(QStringView a, QStringView b = {}) { return find(a, b, hashOf(a, b)); }
+    Value *find(QStringView a, QStringView b, size_t h)
+    {
+        Slot &s = slots_[probe(a, b, h)];
+        return s.used ? &s.value : nullptr;
+    }
+    const Value *find(QStringView a, QStringView b = {}) const { return const_cast<TextKeys *>(this)->find(a, b); }
+    // Adds the key with the value unless present; the key's value either way (valid up to the
+    // next insert).
+    Value &insert(QStringView a, QStringView b, const Value &value) { return insert(a, b, hashOf(a, b), value); }
+    Value &insert(QStringView a, QStringView b, size_t h, const Value &value)
+    {
+        size_t i = probe(a, b, h);
+        if (slots_[i].used) return slots_[i].value;
+        if (size_t(count_ + 1) * 2 > slots_.size()) {
+            rehash(slots_.size() * 2);
+            i = probe(a, b, h);
+        }
+        slots_[i] = {h, quint32(pool_.size()), quint32(a.size()), quint32(b.size()), true, value};
+        pool_.insert(pool_.end(), a.utf16(), a.utf16() + a.size());
+        pool_.insert(pool_.end(), b.utf16(), b.utf16() + b.size());
+        ++count_;
+        return slots_[i].value;
+    }
+    Value &insert(QStringView a, const Value &value) { return insert(a, {}, value); }
+
+    // Unseeded: a seed given to qHashBits costs several times the hash itself.
+    static size_t hashOf(QStringView a, QStringView b = {})
+    {
+        const size_t h = qHashBits(a.utf16(), size_t(a.size()) * 2);
+        if (b.isEmpty()) return h;
+        return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.utf16(), size_t(b.size()) * 2);
+    }
+    // Starts loading the first slot of a hash from memory, for a look-up a few records later.
+    void prefetch(size_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+    // Once that slot is in cache: starts loading the characters of the key it holds.
+    void prefetchKey(size_t h) const
+    {
+        const Slot &s = slots_[h & (slots_.size() - 1)];
+        if (s.used) __builtin_prefetch(pool_.data() + s.offset);
+    }
+
+private:
+    // A key and its value in one place: a look-up reads the slot and the key's characters.
+    struct Slot {
+        size_t hash = 0;
+        quint32 offset = 0; // of the key's characters in pool_
+        quint32 a = 0, b = 0; // lengths
+        bool used = false;
+        Value value{};
+    };
+    static bool same(const char16_t *p, QStringView v)
+    {
+        const char16_t *q = v.utf16();
+        for (qsizetype i = 0, n = v.size(); i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
+    // The slot of the key, or the empty slot where it belongs.
+    size_t probe(QStringView a, QStringView b, size_t h) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &s = slots_[i];
+            if (!s.used) return i;
+            if (s.hash == h && s.a == quint32(a.size()) && s.b == quint32(b.size()) && same(pool_.data() + s.offset, a)
+                && same(pool_.data() + s.offset + s.a, b))
+                return i;
+        }
+    }
+    void rehash(size_t minimum)
+    {
+        size_t n = 16;
+        while (n < minimum) n *= 2;
+        std::vector<Slot> old(n);
+        old.swap(slots_);
+        for (const Slot &s : old) {
+            if (!s.used) continue;
+            size_t i = s.hash & (n - 1);
+            while (slots_[i].used) i = (i + 1) & (n - 1);
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::vector<char16_t> pool_;
+    int count_ = 0;
+};
+
 // The stock file's items by number (the first row of a number, as LoadCurrentItem finds it).
 struct ItemInfo {
     int index = 0; // 0-based, in the order of first appearance
@@ -62,11 +167,18 @@ struct ItemInfo {
 class ItemIndex {
 public:
     ItemIndex(); // reads stockSource
-    const ItemInfo *find(const QString &itemNumber) const;
+    const ItemInfo *find(QStringView itemNumber) const;
+    // ItemInfo::index of the number, -1 when not in the stock file.
+    int indexOf(QStringView itemNumber) const
+    {
+        const int *i = index_.find(itemNumber);
+        return i ? *i : -1;
+    }
     int count() const { return int(items_.size()); }
+    const ItemInfo &at(int index) const { return items_[size_t(index)]; }
 
 private:
-    QHash<QString, int> index_; // small entries: the look-up of every record stays in cache
+    TextKeys<int> index_;
     std::vector<ItemInfo> items_;
 };
 
@@ -77,13 +189,16 @@ struct Restriction {
     bool passes(const QString &itemNumber, const ItemInfo *info) const;
 };
 
-// Reads date texts with a cache (the slip files repeat a few dates over many lines).
-class DateReader {
+// Whether date texts lie in a period, each distinct text read once (the slip files repeat a
+// few dates over many lines).
+class PeriodFilter {
 public:
-    QDate operator()(const QString &text);
+    explicit PeriodFilter(const Period &period) : period_(period) {}
+    bool operator()(const QString &dateText);
 
 private:
-    QHash<QString, QDate> cache_;
+    Period period_;
+    TextKeys<bool> seen_{1024};
 };
 
 // The statistics: the six passes (stock, stock-in, stock-out, stocktaking, workshop stock,
@@ -92,29 +207,37 @@ private:
 Figures SumStatistics(const Restriction &restriction, const Period &period, bool withAmounts,
                       const Progress &progress = {});
 
-// The figures of the batches of one item, one entry per distinct batch number of the batch
-// file, in the order of its rows.
-class ItemBatches {
-public:
-    void add(const QString &batch);
-    Figures *find(const QString &batch);
-    const Figures *find(const QString &batch) const { return const_cast<ItemBatches *>(this)->find(batch); }
-
-private:
-    std::vector<QString> names_;
-    std::vector<Figures> figures_;
-    QHash<QString, int> index_; // for items with many batches
-};
-
-// The summaries' figures of a period, per item and per batch of the batch file (stock-in,
+// The summaries' figures of a period per item and per batch of the batch file (stock-in,
 // stock-out and stocktaking; workshop figures are per item only), amounts always added;
 // records of items not in the stock file are left out. One pass over each file; progress runs
 // from 0 to 100 over the files' rows.
-struct PeriodTotals {
-    std::vector<Figures> byItem;         // by ItemInfo::index
-    std::vector<ItemBatches> byBatch;    // by ItemInfo::index (when asked for)
-};
+class PeriodTotals;
 PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool byBatch,
                              const Progress &progress = {});
+class PeriodTotals {
+public:
+    Figures item(int index) const; // by ItemInfo::index
+    // One slot per distinct item and batch number of the batch file, in the order of its rows.
+    Figures batch(int slot) const;
+    // The slot of a batch-file row (1-based), -1 when its item is not in the stock file.
+    int slotOfBatchRow(int row) const { return row >= 1 && row <= int(batchSlots_.size()) ? batchSlots_[size_t(row - 1)] : -1; }
+    int itemOfSlot(int slot) const { return slotItems_[size_t(slot)]; }
+
+private:
+    friend PeriodTotals SumPeriodByItem(const ItemIndex &, const Period &, bool, const Progress &);
+    struct Pair {
+        Sum quantity, amount;
+        void add(double q, double value)
+        {
+            quantity.add(q);
+            amount.add(value);
+        }
+    };
+    std::vector<Pair> itemIn_, itemOut_, itemCount_;
+    std::vector<Sum> itemWorkshop_, itemLoss_;
+    std::vector<Pair> batchIn_, batchOut_, batchCount_;
+    std::vector<int> batchSlots_; // by batch-file row
+    std::vector<int> slotItems_;  // by slot: ItemInfo::index
+};
 
 } // namespace orv

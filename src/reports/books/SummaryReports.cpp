@@ -82,10 +82,10 @@ ScratchTable SortedSlipLines(const DataSource *s, const Period &period)
                           int(C::itemNumber), int(C::batchNumber), int(C::quantity), int(C::unitPrice), int(C::remark)};
     ScratchTable t;
     t.fields = FieldsOf(s, columns);
-    DateReader dates;
+    PeriodFilter inPeriod(period);
     const int n = Rows(s);
     for (int r = 1; r <= n; ++r) {
-        if (s->cell(r, C::slipNumber).isEmpty() || !period.contains(dates(s->cell(r, C::date)))) continue;
+        if (s->cell(r, C::slipNumber).isEmpty() || !inPeriod(s->cell(r, C::date))) continue;
         QStringList row;
         for (int c : columns) row << s->cell(r, c);
         t.rows.push_back(row);
@@ -103,7 +103,7 @@ ScratchTable PartnerLines(const DataSource *records, const QString (&types)[2], 
     const DataSource *partners = G().data.customerSource;
     if (!records || !partners) return t;
     const ItemIndex items;
-    DateReader dates;
+    PeriodFilter inPeriod(period);
     const int n = Rows(partners);
     for (int p = 1; p <= n; ++p) {
         const QString type = partners->cell(p, PartnerCol::partnerType);
@@ -111,7 +111,7 @@ ScratchTable PartnerLines(const DataSource *records, const QString (&types)[2], 
         const QString name = partners->cell(p, PartnerCol::shortName);
         const QString fullName = partners->cell(p, PartnerCol::fullName);
         for (int r : records->rowsWhere(C::source, name)) {
-            if (records->cell(r, C::mode) != mode || !period.contains(dates(records->cell(r, C::date)))) continue;
+            if (records->cell(r, C::mode) != mode || !inPeriod(records->cell(r, C::date))) continue;
             const QString item = records->cell(r, C::itemNumber);
             const ItemInfo *info = items.find(item);
             t.rows.push_back({name, fullName, records->cell(r, C::date), item, info ? info->name : QString(),
@@ -130,10 +130,10 @@ ScratchTable ProductionLines(const DataSource *records, const QString &mode, con
     ScratchTable t = PrepareScratchTable(QStringLiteral("生产批号汇总.edb"), title, period);
     if (!records) return t;
     const ItemIndex items;
-    DateReader dates;
+    PeriodFilter inPeriod(period);
     const int n = Rows(records);
     for (int r = 1; r <= n; ++r) {
-        if (records->cell(r, C::mode) != mode || !period.contains(dates(records->cell(r, C::date)))) continue;
+        if (records->cell(r, C::mode) != mode || !inPeriod(records->cell(r, C::date))) continue;
         const QString item = records->cell(r, C::itemNumber);
         const ItemInfo *info = items.find(item);
         t.rows.push_back({records->cell(r, C::voucherNumber), records->cell(r, C::date), item,
@@ -195,7 +195,7 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
         QStringList row{info->category, info->series, last + QStringLiteral("（全部批号）"), info->name,
                         Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
         row.reserve(SummaryCol::count);
-        const Figures &f = totals.byItem[size_t(info->index)];
+        const Figures f = totals.item(info->index);
         AppendFigures(row, f, f);
         t.rows.push_back(row);
         if (rows && (i & 255) == 0) rows(100 * i / n);
@@ -203,7 +203,7 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
     // The accumulators and the current item are left on the last item, as a look-up per row would.
     ResetSummaryAccumulators();
     if (!last.isEmpty()) {
-        AddToAccumulators(totals.byItem[size_t(items.find(last)->index)]);
+        AddToAccumulators(totals.item(items.find(last)->index));
         LoadCurrentItem(last);
     }
     if (progress) progress(100);
@@ -219,25 +219,25 @@ ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progres
     const PeriodTotals totals = SumPeriodByItem(items, period, true, Part(progress, 0, 80));
     const Progress rows = Part(progress, 80, 100);
     // The batch rows of each item, in batch-file order.
-    std::vector<QVector<int>> batchRows(size_t(items.count()));
+    std::vector<std::vector<int>> batchRows(size_t(items.count()));
     for (int b = 1, nb = Rows(batches); b <= nb; ++b)
-        if (const ItemInfo *info = items.find(batches->cell(b, BatchCol::itemNumber))) batchRows[size_t(info->index)] << b;
+        if (const int slot = totals.slotOfBatchRow(b); slot >= 0) batchRows[size_t(totals.itemOfSlot(slot))].push_back(b);
     const int n = Rows(stock);
     QString last;
     Figures lastBatch; // the figures the accumulators are left with
     for (int i = 1; i <= n; ++i) {
         last = stock->cell(i, StockCol::itemNumber);
         const ItemInfo *info = items.find(last);
-        const Figures &item = totals.byItem[size_t(info->index)];
-        const ItemBatches &byBatch = totals.byBatch[size_t(info->index)];
+        const std::vector<int> &rowsOfItem = batchRows[size_t(info->index)];
+        const Figures item = rowsOfItem.empty() ? Figures() : totals.item(info->index);
         lastBatch = Figures();
-        for (int b : batchRows[size_t(info->index)]) {
+        for (int b : rowsOfItem) {
             const QString batch = batches->cell(b, BatchCol::batchNumber);
             const double quantity = ToNumber(batches->cell(b, BatchCol::quantity));
             QStringList row{info->category, info->series, last + QLatin1Char('-') + batch, info->name,
                             Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
             row.reserve(SummaryCol::count);
-            lastBatch = *byBatch.find(batch);
+            lastBatch = totals.batch(totals.slotOfBatchRow(b));
             for (Acc a : {Acc::workshopQuantity, Acc::workshopLossQuantity}) lastBatch.sums[size_t(a)] = item.sums[size_t(a)];
             AppendFigures(row, lastBatch, lastBatch);
             t.rows.push_back(row);

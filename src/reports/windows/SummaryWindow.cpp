@@ -59,7 +59,10 @@ SummaryWindow::~SummaryWindow() = default;
 void SummaryWindow::showProgress(int percent)
 {
     ui->进度条1->setValue(percent);
+    // Painted on the spot (the build lets no events through), at most every 50 ms.
+    if (progressPainted_.isValid() && !progressPainted_.hasExpired(50) && percent != 100) return;
     ui->进度条1->repaint();
+    progressPainted_.start();
 }
 
 void SummaryWindow::setBusy(bool busy)
@@ -78,6 +81,7 @@ void SummaryWindow::RunSummary()
     setBusy(true);
     table_->bind(QString()); // the grid lets the scratch file go while it is rebuilt
     QString error;
+    progressPainted_.invalidate();
     const bool built = BuildSummaryReport(SummaryReport(number), period, [this](int p) { showProgress(p); }, &error);
     table_->bind(G().session.tempDbPath);
     ui->表格1->resizeColumnsToContents(); // measured over the first rows only
@@ -97,6 +101,7 @@ void SummaryWindow::ExportSummary()
     lastExportPath_ = path;
 
     setBusy(true);
+    progressPainted_.invalidate();
     QString error;
     const ExportResult result =
         WriteSpreadsheetFile(ScratchFilePath(), path, &error, [this](int p) { showProgress(p); });

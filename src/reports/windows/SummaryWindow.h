@@ -3,6 +3,8 @@
 // shows it in its grid and exports it as a spreadsheet file.
 #include "core/frame/ModuleWindow.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace Ui {
@@ -31,6 +33,7 @@ private:
     DataSource *table_ = nullptr; // 数据表, bound to the file 数据库1 names
     DataSourceModel *model_ = nullptr;
     QString lastExportPath_;
+    QElapsedTimer progressPainted_; // when the progress bar was last painted
 };
 
 } // namespace orv

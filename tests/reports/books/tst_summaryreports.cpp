@@ -2,6 +2,7 @@
 #include "support/books/BooksFixture.h"
 
 #include "core/state/Columns.h"
+#include "movements/books/StocktakingKeys.h"
 #include "platform/store/Text.h"
 #include "reports/ReportData.h"
 #include "reports/books/Statistics.h"
@@ -54,6 +55,80 @@ QStringList Sums(std::initializer_list<std::pair<Acc, const char *>> given)
     QStringList out(int(Acc::count), QStringLiteral("0.00"));
     for (const auto &[a, text] : given) out[int(a)] = QString::fromUtf8(text);
     return out;
+}
+
+// The period's figures of an item (of one batch when given) read the plain way: every record
+// of every file compared in file order, with the same compensated sums.
+QStringList ReferenceFigures(const QString &item, const QString *batch, const Period &period)
+{
+    const Globals &g = G();
+    const DataSource *stock = g.data.stockSource;
+    const double price = ToNumber(stock->cell(stock->findFirst(StockCol::itemNumber, item), StockCol::unitPrice));
+    auto inPeriod = [&](const QString &date) { return period.contains(ToDate(date)); };
+    Sum sums[8]; // in, in amount, out, out amount, counted, counted amount, workshop, loss
+    for (int f = 0; f < 2; ++f) {
+        const DataSource *s = f == 0 ? g.data.stockInSource : g.data.stockOutSource;
+        for (int r = 1; r <= s->rowCount(); ++r) {
+            if (!inPeriod(s->cell(r, StockInCol::date)) || s->cell(r, StockInCol::itemNumber) != item
+                || (batch && s->cell(r, StockInCol::batchNumber) != *batch))
+                continue;
+            const double q = ToNumber(s->cell(r, StockInCol::quantity));
+            sums[2 * f].add(q);
+            sums[2 * f + 1].add(q * ToNumber(s->cell(r, StockInCol::unitPrice)));
+        }
+    }
+    const DataSource *counts = g.data.stocktakeSource;
+    for (int r = 1; r <= counts->rowCount(); ++r) {
+        const QString key = counts->cell(r, StocktakeCol::countKey);
+        if (!inPeriod(counts->cell(r, StocktakeCol::countDate)) || ItemNumberOfKey(key) != item
+            || (batch && BatchOfKey(key) != *batch))
+            continue;
+        const double q = ToNumber(counts->cell(r, StocktakeCol::countedQuantity));
+        sums[4].add(q);
+        sums[5].add(q * price);
+    }
+    const DataSource *shop = g.data.workshopStoreSource;
+    for (int r = 1; r <= shop->rowCount(); ++r)
+        if (shop->cell(r, WorkshopStoreCol::itemNumber) == item) sums[6].add(ToNumber(shop->cell(r, WorkshopStoreCol::quantity)));
+    const DataSource *loss = g.data.workshopLossSource;
+    for (int r = 1; r <= loss->rowCount(); ++r)
+        if (inPeriod(loss->cell(r, WorkshopLossCol::lossDate)) && loss->cell(r, WorkshopLossCol::itemNumber) == item)
+            sums[7].add(ToNumber(loss->cell(r, WorkshopLossCol::lossQuantity)));
+    QStringList out;
+    for (const Sum &s : sums) out << Fixed2(s.value());
+    return out;
+}
+
+// Reports 1 and 3 as their definitions read: a row per stock row, and per batch row of each
+// stock row's item, the item's details from its first stock row.
+Rows ReferenceReport(bool byBatch, const Period &period)
+{
+    const DataSource *stock = G().data.stockSource;
+    const DataSource *batches = G().data.batchSource;
+    Rows rows;
+    for (int i = 1; i <= stock->rowCount(); ++i) {
+        const QString item = stock->cell(i, StockCol::itemNumber);
+        const int first = stock->findFirst(StockCol::itemNumber, item);
+        const QString category = stock->cell(first, StockCol::category), series = stock->cell(first, StockCol::series),
+                      name = stock->cell(first, StockCol::itemName);
+        const double price = ToNumber(stock->cell(first, StockCol::unitPrice));
+        if (!byBatch) {
+            const double q = ToNumber(stock->cell(first, StockCol::quantity));
+            rows << QStringList{category, series, item + "（全部批号）", name, Fixed2(price), Fixed2(q), Fixed2(q * price)}
+                        + ReferenceFigures(item, nullptr, period);
+            continue;
+        }
+        for (int b = 1; b <= batches->rowCount(); ++b) {
+            if (batches->cell(b, BatchCol::itemNumber) != item) continue;
+            const QString batch = batches->cell(b, BatchCol::batchNumber);
+            const double q = ToNumber(batches->cell(b, BatchCol::quantity));
+            QStringList figures = ReferenceFigures(item, &batch, period);
+            figures[6] = ReferenceFigures(item, nullptr, period)[6]; // workshop figures are the item's
+            figures[7] = ReferenceFigures(item, nullptr, period)[7];
+            rows << QStringList{category, series, item + "-" + batch, name, Fixed2(price), Fixed2(q), Fixed2(q * price)} + figures;
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -133,6 +208,95 @@ private slots:
             QCOMPARE(Fixed2(G().report.inAmount), QStringLiteral("54.00"));
             QCOMPARE(Fixed2(G().report.workshopLossQuantity), QStringLiteral("0.25"));
         }
+    }
+
+    // Reports 1 and 3 against their plain reading, on records whose keys, dates and figures
+    // are easy to get wrong.
+    void againstReference_data()
+    {
+        QTest::addColumn<Rows>("stock");   // number, category, quantity, name, price, ..., default batch (7), ..., series (13)
+        QTest::addColumn<Rows>("batches"); // item, batch, quantity
+        QTest::addColumn<Rows>("lines");   // date, item, quantity, price, batch: stock-in, then stock-out with "出"
+        QTest::addColumn<Rows>("others");  // "盘" date, key, counted | "车" item, quantity | "损" date, item, quantity
+        QTest::addColumn<Period>("period");
+        QTest::addColumn<QString>("inQuantity"); // of the first batch row, when known
+
+        const Rows stock{{"A1", "原料", "3", "钛白粉", "2.50", "", "B1", "", "", "", "", "", "白色"},
+                         {"A1-", "原料", "1", "甲苯", "0.67", "", "x", "", "", "", "", "", "溶剂"},
+                         {"A", "成品", "2", "面漆", "12", "", "1-x", "", "", "", "", "", "白色"}};
+        // The same characters split between item and batch in three ways.
+        QTest::newRow("keys that split alike") << stock
+            << Rows{{"A1", "-x", "1"}, {"A1-", "x", "2"}, {"A", "1-x", "3"}, {"A1", "B1", "4"}}
+            << Rows{{"2005年3月2日", "A1", "1.25", "2", "-x"}, {"2005年3月2日", "A1-", "2.5", "3", "x"},
+                    {"2005年3月2日", "A", "5", "7", "1-x"}, {"2005年3月3日", "A1", "0.5", "2", "B1"},
+                    {"出", "2005年3月4日", "A1-", "0.25", "3", "x"}, {"出", "2005年3月4日", "A1", "0.75", "2", "-x"}}
+            << Rows{{"盘", "2005年3月5日", "A1--x", "4"}, {"盘", "2005年3月5日", "A1-x", "6"}, {"盘", "2005年3月5日", "A1", "8"},
+                    {"盘", "2005年3月5日", "A-1-x", "9"}, {"车", "A1", "1.5"}, {"车", "A1-", "2"},
+                    {"损", "2005年3月6日", "A", "0.5"}}
+            << test::kMarch << "1.25";
+        // A repeated stock row shows its first row's details; a repeated batch row is one batch.
+        QTest::newRow("repeated rows") << Rows{stock[0], {"A1", "颜料", "9", "别名", "3"}, stock[2], stock[0]}
+            << Rows{{"A1", "B1", "1"}, {"A", "1-x", "2"}, {"A1", "B1", "5"}, {"A1", "B2", "6"}}
+            << Rows{{"2005年3月2日", "A1", "1", "2.5", "B1"}, {"2005年3月9日", "A1", "2", "2.5", "B2"},
+                    {"出", "2005年3月9日", "A1", "0.5", "2.5", "B1"}}
+            << Rows{{"盘", "2005年3月5日", "A1-B2", "3"}, {"盘", "2005年3月5日", "A1", "1"}} << test::kMarch << "1.00";
+        // Lines of items gone from the stock file, of no batch's, of an empty batch.
+        QTest::newRow("records outside the books") << stock
+            << Rows{{"A1", "", "1"}, {"A1", "B1", "2"}, {"A", "1-x", "3"}}
+            << Rows{{"2005年3月2日", "X9", "7", "1", "B1"}, {"2005年3月2日", "A1", "1", "2", "< 自动批号 >"},
+                    {"2005年3月2日", "A1", "2", "2", ""}, {"2005年3月2日", "A1", "4", "2", "B1"},
+                    {"出", "2005年3月3日", "X9", "1", "1", ""}, {"出", "2005年3月3日", "A1", "1", "2", ""}}
+            << Rows{{"盘", "2005年3月5日", "X9-B1", "3"}, {"盘", "2005年3月5日", "A1-", "2"}, {"车", "X9", "5"},
+                    {"损", "2005年3月6日", "X9", "1"}} << test::kMarch << "2.00";
+        // Each spelling of a date read as a date; the period's ends kept, the days beside dropped.
+        QTest::newRow("date spellings") << stock << Rows{{"A1", "B1", "1"}}
+            << Rows{{"2005年3月1日", "A1", "1", "1", "B1"}, {"2005-3-31", "A1", "2", "1", "B1"},
+                    {" 2005/03/15", "A1", "4", "1", "B1"}, {"2005.3.9", "A1", "8", "1", "B1"},
+                    {"2005年2月28日", "A1", "16", "1", "B1"}, {"2005年4月1日", "A1", "32", "1", "B1"},
+                    {"坏日期", "A1", "64", "1", "B1"}, {"", "A1", "128", "1", "B1"}, {"2005年3月1日", "A1", "256", "1", "B1"}}
+            << Rows{{"盘", "2005-03-10", "A1", "1"}, {"损", "2005/3/12", "A1", "2"}, {"损", "2005年13月1日", "A1", "4"}}
+            << test::kMarch << "271.00";
+        // Many two-decimal figures whose plain double sum is off by more than a cent.
+        Rows cents;
+        for (int i = 0; i < 3000; ++i)
+            cents << QStringList{"2005年3月2日", "A1", i % 2 ? "1000000000.01" : "0.1", i % 3 ? "0.7" : "3.33", "B1"};
+        QTest::newRow("cents") << stock << Rows{{"A1", "B1", "1"}} << cents << Rows{} << test::kMarch << "1500000000165.00";
+        // More distinct dates and item-batch pairs than the look-up tables start with.
+        Rows many;
+        for (int i = 0; i < 2500; ++i)
+            many << QStringList{DateText(QDate(2001, 1, 1).addDays(i)), i % 7 ? "A1" : "A", QString::number(i % 50 + 1) + ".5",
+                                "1.1", i % 3 ? "B" + QString::number(i) : "B1"};
+        QTest::newRow("many keys") << stock << Rows{{"A1", "B1", "1"}, {"A1", "B30", "1"}, {"A", "B1", "1"}} << many
+            << Rows{} << Period{QDate(2001, 6, 1), QDate(2007, 1, 31)} << QString();
+    }
+    void againstReference()
+    {
+        QFETCH(Rows, stock);
+        QFETCH(Rows, batches);
+        QFETCH(Rows, lines);
+        QFETCH(Rows, others);
+        QFETCH(Period, period);
+        QFETCH(QString, inQuantity);
+        test::Fixture fx;
+        const Globals &g = G();
+        test::AddRows(g.data.stockSource, stock);
+        test::AddRows(g.data.batchSource, batches);
+        for (const QStringList &l : lines) {
+            const bool out = l[0] == "出";
+            const QStringList c = out ? l.mid(1) : l;
+            test::AddRows(out ? g.data.stockOutSource : g.data.stockInSource, {{"S", "", c[0], "", c[1], c[2], c[3], c[4]}});
+        }
+        for (const QStringList &o : others) {
+            if (o[0] == "盘") test::AddRows(g.data.stocktakeSource, {{"P", o[1], o[2], o[3]}});
+            if (o[0] == "车") test::AddRows(g.data.workshopStoreSource, {{o[1], o[2]}});
+            if (o[0] == "损") test::AddRows(g.data.workshopLossSource, {{o[1], o[2], o[3]}});
+        }
+        RecordStore::CommitAll();
+        for (bool byBatch : {false, true}) {
+            QVERIFY(BuildSummaryReport(byBatch ? SummaryReport::StockByBatch : SummaryReport::Stock, period));
+            QCOMPARE(ScratchRows().mid(3), ReferenceReport(byBatch, period));
+        }
+        if (!inQuantity.isEmpty()) QCOMPARE(ScratchRows().value(3).value(7), inQuantity);
     }
 
     // Empty record files: the title block alone, or an empty scratch file; the next report
