@@ -1,6 +1,7 @@
 // Load of a record file by a data source against SQLite opened alike, each load in a fresh
 // process (run by hand, not a test):
 //   bench_datasource [--rounds N] [rows ...]      default: 7 rounds, 100000 and 1000000 rows
+//   bench_datasource --fill PATH ROWS | --load store|sqlite PATH | --work PATH   one step alone
 // The file holds stock-in lines (10 text fields, Chinese names). Rounds interleave the store
 // and SQLite; medians are shown, with resident memory and its peak. A last fresh process times
 // the work on a loaded file: scans, look-ups, the first appends after the load and later ones.
@@ -91,7 +92,7 @@ int ChildStore(const QString &path)
     return rows > 0 ? 0 : 1;
 }
 
-// The same file read by SQLite opened as the store opens it: every cell's text of every row.
+// The same file read by SQLite opened as the store opens it and reads it: every cell's text of every row.
 int ChildSqlite(const QString &path)
 {
     const double rss0 = bench::RssMb();
@@ -101,7 +102,8 @@ int ChildSqlite(const QString &path)
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA mmap_size=2147483648; BEGIN", nullptr, nullptr, nullptr);
+    // The store reads a file through a small cache, without a memory map.
+    sqlite3_exec(db, "PRAGMA cache_size=-2048; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
     qint64 bytes = 0, rows = 0;
@@ -185,6 +187,11 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args[0] == QLatin1String("--load"))
         return args[1] == QLatin1String("store") ? ChildStore(args[2]) : ChildSqlite(args[2]);
     if (args.size() == 2 && args[0] == QLatin1String("--work")) return ChildWork(args[1]);
+    if (args.size() == 3 && args[0] == QLatin1String("--fill")) { // a file to profile by hand
+        Fill(args[1], args[2].toInt());
+        bench::SyncPath(args[1]);
+        return 0;
+    }
 
     int rounds = 7;
     QList<int> sizes;

@@ -109,12 +109,35 @@ private:
     sqlite3_stmt *updateStatement(int col);
     sqlite3_stmt *statement(sqlite3_stmt *&slot, const QByteArray &sqlTemplate);
 
+    // Bytes in one anonymous mapping of their own: grown in place or moved by the kernel (never
+    // copied), and capacity never written costs no memory.
+    class Arena {
+    public:
+        Arena() = default;
+        ~Arena();
+        Arena(Arena &&other) noexcept;
+        Arena &operator=(Arena &&other) noexcept;
+        Arena(const Arena &) = delete;
+        Arena &operator=(const Arena &) = delete;
+        char *data() { return data_; }
+        const char *constData() const { return data_; }
+        qsizetype size() const { return qsizetype(size_); }
+        qsizetype capacity() const { return qsizetype(capacity_); }
+        void reserve(qsizetype n);
+        char *grow(qsizetype n); // n more bytes at the end
+        // Gives back the pages past the end (written ahead of need).
+        void trim();
+
+    private:
+        char *data_ = nullptr;
+        size_t size_ = 0, capacity_ = 0;
+    };
     // The rows in memory: one byte pool holding each row as one piece, its cells in field order,
     // each cell its byte length (7 bits a byte, low first) and its UTF-8 bytes. The pool starts
     // with the all-empty row, which every empty row shares. Rows and columns here are 0-based.
     struct Rows {
         int fields = 0;
-        QByteArray pool;
+        Arena pool;
         std::vector<quint64> offsets; // start of each row in the pool
         qint64 garbage = 0;           // bytes of pieces no row uses any more
         void reset(int nf);
@@ -124,15 +147,19 @@ private:
         void set(int r, int c, QByteArrayView value);
         void erase(int first, int n);
         void compact();
-        char *grow(qsizetype n); // n more bytes at the end of the pool
+        char *grow(qsizetype n) { return pool.grow(n); } // n more bytes at the end of the pool
     };
     // Buckets of rows chained in row order. Chains link rowids (which stay when rows before
-    // them go), next[] runs parallel to the rows.
+    // them go), next[] runs parallel to the rows; -1 ends a chain. Files whose rowids do not
+    // fit are searched by scanning.
     struct Index {
         bool valid = false;
-        std::vector<qint64> head, tail, next;
+        std::vector<qint32> head, tail, next;
         quint64 mask = 0;
     };
+    // Columns whose index is built with every load: the first (the key of most files) and every
+    // one looked up since.
+    mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
     void indexInsert(int col, int r) const;
     void indexRemove(int col, int r) const;
