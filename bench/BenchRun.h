@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
@@ -21,6 +22,16 @@
 namespace bench {
 
 inline double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Processor time in ms of this thread or of the whole process (every thread).
+inline double CpuMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+inline double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+inline double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // A figure of /proc/self/status in MB ("VmRSS:", "VmHWM:", "RssAnon:").
 inline double StatusMb(const char *key)

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -149,14 +148,15 @@ QVector<FieldDef> FieldsOf(sqlite3 *db)
     return out;
 }
 
-// Files up to this size get the page check when opened; the load of a larger one reads every
-// page of its rows anyway and refuses the file at the first damaged one (backups check all).
-constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
+// Files up to this size get the check of every page when opened; the load of a larger one reads
+// every page of its rows anyway and refuses the file at the first damaged one, and the rest of
+// its tables are checked (backups check all).
+constexpr qint64 kCheckedOpenBytes = qint64(4) << 20;
 
 // Why the open file's pages are not sound (damaged, unreadable, locked); "" when they are.
-QString PagesUnsound(sqlite3 *db)
+QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1")
 {
-    Stmt qc(db, "PRAGMA quick_check(1)");
+    Stmt qc(db, "PRAGMA quick_check(" + table + ")");
     if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
                         ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
     const int rc = sqlite3_step(qc.s);
@@ -185,17 +185,30 @@ QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool page
     return QString();
 }
 
-// The page check of a file on a connection of its own, on another thread, beside the load.
+// The page check of a file on a connection of its own, on another thread, beside the load:
+// every page of a small file; of a larger one every table but the rows, whose pages the load
+// reads and refuses at the first damaged one.
 class PageCheck {
 public:
-    explicit PageCheck(const QString &path)
-        : thread_([this, p = path.toUtf8()] {
+    PageCheck(const QString &path, bool whole)
+        : thread_([this, whole, p = path.toUtf8()] {
               sqlite3 *db = nullptr;
-              if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+              if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
                   why_ = QStringLiteral("文件无法读取");
-              else {
+              } else {
                   sqlite3_busy_timeout(db, 5000);
-                  why_ = PagesUnsound(db);
+                  if (whole) {
+                      why_ = PagesUnsound(db);
+                  } else {
+                      QList<QByteArray> tables;
+                      {
+                          Stmt t(db, "SELECT name FROM sqlite_master WHERE type='table' AND name<>'data'");
+                          while (t && sqlite3_step(t.s) == SQLITE_ROW)
+                              tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(t.s, 0)));
+                      }
+                      for (const QByteArray &table : tables)
+                          if (why_ = PagesUnsound(db, Quote(QString::fromUtf8(table))); !why_.isEmpty()) break;
+                  }
               }
               sqlite3_close(db);
           })
@@ -285,16 +298,6 @@ inline char *WriteLength(char *p, quint32 v)
     return p;
 }
 constexpr size_t kPage = 4096;
-constexpr size_t kHugePage = size_t(2) << 20;
-
-// Large buffers filled once at load: ask for huge pages, which saves most of the page faults.
-void AdviseHugePages(const void *data, size_t bytes)
-{
-    uintptr_t a = reinterpret_cast<uintptr_t>(data), b = a + bytes;
-    a = (a + kHugePage - 1) & ~(kHugePage - 1);
-    b &= ~(kHugePage - 1);
-    if (b > a) madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
-}
 
 // Takes the kernel's first touch of fresh memory (finding and zeroing each new page) off the
 // load loop: another thread faults the buffers in ahead of it, a slice of each at a time, so
@@ -362,27 +365,11 @@ void SharedTable::Arena::reserve(qsizetype n)
 {
     if (n <= 0 || size_t(n) <= capacity_) return;
     const size_t want = (size_t(n) + kPage - 1) & ~(kPage - 1);
-    void *p = MAP_FAILED;
-    if (!data_) {
-        if (want >= 2 * kHugePage) { // start on a huge-page boundary
-            char *raw = static_cast<char *>(mmap(nullptr, want + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-            if (raw != MAP_FAILED) {
-                char *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1));
-                if (aligned > raw) munmap(raw, size_t(aligned - raw));
-                const size_t after = size_t(raw + want + kHugePage - (aligned + want));
-                if (after) munmap(aligned + want, after);
-                p = aligned;
-            }
-        } else {
-            p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        }
-    } else {
-        p = mremap(data_, capacity_, want, MREMAP_MAYMOVE);
-    }
+    void *p = data_ ? mremap(data_, capacity_, want, MREMAP_MAYMOVE)
+                    : mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char *>(p);
     capacity_ = want;
-    if (want >= 2 * kHugePage) AdviseHugePages(data_, capacity_);
 }
 
 char *SharedTable::Arena::grow(qsizetype n)
@@ -491,11 +478,9 @@ bool SharedTable::openDb(QString *error)
     db_ = OpenDb(path_, false, error);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
-    // A damaged file is refused whole: never shown short, never written. The pages of smaller
-    // files are checked beside the load; a larger one is refused at the first damaged page of
-    // its load (backups check every page).
-    std::optional<PageCheck> pages;
-    if (QFileInfo(path_).size() <= kCheckedOpenBytes) pages.emplace(path_);
+    // A damaged file is refused whole: never shown short, never written. Its pages are checked
+    // beside the load.
+    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes);
     auto refuse = [&](const QString &why) {
         if (error) *error = why;
         damage_ = why;
@@ -503,7 +488,7 @@ bool SharedTable::openDb(QString *error)
         return false;
     };
     if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
-        const QString damaged = pages ? pages->result() : QString();
+        const QString damaged = pages.result();
         return refuse(damaged.isEmpty() ? why : damaged);
     }
     // Files made before the change rows were kept get them now; a file that cannot be written
@@ -518,7 +503,7 @@ bool SharedTable::openDb(QString *error)
         if (!tracked_) exec("ROLLBACK");
     }
     const bool loaded = loadRows(db_, "main");
-    if (const QString damaged = pages ? pages->result() : QString(); !damaged.isEmpty()) {
+    if (const QString damaged = pages.result(); !damaged.isEmpty()) {
         markDamaged(damaged);
         return refuse(damaged);
     }
