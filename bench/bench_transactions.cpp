@@ -1,5 +1,6 @@
 // Timed user actions over the record files (run by hand, not a test):
 //   bench_transactions [--rounds N] [LINES [BATCHES]]   defaults: 5 rounds, 1000000 stock-in lines, 100000 batches
+//   bench_transactions --make DIR | --child store|sqlite DIR BATCHES_PER_ITEM   one step alone
 // An installation of 20,000 items, BATCHES batches and LINES stock-in lines. Each round starts
 // the program afresh (a new process binds the files as the main window does and loads what the
 // stock-in window shows), then books stock-in slips through the booking routine inside one user
@@ -389,6 +390,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args[0] == QLatin1String("--child"))
         return args[1] == QLatin1String("store") ? ChildStore(args[2], args[3].toInt()) : ChildSqlite(args[2], args[3].toInt());
+    if (args.size() == 2 && args[0] == QLatin1String("--make")) { // an installation to profile by hand
+        MakeInstallation(args[1], 1000000, 100000);
+        return 0;
+    }
 
     int rounds = 5;
     QList<int> sizes;

@@ -436,6 +436,26 @@ void SharedTable::Rows::set(int r, int c, QByteArrayView value)
     offsets[size_t(r)] = at;
 }
 
+quint64 SharedTable::Rows::add(const std::vector<QByteArray> &cells)
+{
+    qsizetype need = 0;
+    for (int c = 0; c < fields; ++c) {
+        const qsizetype n = c < int(cells.size()) ? cells[size_t(c)].size() : 0;
+        need += LengthSize(quint32(n)) + n;
+    }
+    if (need == fields) return 0;
+    char *d = grow(need);
+    const quint64 at = quint64(d - pool.constData());
+    for (int c = 0; c < fields; ++c) {
+        const QByteArray empty;
+        const QByteArray &v = c < int(cells.size()) ? cells[size_t(c)] : empty;
+        d = WriteLength(d, quint32(v.size()));
+        if (!v.isEmpty()) std::memcpy(d, v.constData(), size_t(v.size()));
+        d += v.size();
+    }
+    return at;
+}
+
 void SharedTable::Rows::erase(int first, int n)
 {
     for (int r = first; r < first + n; ++r)
@@ -516,6 +536,8 @@ void SharedTable::dropStatements()
     for (sqlite3_stmt *st : updates_) sqlite3_finalize(st);
     updates_.clear();
     sqlite3_finalize(insert_);
+    sqlite3_finalize(insertRow_);
+    insertRow_ = nullptr;
     sqlite3_finalize(delete_);
     insert_ = delete_ = nullptr;
 }
@@ -799,10 +821,10 @@ void SharedTable::applyRow(qint64 rowid, sqlite3_stmt *st, int first)
     }
 }
 
-void SharedTable::insertRowAt(int pos, qint64 rowid)
+void SharedTable::insertRowAt(int pos, qint64 rowid, quint64 piece)
 {
     rowids_.insert(rowids_.begin() + pos, rowid);
-    rows_.offsets.insert(rows_.offsets.begin() + pos, 0);
+    rows_.offsets.insert(rows_.offsets.begin() + pos, piece);
     for (int col = 1; col <= rows_.fields; ++col) {
         Index &ix = indexes_[size_t(col)];
         if (!ix.valid) continue;
@@ -1110,6 +1132,40 @@ int SharedTable::appendRows(int count)
     }
     emit rowsAppended(first, count);
     return first;
+}
+
+int SharedTable::appendRow(const QStringList &cells)
+{
+    refreshIfChanged();
+    if (!begin()) return 0;
+    const int nf = rows_.fields;
+    QByteArray sql = "INSERT INTO $.data VALUES(";
+    for (int c = 0; c < nf; ++c) sql += c ? ",?" : "?";
+    sql += ')';
+    sqlite3_stmt *st = statement(insertRow_, sql);
+    std::vector<QByteArray> utf8(static_cast<size_t>(nf));
+    for (int c = 0; c < nf; ++c) {
+        utf8[size_t(c)] = c < cells.size() ? cells[c].toUtf8() : QByteArray();
+        if (st) sqlite3_bind_text(st, c + 1, utf8[size_t(c)].constData(), int(utf8[size_t(c)].size()), SQLITE_STATIC);
+    }
+    // One statement: the row is written whole or not at all.
+    const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    if (st) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+    if (rc != SQLITE_DONE) {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(QStringLiteral("写入"), f);
+        return 0;
+    }
+    const qint64 id = sqlite3_last_insert_rowid(wdb_);
+    const int row = int(rowids_.size()) + 1;
+    insertRowAt(row - 1, id, rows_.add(utf8));
+    touched_.push_back(id);
+    emit rowsAppended(row, 1);
+    return row;
 }
 
 bool SharedTable::deleteRows(int first, int count)

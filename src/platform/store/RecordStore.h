@@ -43,6 +43,9 @@ public:
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);
     int appendRows(int count); // first new row, 0 on failure
+    // Appends one row holding these cells (field order; missing ones empty) in one write; its
+    // row, 0 on failure.
+    int appendRow(const QStringList &cells);
     bool deleteRows(int first, int count);
     // First row >= fromRow whose column equals key exactly; 0 when none. Indexed per column.
     int findFirst(int col, const QString &key, int fromRow = 1) const;
@@ -82,7 +85,8 @@ private:
     void applyRow(qint64 rowid, sqlite3_stmt *st, int first);
     // After a rollback: the rows written in it read back from the file.
     void resyncTouched();
-    void insertRowAt(int pos, qint64 rowid);
+    // A row at pos: empty, or the piece of the pool at `piece` (Rows::add).
+    void insertRowAt(int pos, qint64 rowid, quint64 piece = 0);
     void eraseRows(int pos, int count);
     int positionOf(qint64 rowid) const; // 0-based, -1 when absent
     void markDamaged(const QString &why);
@@ -147,6 +151,8 @@ private:
         void set(int r, int c, QByteArrayView value);
         void erase(int first, int n);
         void compact();
+        // Writes a row's piece at the end of the pool; where it starts (0: the empty row).
+        quint64 add(const std::vector<QByteArray> &cells);
         char *grow(qsizetype n) { return pool.grow(n); } // n more bytes at the end of the pool
     };
     // Buckets of rows chained in row order. Chains link rowids (which stay when rows before
@@ -184,6 +190,7 @@ private:
     QByteArray schema_ = "main";
     std::vector<sqlite3_stmt *> updates_;   // prepared "UPDATE ... SET column" per column
     sqlite3_stmt *insert_ = nullptr;
+    sqlite3_stmt *insertRow_ = nullptr;     // "INSERT ... VALUES" of every field
     sqlite3_stmt *delete_ = nullptr;
     std::vector<qint64> touched_;           // rowids written in the open transaction
     bool inTransaction_ = false;            // a transaction of the table's own connection
