@@ -27,6 +27,11 @@
 namespace orv {
 
 namespace {
+// SQLite's count of its memory takes one lock for every allocation of every connection; the
+// store's connections on other threads (the page check beside a load) would wait on each other.
+// Set before SQLite's first use.
+[[maybe_unused]] const int g_sqliteConfig = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 quint64 g_generation = 1;
 // Open transactions of all tables, and the clock of the oldest one.
 int g_openTransactions = 0;
@@ -197,6 +202,7 @@ public:
                   why_ = QStringLiteral("文件无法读取");
               } else {
                   sqlite3_busy_timeout(db, 5000);
+                  sqlite3_exec(db, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
                   if (whole) {
                       why_ = PagesUnsound(db);
                   } else {
@@ -691,7 +697,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
             }
             if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
                 // The rest of the rows will take about what the first took a row.
-                const qint64 left = rows_.pool.size() * (expected - kSample) / kSample * 33 / 32;
+                const qint64 left = rows_.pool.size() * (expected - kSample) / kSample;
                 prefault.add(rows_.pool.constData() + rows_.pool.size(), size_t(std::min(left, rows_.pool.capacity() - rows_.pool.size())));
                 prefault.add(rowids_.data() + kSample, size_t(expected - kSample) * sizeof(qint64));
                 prefault.add(rows_.offsets.data() + kSample, size_t(expected - kSample) * sizeof(quint64));
@@ -710,7 +716,10 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     if (!tracked_ && db == db_)
         if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
     if (ownRead) Exec(db, "COMMIT");
-    if (own) exec("PRAGMA cache_size=-32768");
+    if (own) {
+        sqlite3_db_release_memory(db_); // the pages read on the way
+        exec("PRAGMA cache_size=-32768");
+    }
     checkedGeneration_ = g_generation;
     if (rc != SQLITE_DONE) { // never shown short
         markDamaged(rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏"));
