@@ -107,7 +107,7 @@ int ChildSqlite(const QString &path)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
     // The store reads a file through a small cache, without a memory map.
-    sqlite3_exec(db, "PRAGMA cache_size=-2048; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-256; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
     qint64 bytes = 0, rows = 0;

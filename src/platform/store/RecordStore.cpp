@@ -202,7 +202,7 @@ public:
                   why_ = QStringLiteral("文件无法读取");
               } else {
                   sqlite3_busy_timeout(db, 5000);
-                  sqlite3_exec(db, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+                  sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
                   if (whole) {
                       why_ = PagesUnsound(db);
                   } else {
@@ -638,7 +638,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     // as this program's memory while loading) and no large cache to fill with fresh pages.
     const bool ownRead = sqlite3_get_autocommit(db);
     const bool own = db == db_ && ownRead;
-    if (own) exec("PRAGMA cache_size=-2048");
+    if (own) exec("PRAGMA cache_size=-256");
     // One snapshot for the rows and the change number they stand at.
     if (ownRead) Exec(db, "BEGIN");
     qint64 epoch = 0, ver = 0;
