@@ -196,12 +196,14 @@ QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool page
 class PageCheck {
 public:
     PageCheck(const QString &path, bool whole)
-        : thread_([this, whole, p = path.toUtf8()] {
-              sqlite3 *db = nullptr;
-              if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-                  why_ = QStringLiteral("文件无法读取");
+        : thread_([this, whole, path] {
+              // Opened as the store opens files: it may have to roll back what a writer that
+              // died left in its journal, before the load's connection does.
+              QString error;
+              sqlite3 *db = OpenDb(path, false, &error);
+              if (!db) {
+                  why_ = error.isEmpty() ? QStringLiteral("文件无法读取") : error;
               } else {
-                  sqlite3_busy_timeout(db, 5000);
                   sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
                   if (whole) {
                       why_ = PagesUnsound(db);

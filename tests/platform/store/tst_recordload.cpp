@@ -29,7 +29,7 @@ QString Text(int i)
     case 2: return QStringLiteral("华东化工原料有限公司%1").arg(i);
     case 3: return QStringLiteral("乙醇 \U0001F9EA 99.5% ") + QString::number(i);
     case 4: return QString(130, QChar(u'批')) + QString::number(i);
-    default: return QString(17000, QLatin1Char('x')) + QString::number(i);
+    default: return i % 60 == 5 ? QString(17000, QLatin1Char('x')) + QString::number(i) : QString::number(i);
     }
 }
 
@@ -249,6 +249,27 @@ private slots:
         QCOMPARE(Memory(s), Disk(path));
         CheckIndex(s, 1, Keys());
         CheckIndex(s, 2, Keys());
+    }
+
+    // A file whose writer died mid-write (its journal left behind) opens as it was before the write.
+    void fileLeftMidWriteOpensAsBefore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.edb"), left = dir.filePath("left.edb");
+        Fill(path, 3000);
+        const QList<QStringList> before = Disk(path);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        // A cache too small for the write: changed pages reach the file before the commit.
+        QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size=10; BEGIN; UPDATE data SET name='changed', note='changed';", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFile::copy(path, left));
+        QVERIFY(QFile::copy(path + "-journal", left + "-journal"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        DataSource s;
+        QVERIFY(s.bind(left));
+        QCOMPARE(Memory(s), before);
     }
 
     void damagedPartIsRefused_data()
