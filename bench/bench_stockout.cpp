@@ -7,6 +7,8 @@
 // window's own processing (the list read, the slip filled for printing, the form emptied) is
 // timed for the 100-line slip as well. Medians; the commit (fsync of every file written) is shown
 // apart, as it depends on the disk and on what else writes to it.
+#include "BenchRun.h"
+
 #include "core/books/SlipNumbers.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
@@ -89,6 +91,7 @@ void MakeInstallation(const QString &lib, int items, int batchRows, int outRows)
     Fill(lib + "/供应商.edb", PartnerCol::count, 1, [](int) { return QStringList{kCustomer, "直接客户"}; });
     Fill(lib + "/车间库.edb", WorkshopCol::count, 1, [](int) { return QStringList{"一车间"}; });
     Fill(lib + "/设置文件.edb", SettingsCol::count, 1, [](int) { return QStringList{"示范化工", "公斤", "", "1", "1"}; });
+    bench::SyncPath(lib); // filled without syncing: durable before a commit is timed
 }
 
 // A sale of n lines over distinct items: named default batches and automatic batches in turn.

@@ -131,12 +131,8 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
 
     const int row = FindBatchRow(itemNumber, batch);
     if (!row) {
-        const int r = b->appendRows(1);
-        if (!r) return -1;
-        b->setCell(r, kBatchItem, itemNumber);
-        b->setCell(r, kBatchName, batch);
-        b->setCell(r, kBatchQuantity, Fixed2(q));
-        b->setCell(r, kBatchPrice, Fixed2(ToNumber(unitPrice)));
+        static_assert(kBatchItem == 1 && kBatchName == 2 && kBatchQuantity == 3 && kBatchPrice == 4);
+        if (!b->appendRow({itemNumber, batch, Fixed2(q), Fixed2(ToNumber(unitPrice))})) return -1;
         return action.commit() ? 1 : -1;
     }
     if (IsZero(q)) return 1;

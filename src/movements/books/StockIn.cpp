@@ -63,10 +63,9 @@ void BookStockIn(const StockInSlip &slip, const std::function<void(int, int)> &p
     const int n = int(slip.lines.size());
     for (int i = 0; i < n; ++i) {
         const StockInLine &line = slip.lines[i];
-        const int r = records->appendRows(1);
-        const QString cells[] = {slip.slipNumber, slip.source,   slip.date,        slip.reason,        line.itemNumber,
-                                 line.quantity,   line.unitPrice, line.batchNumber, slip.voucherNumber, line.remark};
-        for (int c = StockInCol::slipNumber; c <= StockInCol::remark; ++c) records->setCell(r, c, cells[c - 1]);
+        static_assert(StockInCol::slipNumber == 1 && StockInCol::remark == StockInCol::count);
+        records->appendRow({slip.slipNumber, slip.source, slip.date, slip.reason, line.itemNumber, line.quantity, line.unitPrice,
+                            line.batchNumber, slip.voucherNumber, line.remark}); // in StockInCol order
 
         const double q = ToNumber(line.quantity);
         const int booked = AddToBatch(line.itemNumber, line.batchNumber, line.quantity, line.unitPrice);

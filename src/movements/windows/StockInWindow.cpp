@@ -19,6 +19,7 @@
 #include "platform/store/UserAction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntryLimit.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -341,7 +342,8 @@ void StockInWindow::ProcessSlip()
         ui_->标签9->setText(number);
     }
 
-    BookStockIn(readSlip(), [this](int done, int total) { ui_->进度条1->setValue(50 * done / total); });
+    ProgressPacer progress(ui_->进度条1);
+    BookStockIn(readSlip(), [&progress](int done, int total) { progress.set(50 * done / total); });
     if (!action.commit()) return;
 
     DataSource *sheet = g.data.printSource;
@@ -375,6 +377,7 @@ void StockInWindow::FillStockInSlip()
     sheet->setCell(6, 2, G().session.currentUser.userName);
 
     const int n = ui_->框->topLevelItemCount();
+    ProgressPacer progress(ui_->进度条1);
     for (int i = 1; i <= n; ++i) {
         const QTreeWidgetItem *line = ui_->框->topLevelItem(i - 1);
         const int row = i + 5;
@@ -386,7 +389,7 @@ void StockInWindow::FillStockInSlip()
             const bool numeric = c - 1 == LineQuantity || c - 1 == LinePrice || c - 1 == LinePackages;
             f.alignment = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         }
-        ui_->进度条1->setValue(50 + 50 * i / n);
+        progress.set(50 + 50 * i / n);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntryLimit.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -458,7 +459,8 @@ void StockOutWindow::ProcessStockOut()
             if (reversal_) AdvanceSlipCounter(kSlipKind);
             ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
             const int n = int(slip.lines.size());
-            WriteStockOutSlip(slip, &notices, [this, n](int i) { ui->进度条1->setValue(50 * i / n); });
+            ProgressPacer progress(ui->进度条1);
+            WriteStockOutSlip(slip, &notices, [&progress, n](int i) { progress.set(50 * i / n); });
             if (!action.commit()) return;
         }
     }
@@ -501,6 +503,7 @@ void StockOutWindow::FillStockOutSlip()
 
     const QVector<StockOutLine> lines = Lines();
     const int n = int(lines.size());
+    ProgressPacer progress(ui->进度条1);
     for (int i = 1; i <= n; ++i) {
         const StockOutLine &l = lines[i - 1];
         const int row = i + 5;
@@ -512,7 +515,7 @@ void StockOutWindow::FillStockOutSlip()
             f.borders = BorderAll;
             f.alignment = (c == 3 || c == 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         }
-        ui->进度条1->setValue(50 + 50 * i / n);
+        progress.set(50 + 50 * i / n);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 #include "platform/ui/EntryLimit.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QPainter>
 
@@ -399,6 +400,7 @@ void OrderWindow::FillOrderSlip()
     sheet->setCell(6, 2, G().session.currentUser.userName);
 
     const int n = ui->框->topLevelItemCount();
+    ProgressPacer progress(ui->进度条1);
     for (int i = 1; i <= n; ++i) {
         const QTreeWidgetItem *line = ui->框->topLevelItem(i - 1);
         const int row = i + 5;
@@ -411,7 +413,7 @@ void OrderWindow::FillOrderSlip()
             const bool numeric = c - 1 == LineQuantity || c - 1 == LinePrice;
             f.alignment = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         }
-        ui->进度条1->setValue(50 + 50 * i / n);
+        progress.set(50 + 50 * i / n);
     }
 }
 

@@ -166,6 +166,15 @@ int DataSource::appendRows(int count)
     return first;
 }
 
+int DataSource::appendRow(const QStringList &cells)
+{
+    if (!writable()) return 0;
+    if (table_) return table_->appendRow(cells);
+    const int r = appendRows(1);
+    for (int c = 1; r && c <= std::min<int>(int(cells.size()), memCols_); ++c) setCell(r, c, cells[c - 1]);
+    return r;
+}
+
 bool DataSource::deleteRows(int first, int count)
 {
     if (!writable()) return false;

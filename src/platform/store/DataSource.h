@@ -75,6 +75,9 @@ public:
     bool setCell(int row, int col, const QString &text);
     // Appends empty rows; returns the first new row (0 on failure).
     int appendRows(int count = 1);
+    // Appends one row holding these cells (column order; missing ones empty), written to the file
+    // at once; returns the row (0 on failure).
+    int appendRow(const QStringList &cells);
     bool deleteRows(int first, int count = 1);
     // First row >= fromRow whose column equals key exactly (bytes, case-sensitive); 0 when none.
     int findFirst(int col, const QString &key, int fromRow = 1) const;

@@ -16,11 +16,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <thread>
+#include <utility>
 
 namespace orv {
 
 namespace {
+// SQLite's count of its memory takes one lock for every allocation of every connection; the
+// store's connections on other threads (the page check beside a load) would wait on each other.
+// Set before SQLite's first use.
+[[maybe_unused]] const int g_sqliteConfig = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 quint64 g_generation = 1;
 // Open transactions of all tables, and the clock of the oldest one.
 int g_openTransactions = 0;
@@ -142,22 +153,29 @@ QVector<FieldDef> FieldsOf(sqlite3 *db)
     return out;
 }
 
-// Files up to this size get the page check when opened; the load of a larger one reads every
-// page of its rows anyway and refuses the file at the first damaged one (backups check all).
-constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
+// Files up to this size get the check of every page when opened; the load of a larger one reads
+// every page of its rows anyway and refuses the file at the first damaged one, and the rest of
+// its tables are checked (backups check all).
+constexpr qint64 kCheckedOpenBytes = qint64(4) << 20;
+
+// Why the open file's pages are not sound (damaged, unreadable, locked); "" when they are.
+QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1")
+{
+    Stmt qc(db, "PRAGMA quick_check(" + table + ")");
+    if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
+                        ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
+    const int rc = sqlite3_step(qc.s);
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
+    if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(qc.s, 0)), "ok") != 0) return QStringLiteral("文件已损坏");
+    return QString();
+}
 
 // Why the open file is no sound record file: damaged pages, or a layout other than the store's.
 QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool pages = true)
 {
-    if (pages) {
-        Stmt qc(db, "PRAGMA quick_check(1)");
-        if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
-                            ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
-        const int rc = sqlite3_step(qc.s);
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
-        if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(qc.s, 0)), "ok") != 0) return QStringLiteral("文件已损坏");
-    }
+    if (pages)
+        if (QString why = PagesUnsound(db); !why.isEmpty()) return why;
     const QVector<FieldDef> fields = FieldsOf(db);
     QStringList columns;
     {
@@ -171,6 +189,53 @@ QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool page
     if (fieldsOut) *fieldsOut = fields;
     return QString();
 }
+
+// The page check of a file on a connection of its own, on another thread, beside the load:
+// every page of a small file; of a larger one every table but the rows, whose pages the load
+// reads and refuses at the first damaged one.
+class PageCheck {
+public:
+    PageCheck(const QString &path, bool whole)
+        : thread_([this, whole, path] {
+              // Opened as the store opens files: it may have to roll back what a writer that
+              // died left in its journal, before the load's connection does.
+              QString error;
+              sqlite3 *db = OpenDb(path, false, &error);
+              if (!db) {
+                  why_ = error.isEmpty() ? QStringLiteral("文件无法读取") : error;
+              } else {
+                  sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+                  if (whole) {
+                      why_ = PagesUnsound(db);
+                  } else {
+                      QList<QByteArray> tables;
+                      {
+                          Stmt t(db, "SELECT name FROM sqlite_master WHERE type='table' AND name<>'data'");
+                          while (t && sqlite3_step(t.s) == SQLITE_ROW)
+                              tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(t.s, 0)));
+                      }
+                      for (const QByteArray &table : tables)
+                          if (why_ = PagesUnsound(db, Quote(QString::fromUtf8(table))); !why_.isEmpty()) break;
+                  }
+              }
+              sqlite3_close(db);
+          })
+    {
+    }
+    ~PageCheck() { result(); }
+    PageCheck(const PageCheck &) = delete;
+    PageCheck &operator=(const PageCheck &) = delete;
+    // Waits for the check: "" when the pages are sound.
+    QString result()
+    {
+        if (thread_.joinable()) thread_.join();
+        return why_;
+    }
+
+private:
+    QString why_;
+    std::thread thread_;
+};
 
 class UserActionFilter : public QObject {
 public:
@@ -260,22 +325,102 @@ inline char *WriteLength(char *p, quint32 v)
     *p++ = char(v);
     return p;
 }
-// Large buffers filled once at load: ask for huge pages, which saves most of the page faults.
-void AdviseHugePages(const void *data, size_t bytes)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    uintptr_t a = reinterpret_cast<uintptr_t>(data), b = a + bytes;
-    a = (a + kHuge - 1) & ~(kHuge - 1);
-    b &= ~(kHuge - 1);
-    if (b > a) madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
-}
+constexpr size_t kPage = 4096;
+
+// Takes the kernel's first touch of fresh memory (finding and zeroing each new page) off the
+// load loop: another thread faults the buffers in ahead of it, a slice of each at a time, so
+// that every buffer is ready about when the loop reaches it. Faulting in never changes content,
+// so the loop may write the same pages meanwhile. Stopped before any buffer moves.
+class Prefault {
+public:
+    ~Prefault() { stop(); }
+    void add(const void *data, size_t bytes)
+    {
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+        if (b > a) regions_.push_back({a, b - a});
+    }
+    void start()
+    {
+        if (regions_.empty() || thread_.joinable()) return;
+        thread_ = std::thread([this] {
+            constexpr size_t kSlices = 64;
+            for (size_t k = 0; k < kSlices; ++k)
+                for (const auto &[at, bytes] : regions_) {
+                    if (stop_.load(std::memory_order_relaxed)) return;
+                    const uintptr_t a = (at + bytes * k / kSlices) & ~(kPage - 1);
+                    const uintptr_t b = k + 1 == kSlices ? at + bytes : (at + bytes * (k + 1) / kSlices) & ~(kPage - 1);
+                    if (b > a && madvise(reinterpret_cast<void *>(a), b - a, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+                        return; // an older kernel: the loop faults its pages in itself
+                }
+        });
+    }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::vector<std::pair<uintptr_t, size_t>> regions_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 } // namespace
+
+SharedTable::Arena::~Arena()
+{
+    if (data_) munmap(data_, capacity_);
+}
+
+SharedTable::Arena::Arena(Arena &&other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), capacity_(std::exchange(other.capacity_, 0))
+{
+}
+
+SharedTable::Arena &SharedTable::Arena::operator=(Arena &&other) noexcept
+{
+    if (this != &other) {
+        if (data_) munmap(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void SharedTable::Arena::reserve(qsizetype n)
+{
+    if (n <= 0 || size_t(n) <= capacity_) return;
+    const size_t want = (size_t(n) + kPage - 1) & ~(kPage - 1);
+    void *p = data_ ? mremap(data_, capacity_, want, MREMAP_MAYMOVE)
+                    : mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char *>(p);
+    capacity_ = want;
+}
+
+char *SharedTable::Arena::grow(qsizetype n)
+{
+    if (size_ + size_t(n) > capacity_) reserve(qsizetype(std::max(size_ + size_t(n), capacity_ * 2)));
+    char *at = data_ + size_;
+    size_ += size_t(n);
+    return at;
+}
+
+void SharedTable::Arena::trim()
+{
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data_) + size_ + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(data_) + capacity_;
+    if (data_ && to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
 
 void SharedTable::Rows::reset(int nf)
 {
     fields = nf;
-    pool = QByteArray(nf, '\0');
-    offsets.clear();
+    pool = Arena();
+    std::memset(pool.grow(nf), 0, size_t(nf));
+    offsets = {};
     garbage = 0;
 }
 
@@ -293,14 +438,6 @@ qsizetype SharedTable::Rows::pieceSize(int r) const
     const char *p = start;
     for (int i = 0; i < fields; ++i) p += ReadLength(p);
     return p - start;
-}
-
-char *SharedTable::Rows::grow(qsizetype n)
-{
-    const qsizetype old = pool.size();
-    if (old + n > pool.capacity()) pool.reserve(std::max(old + n, pool.capacity() * 2));
-    pool.resize(old + n);
-    return pool.data() + old;
 }
 
 void SharedTable::Rows::set(int r, int c, QByteArrayView value)
@@ -327,6 +464,26 @@ void SharedTable::Rows::set(int r, int c, QByteArrayView value)
     offsets[size_t(r)] = at;
 }
 
+quint64 SharedTable::Rows::add(const std::vector<QByteArray> &cells)
+{
+    qsizetype need = 0;
+    for (int c = 0; c < fields; ++c) {
+        const qsizetype n = c < int(cells.size()) ? cells[size_t(c)].size() : 0;
+        need += LengthSize(quint32(n)) + n;
+    }
+    if (need == fields) return 0;
+    char *d = grow(need);
+    const quint64 at = quint64(d - pool.constData());
+    for (int c = 0; c < fields; ++c) {
+        const QByteArray empty;
+        const QByteArray &v = c < int(cells.size()) ? cells[size_t(c)] : empty;
+        d = WriteLength(d, quint32(v.size()));
+        if (!v.isEmpty()) std::memcpy(d, v.constData(), size_t(v.size()));
+        d += v.size();
+    }
+    return at;
+}
+
 void SharedTable::Rows::erase(int first, int n)
 {
     for (int r = first; r < first + n; ++r)
@@ -336,13 +493,14 @@ void SharedTable::Rows::erase(int first, int n)
 
 void SharedTable::Rows::compact()
 {
-    QByteArray fresh(fields, '\0');
-    fresh.reserve(pool.size() - garbage + fields);
+    Arena fresh;
+    fresh.reserve(pool.size() - garbage + fields + (pool.size() - garbage) / 8);
+    std::memset(fresh.grow(fields), 0, size_t(fields));
     for (int r = 0; r < count(); ++r) {
         if (offsets[size_t(r)] == 0) continue;
         const qsizetype n = pieceSize(r);
         const quint64 at = quint64(fresh.size());
-        fresh.append(pool.constData() + offsets[size_t(r)], n);
+        std::memcpy(fresh.grow(n), pool.constData() + offsets[size_t(r)], size_t(n));
         offsets[size_t(r)] = at;
     }
     pool = std::move(fresh);
@@ -368,15 +526,18 @@ bool SharedTable::openDb(QString *error)
     db_ = OpenDb(path_, false, error);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
-    // A damaged file is refused whole: never shown short, never written.
-    exec("PRAGMA mmap_size=2147483648");
-    const QString why = Soundness(db_, &fields_, QFileInfo(path_).size() <= kCheckedOpenBytes);
-    exec("PRAGMA mmap_size=0");
-    if (!why.isEmpty()) {
+    // A damaged file is refused whole: never shown short, never written. Its pages are checked
+    // beside the load.
+    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes);
+    auto refuse = [&](const QString &why) {
         if (error) *error = why;
         damage_ = why;
         closeDb();
         return false;
+    };
+    if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
+        const QString damaged = pages.result();
+        return refuse(damaged.isEmpty() ? why : damaged);
     }
     // Files made before the change rows were kept get them now; a file that cannot be written
     // (read-only folder) is followed by whole reloads instead.
@@ -389,11 +550,12 @@ bool SharedTable::openDb(QString *error)
         tracked_ = Exec(db_, Sql(kTracking, "main") + epoch) && exec("COMMIT");
         if (!tracked_) exec("ROLLBACK");
     }
-    if (!loadRows(db_, "main")) {
-        if (error) *error = damage_;
-        closeDb();
-        return false;
+    const bool loaded = loadRows(db_, "main");
+    if (const QString damaged = pages.result(); !damaged.isEmpty()) {
+        markDamaged(damaged);
+        return refuse(damaged);
     }
+    if (!loaded) return refuse(damage_);
     return true;
 }
 
@@ -402,6 +564,8 @@ void SharedTable::dropStatements()
     for (sqlite3_stmt *st : updates_) sqlite3_finalize(st);
     updates_.clear();
     sqlite3_finalize(insert_);
+    sqlite3_finalize(insertRow_);
+    insertRow_ = nullptr;
     sqlite3_finalize(delete_);
     insert_ = delete_ = nullptr;
 }
@@ -488,28 +652,43 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
 {
     const int nf = int(fields_.size());
     rows_.reset(nf);
-    rowids_.clear();
+    rowids_ = {};
     indexes_.assign(size_t(nf + 1), Index{});
-    // Read the file through a memory map for the load only (no copy of every page); writes
-    // keep going through the journal as usual.
+    if (keepIndex_.size() != size_t(nf + 1)) keepIndex_.assign(size_t(nf + 1), false);
+    if (nf > 0) keepIndex_[1] = true;
+    // The file is read page by page through a small cache: no memory map (its pages would count
+    // as this program's memory while loading) and no large cache to fill with fresh pages.
     const bool ownRead = sqlite3_get_autocommit(db);
-    const bool mapped = db == db_ && ownRead;
-    if (mapped) exec("PRAGMA mmap_size=2147483648");
+    const bool own = db == db_ && ownRead;
+    if (own) exec("PRAGMA cache_size=-256");
     // One snapshot for the rows and the change number they stand at.
     if (ownRead) Exec(db, "BEGIN");
     qint64 epoch = 0, ver = 0;
     if (tracked_) ReadStamp(db, schema, &epoch, &ver);
-    // Size the buffers once instead of growing them row by row: rows from the highest rowid,
-    // bytes from a sample of the first rows.
+    // Room for every row and some more (the next slips append without moving anything): rows
+    // from the highest rowid; bytes at most the file's, as each cell takes no more here than
+    // in the file's record (its length in no more bytes than the file's type code).
     qint64 expected = 0;
     {
         Stmt m(db, Sql("SELECT max(rowid) FROM $.data", schema));
-        if (m && sqlite3_step(m.s) == SQLITE_ROW) expected = std::min<qint64>(sqlite3_column_int64(m.s, 0), 1 << 26);
+        if (m && sqlite3_step(m.s) == SQLITE_ROW) expected = std::clamp<qint64>(sqlite3_column_int64(m.s, 0), 0, 1 << 26);
     }
-    rowids_.reserve(size_t(expected));
-    rows_.offsets.reserve(size_t(expected));
-    AdviseHugePages(rowids_.data(), rowids_.capacity() * sizeof(qint64));
-    AdviseHugePages(rows_.offsets.data(), rows_.offsets.capacity() * sizeof(quint64));
+    const size_t room = size_t(expected + expected / 8 + 1024);
+    rowids_.reserve(room);
+    rows_.offsets.reserve(room);
+    const qint64 fileBytes = QFileInfo(path_).size();
+    rows_.pool.reserve(nf + fileBytes + fileBytes / 8 + 65536);
+    // The indexes kept with every load, built when the rows are in.
+    size_t buckets = 1024;
+    while (buckets < size_t(expected)) buckets <<= 1;
+    for (int c = 1; c <= nf; ++c)
+        if (keepIndex_[size_t(c)]) {
+            Index &ix = indexes_[size_t(c)];
+            ix.head.reserve(buckets);
+            ix.tail.reserve(buckets);
+            ix.next.reserve(room);
+        }
+    Prefault prefault;
     constexpr qint64 kSample = 1024;
     std::vector<const char *> text(static_cast<size_t>(nf));
     std::vector<quint32> length(static_cast<size_t>(nf));
@@ -517,13 +696,16 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     {
         Stmt st(db, Sql("SELECT rowid, * FROM $.data ORDER BY rowid", schema));
         while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            rowids_.push_back(sqlite3_column_int64(st.s, 0));
             qsizetype need = 0;
             for (int c = 0; c < nf; ++c) {
-                text[size_t(c)] = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c + 1));
-                length[size_t(c)] = text[size_t(c)] ? quint32(sqlite3_column_bytes(st.s, c + 1)) : 0;
+                sqlite3_value *v = sqlite3_column_value(st.s, c + 1);
+                text[size_t(c)] = reinterpret_cast<const char *>(sqlite3_value_text(v));
+                length[size_t(c)] = text[size_t(c)] ? quint32(sqlite3_value_bytes(v)) : 0;
                 need += LengthSize(length[size_t(c)]) + length[size_t(c)];
             }
+            if (rowids_.size() == rowids_.capacity() || rows_.pool.size() + need > rows_.pool.capacity())
+                prefault.stop(); // a buffer is about to move
+            rowids_.push_back(sqlite3_column_int64(st.s, 0));
             if (need == nf) { // every cell empty: the shared empty row
                 rows_.offsets.push_back(0);
             } else {
@@ -535,21 +717,38 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
                     d += length[size_t(c)];
                 }
             }
-            if (qint64(rowids_.size()) == kSample && expected > 2 * kSample) {
-                rows_.pool.reserve(qsizetype(rows_.pool.size() * (expected + expected / 8) / kSample + 4096));
-                AdviseHugePages(rows_.pool.constData(), size_t(rows_.pool.capacity()));
+            if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
+                // The rest of the rows will take about what the first took a row.
+                const qint64 left = rows_.pool.size() * (expected - kSample) / kSample;
+                prefault.add(rows_.pool.constData() + rows_.pool.size(), size_t(std::min(left, rows_.pool.capacity() - rows_.pool.size())));
+                prefault.add(rowids_.data() + kSample, size_t(expected - kSample) * sizeof(qint64));
+                prefault.add(rows_.offsets.data() + kSample, size_t(expected - kSample) * sizeof(quint64));
+                for (const Index &ix : indexes_)
+                    if (ix.head.capacity()) {
+                        prefault.add(ix.head.data(), ix.head.capacity() * sizeof(qint32));
+                        prefault.add(ix.tail.data(), ix.tail.capacity() * sizeof(qint32));
+                        prefault.add(ix.next.data(), size_t(expected) * sizeof(qint32));
+                    }
+                prefault.start();
             }
         }
     }
+    prefault.stop();
+    rows_.pool.trim();
     if (!tracked_ && db == db_)
         if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;
     if (ownRead) Exec(db, "COMMIT");
-    if (mapped) exec("PRAGMA mmap_size=0");
+    if (own) {
+        sqlite3_db_release_memory(db_); // the pages read on the way
+        exec("PRAGMA cache_size=-32768");
+    }
     checkedGeneration_ = g_generation;
     if (rc != SQLITE_DONE) { // never shown short
         markDamaged(rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏"));
         return false;
     }
+    for (int c = 1; c <= nf; ++c)
+        if (keepIndex_[size_t(c)]) ensureIndex(c);
     seenEpoch_ = epoch;
     seenVer_ = ver;
     return true;
@@ -653,10 +852,10 @@ void SharedTable::applyRow(qint64 rowid, sqlite3_stmt *st, int first)
     }
 }
 
-void SharedTable::insertRowAt(int pos, qint64 rowid)
+void SharedTable::insertRowAt(int pos, qint64 rowid, quint64 piece)
 {
     rowids_.insert(rowids_.begin() + pos, rowid);
-    rows_.offsets.insert(rows_.offsets.begin() + pos, 0);
+    rows_.offsets.insert(rows_.offsets.begin() + pos, piece);
     for (int col = 1; col <= rows_.fields; ++col) {
         Index &ix = indexes_[size_t(col)];
         if (!ix.valid) continue;
@@ -966,6 +1165,40 @@ int SharedTable::appendRows(int count)
     return first;
 }
 
+int SharedTable::appendRow(const QStringList &cells)
+{
+    refreshIfChanged();
+    if (!begin()) return 0;
+    const int nf = rows_.fields;
+    QByteArray sql = "INSERT INTO $.data VALUES(";
+    for (int c = 0; c < nf; ++c) sql += c ? ",?" : "?";
+    sql += ')';
+    sqlite3_stmt *st = statement(insertRow_, sql);
+    std::vector<QByteArray> utf8(static_cast<size_t>(nf));
+    for (int c = 0; c < nf; ++c) {
+        utf8[size_t(c)] = c < cells.size() ? cells[c].toUtf8() : QByteArray();
+        if (st) sqlite3_bind_text(st, c + 1, utf8[size_t(c)].constData(), int(utf8[size_t(c)].size()), SQLITE_STATIC);
+    }
+    // One statement: the row is written whole or not at all.
+    const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    if (st) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+    if (rc != SQLITE_DONE) {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(QStringLiteral("写入"), f);
+        return 0;
+    }
+    const qint64 id = sqlite3_last_insert_rowid(wdb_);
+    const int row = int(rowids_.size()) + 1;
+    insertRowAt(row - 1, id, rows_.add(utf8));
+    touched_.push_back(id);
+    emit rowsAppended(row, 1);
+    return row;
+}
+
 bool SharedTable::deleteRows(int first, int count)
 {
     refreshIfChanged();
@@ -1024,40 +1257,51 @@ quint64 SharedTable::hashOf(QByteArrayView v)
 
 void SharedTable::invalidateIndexes() const
 {
-    for (Index &ix : indexes_) { ix.valid = false; ix.head.clear(); ix.tail.clear(); ix.next.clear(); }
+    for (Index &ix : indexes_) ix = Index{};
 }
+
+namespace {
+// Rowids an index can hold.
+bool Indexable(qint64 id) { return id >= 0 && id <= std::numeric_limits<qint32>::max(); }
+} // namespace
 
 void SharedTable::ensureIndex(int col) const
 {
+    if (keepIndex_.size() != size_t(rows_.fields + 1)) keepIndex_.assign(size_t(rows_.fields + 1), false);
+    keepIndex_[size_t(col)] = true;
     Index &ix = indexes_[size_t(col)];
     if (ix.valid) return;
     const size_t n = rowids_.size();
+    if (n && (!Indexable(rowids_.front()) || !Indexable(rowids_.back()))) return; // searched by scanning
     size_t buckets = 1024;
-    while (buckets < n * 2) buckets <<= 1;
+    while (buckets < n) buckets <<= 1;
     ix.mask = buckets - 1;
     ix.head.assign(buckets, -1);
-    ix.tail.assign(buckets, -1);
+    ix.tail.assign(buckets, -1); // the chain's last row while building, its rowid after
+    ix.next.reserve(n + n / 8 + 1024);
     ix.next.assign(n, -1);
-    std::vector<int> tailPos(buckets, -1); // rows are visited in order: each goes to its chain's end
-    for (size_t r = 0; r < n; ++r) {
+    for (size_t r = 0; r < n; ++r) { // rows in order: each goes to its chain's end
         const size_t b = hashOf(rows_.cell(int(r), col - 1)) & ix.mask;
-        if (tailPos[b] < 0) ix.head[b] = rowids_[r];
-        else ix.next[size_t(tailPos[b])] = rowids_[r];
-        ix.tail[b] = rowids_[r];
-        tailPos[b] = int(r);
+        const qint32 id = qint32(rowids_[r]);
+        if (ix.tail[b] < 0) ix.head[b] = id;
+        else ix.next[size_t(ix.tail[b])] = id;
+        ix.tail[b] = qint32(r);
     }
+    for (qint32 &t : ix.tail)
+        if (t >= 0) t = qint32(rowids_[size_t(t)]);
     ix.valid = true;
 }
 
 void SharedTable::indexInsert(int col, int r) const
 {
     Index &ix = indexes_[size_t(col)];
-    if (rowids_.size() * 2 > ix.head.size() * 3) { ix.valid = false; return; } // grow on next use
+    const qint64 wide = rowids_[size_t(r)];
+    if (rowids_.size() * 2 > ix.head.size() * 3 || !Indexable(wide)) { ix.valid = false; return; } // rebuilt on next use
     if (ix.next.size() < rowids_.size()) ix.next.resize(rowids_.size(), -1);
-    const qint64 id = rowids_[size_t(r)];
+    const qint32 id = qint32(wide);
     const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
-    qint64 &head = ix.head[b];
-    qint64 &tail = ix.tail[b];
+    qint32 &head = ix.head[b];
+    qint32 &tail = ix.tail[b];
     if (head < 0) { head = tail = id; ix.next[size_t(r)] = -1; return; }
     if (id > tail) { ix.next[size_t(positionOf(tail))] = id; ix.next[size_t(r)] = -1; tail = id; return; }
     if (id < head) { ix.next[size_t(r)] = head; head = id; return; }
@@ -1077,9 +1321,9 @@ void SharedTable::indexRemove(int col, int r) const
         const int pos = positionOf(p);
         if (pos < 0) { ix.valid = false; return; }
         if (p != id) { prev = pos; p = ix.next[size_t(pos)]; continue; }
-        const qint64 nx = ix.next[size_t(pos)];
+        const qint32 nx = ix.next[size_t(pos)];
         if (prev < 0) ix.head[b] = nx; else ix.next[size_t(prev)] = nx;
-        if (ix.tail[b] == id) ix.tail[b] = prev < 0 ? -1 : rowids_[size_t(prev)];
+        if (ix.tail[b] == id) ix.tail[b] = prev < 0 ? -1 : qint32(rowids_[size_t(prev)]);
         ix.next[size_t(pos)] = -1;
         return;
     }

@@ -43,6 +43,9 @@ public:
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);
     int appendRows(int count); // first new row, 0 on failure
+    // Appends one row holding these cells (field order; missing ones empty) in one write; its
+    // row, 0 on failure.
+    int appendRow(const QStringList &cells);
     bool deleteRows(int first, int count);
     // First row >= fromRow whose column equals key exactly; 0 when none. Indexed per column.
     int findFirst(int col, const QString &key, int fromRow = 1) const;
@@ -82,7 +85,8 @@ private:
     void applyRow(qint64 rowid, sqlite3_stmt *st, int first);
     // After a rollback: the rows written in it read back from the file.
     void resyncTouched();
-    void insertRowAt(int pos, qint64 rowid);
+    // A row at pos: empty, or the piece of the pool at `piece` (Rows::add).
+    void insertRowAt(int pos, qint64 rowid, quint64 piece = 0);
     void eraseRows(int pos, int count);
     int positionOf(qint64 rowid) const; // 0-based, -1 when absent
     void markDamaged(const QString &why);
@@ -109,12 +113,35 @@ private:
     sqlite3_stmt *updateStatement(int col);
     sqlite3_stmt *statement(sqlite3_stmt *&slot, const QByteArray &sqlTemplate);
 
+    // Bytes in one anonymous mapping of their own: grown in place or moved by the kernel (never
+    // copied), and capacity never written costs no memory.
+    class Arena {
+    public:
+        Arena() = default;
+        ~Arena();
+        Arena(Arena &&other) noexcept;
+        Arena &operator=(Arena &&other) noexcept;
+        Arena(const Arena &) = delete;
+        Arena &operator=(const Arena &) = delete;
+        char *data() { return data_; }
+        const char *constData() const { return data_; }
+        qsizetype size() const { return qsizetype(size_); }
+        qsizetype capacity() const { return qsizetype(capacity_); }
+        void reserve(qsizetype n);
+        char *grow(qsizetype n); // n more bytes at the end
+        // Gives back the pages past the end (written ahead of need).
+        void trim();
+
+    private:
+        char *data_ = nullptr;
+        size_t size_ = 0, capacity_ = 0;
+    };
     // The rows in memory: one byte pool holding each row as one piece, its cells in field order,
     // each cell its byte length (7 bits a byte, low first) and its UTF-8 bytes. The pool starts
     // with the all-empty row, which every empty row shares. Rows and columns here are 0-based.
     struct Rows {
         int fields = 0;
-        QByteArray pool;
+        Arena pool;
         std::vector<quint64> offsets; // start of each row in the pool
         qint64 garbage = 0;           // bytes of pieces no row uses any more
         void reset(int nf);
@@ -124,15 +151,21 @@ private:
         void set(int r, int c, QByteArrayView value);
         void erase(int first, int n);
         void compact();
-        char *grow(qsizetype n); // n more bytes at the end of the pool
+        // Writes a row's piece at the end of the pool; where it starts (0: the empty row).
+        quint64 add(const std::vector<QByteArray> &cells);
+        char *grow(qsizetype n) { return pool.grow(n); } // n more bytes at the end of the pool
     };
     // Buckets of rows chained in row order. Chains link rowids (which stay when rows before
-    // them go), next[] runs parallel to the rows.
+    // them go), next[] runs parallel to the rows; -1 ends a chain. Files whose rowids do not
+    // fit are searched by scanning.
     struct Index {
         bool valid = false;
-        std::vector<qint64> head, tail, next;
+        std::vector<qint32> head, tail, next;
         quint64 mask = 0;
     };
+    // Columns whose index is built with every load: the first (the key of most files) and every
+    // one looked up since.
+    mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
     void indexInsert(int col, int r) const;
     void indexRemove(int col, int r) const;
@@ -157,6 +190,7 @@ private:
     QByteArray schema_ = "main";
     std::vector<sqlite3_stmt *> updates_;   // prepared "UPDATE ... SET column" per column
     sqlite3_stmt *insert_ = nullptr;
+    sqlite3_stmt *insertRow_ = nullptr;     // "INSERT ... VALUES" of every field
     sqlite3_stmt *delete_ = nullptr;
     std::vector<qint64> touched_;           // rowids written in the open transaction
     bool inTransaction_ = false;            // a transaction of the table's own connection

@@ -1,0 +1,308 @@
+// A record file loaded into memory holds what the file holds: any text (multi-byte characters,
+// long cells), rows appended, changed and taken back after the load, a fresh load of the result;
+// its key indexes answer as a scan does after the load and after a peer's changes; a damaged file
+// is refused whichever of its parts is damaged.
+#include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
+#include "platform/store/Services.h"
+#include "platform/store/UserAction.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace orv;
+
+namespace {
+
+const QVector<FieldDef> kFields{{"key", FieldKind::Text}, {"name", FieldKind::Text}, {"note", FieldKind::Memo}};
+
+// Text of every kind a cell may hold: empty, ASCII, Chinese, characters outside the BMP, and
+// lengths that take one, two and three bytes to write down.
+QString Text(int i)
+{
+    switch (i % 6) {
+    case 0: return QString();
+    case 1: return QStringLiteral("item-%1").arg(i);
+    case 2: return QStringLiteral("华东化工原料有限公司%1").arg(i);
+    case 3: return QStringLiteral("乙醇 \U0001F9EA 99.5% ") + QString::number(i);
+    case 4: return QString(130, QChar(u'批')) + QString::number(i);
+    default: return i % 60 == 5 ? QString(17000, QLatin1Char('x')) + QString::number(i) : QString::number(i);
+    }
+}
+
+QString Key(int i) { return QStringLiteral("K%1").arg(i % 37); }
+
+// Rows straight into the file, as another program writes them.
+void Exec(const QString &path, const QByteArray &sql, const std::function<void(sqlite3_stmt *, int)> &bind = {}, int rows = 1)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+    for (int r = 0; r < rows; ++r) {
+        if (bind) bind(st, r);
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    QCOMPARE(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+void BindText(sqlite3_stmt *st, int i, const QString &text)
+{
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void Fill(const QString &path, int rows)
+{
+    QVERIFY(RecordStore::Create(path, kFields));
+    Exec(path, "INSERT INTO data VALUES(?,?,?)", [](sqlite3_stmt *st, int r) {
+        BindText(st, 1, Key(r));
+        BindText(st, 2, Text(r));
+        BindText(st, 3, Text(r + 1));
+    }, rows);
+}
+
+// Every row of the file as the file holds it.
+QList<QStringList> Disk(const QString &path)
+{
+    QList<QStringList> out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < 3; ++c) row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        out << row;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QList<QStringList> Memory(const DataSource &s)
+{
+    QList<QStringList> out;
+    for (int r = 1; r <= s.rowCount(); ++r) out << QStringList{s.cell(r, 1), s.cell(r, 2), s.cell(r, 3)};
+    return out;
+}
+
+// The rows findFirst walks to for the key are the rows a scan finds.
+void CheckIndex(const DataSource &s, int col, const QStringList &keys)
+{
+    for (const QString &k : keys) {
+        QList<int> scan, walk;
+        for (int r = 1; r <= s.rowCount(); ++r)
+            if (s.cell(r, col) == k) scan << r;
+        for (int r = s.findFirst(col, k); r; r = s.findFirst(col, k, r + 1)) walk << r;
+        QCOMPARE(walk, scan);
+    }
+}
+
+QStringList Keys()
+{
+    QStringList keys;
+    for (int i = 0; i < 40; ++i) keys << Key(i);
+    return keys << QStringLiteral("新") << QString();
+}
+
+// Overwrites one page of the file.
+void Damage(const QString &path, int page)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
+    sqlite3_step(st);
+    const qint64 size = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * size));
+    f.write(QByteArray(int(size), '\x5a'));
+}
+
+int RootPage(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QByteArray("SELECT rootpage FROM sqlite_master WHERE name='") + table + "'";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    const int page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return page;
+}
+
+} // namespace
+
+class TstRecordLoad : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { RecordStore::SetErrorReporter([](const QString &) {}); }
+    void cleanup() { RecordStore::SetErrorReporter(nullptr); }
+
+    void loadAppendReload_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a few rows") << 10;
+        QTest::newRow("many rows") << 9000;
+    }
+    // Load, append (row by row, whole rows), change cells to longer and shorter text, take an
+    // action back, then load the file afresh: memory is the file at every step.
+    void loadAppendReload()
+    {
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.edb");
+        Fill(path, rows);
+        DataSource s;
+        QVERIFY(s.bind(path));
+        QCOMPARE(Memory(s), Disk(path));
+
+        for (int i = 0; i < 50; ++i) {
+            RecordStore::NoteUserAction();
+            UserAction action({&s});
+            if (i % 2) {
+                QVERIFY(s.appendRow({Key(i), Text(i + 3)}) > 0); // the last cell left empty
+            } else {
+                const int r = s.appendRows(2);
+                QVERIFY(r > 0);
+                QVERIFY(s.setCell(r, 1, QStringLiteral("新")));
+                QVERIFY(s.setCell(r + 1, 3, Text(i + 4)));
+            }
+            QVERIFY(s.setCell(1 + i % s.rowCount(), 2, Text(i + 5)));
+            QVERIFY(action.commit());
+        }
+        const QList<QStringList> before = Memory(s);
+        {
+            RecordStore::NoteUserAction();
+            UserAction action({&s}); // left without commit
+            QVERIFY(s.appendRow({QStringLiteral("新"), QStringLiteral("gone")}));
+            QVERIFY(s.setCell(1, 1, QStringLiteral("新")));
+            QVERIFY(s.deleteRows(2, 1));
+        }
+        QCOMPARE(Memory(s), before);
+        const QList<QStringList> disk = Disk(path);
+        QCOMPARE(Memory(s), disk);
+        CheckIndex(s, 1, Keys());
+
+        RecordStore::Release(path); // the next access loads the file afresh
+        RecordStore::NoteUserAction();
+        QCOMPARE(s.rowCount(), int(disk.size()));
+        QCOMPARE(Memory(s), disk);
+        CheckIndex(s, 1, Keys());
+    }
+
+    void indexesFollowPeers_data()
+    {
+        QTest::addColumn<QByteArray>("peer");
+        QTest::newRow("a few rows changed") << QByteArray("UPDATE data SET key='新', name='K3' WHERE rowid % 997 = 5;"
+                                                          "DELETE FROM data WHERE rowid % 1009 = 7;"
+                                                          "INSERT INTO data VALUES('K3', '新', '');");
+        QTest::newRow("most rows changed") << QByteArray("UPDATE data SET key=name, name=key WHERE rowid % 3 = 0;"
+                                                         "DELETE FROM data WHERE rowid % 5 = 1;"
+                                                         "INSERT INTO data SELECT name, key, note FROM data WHERE rowid < 500;");
+        QTest::newRow("file replaced") << QByteArray("DELETE FROM data WHERE rowid > 2000; UPDATE epoch SET v = v + 1;");
+    }
+    // The key index built with the load and one built at a look-up both answer as a scan after
+    // another workstation's writes, picked up row by row or by a whole load.
+    void indexesFollowPeers()
+    {
+        QFETCH(QByteArray, peer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.edb");
+        QVERIFY(RecordStore::Create(path, kFields));
+        Exec(path, "INSERT INTO data VALUES(?,?,'')", [](sqlite3_stmt *st, int r) {
+            BindText(st, 1, Key(r));
+            BindText(st, 2, Key(r * 7));
+        }, 6000);
+        DataSource s;
+        QVERIFY(s.bind(path));
+        CheckIndex(s, 1, Keys());
+        CheckIndex(s, 2, Keys());
+
+        Exec(path, peer);
+        RecordStore::NoteUserAction();
+        QCOMPARE(Memory(s), Disk(path));
+        CheckIndex(s, 1, Keys());
+        CheckIndex(s, 2, Keys());
+
+        RecordStore::NoteUserAction(); // and writes of our own after it
+        {
+            UserAction action({&s});
+            QVERIFY(s.appendRow({QStringLiteral("K5"), QStringLiteral("K6")}));
+            QVERIFY(s.setCell(3, 2, QStringLiteral("K5")));
+            QVERIFY(s.deleteRows(4, 2));
+            QVERIFY(action.commit());
+        }
+        QCOMPARE(Memory(s), Disk(path));
+        CheckIndex(s, 1, Keys());
+        CheckIndex(s, 2, Keys());
+    }
+
+    // A file whose writer died mid-write (its journal left behind) opens as it was before the write.
+    void fileLeftMidWriteOpensAsBefore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.edb"), left = dir.filePath("left.edb");
+        Fill(path, 3000);
+        const QList<QStringList> before = Disk(path);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        // A cache too small for the write: changed pages reach the file before the commit.
+        QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size=10; BEGIN; UPDATE data SET name='changed', note='changed';", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFile::copy(path, left));
+        QVERIFY(QFile::copy(path + "-journal", left + "-journal"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        DataSource s;
+        QVERIFY(s.bind(left));
+        QCOMPARE(Memory(s), before);
+    }
+
+    void damagedPartIsRefused_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QByteArray>("table");
+        QTest::newRow("small file, its rows") << 300 << QByteArray("data");
+        QTest::newRow("small file, its change rows") << 300 << QByteArray("changes");
+        QTest::newRow("large file, its rows") << 40000 << QByteArray("data");
+        QTest::newRow("large file, its change rows") << 40000 << QByteArray("changes");
+    }
+    void damagedPartIsRefused()
+    {
+        QFETCH(int, rows);
+        QFETCH(QByteArray, table);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.edb");
+        QVERIFY(RecordStore::Create(path, kFields));
+        Exec(path, "INSERT INTO data VALUES(?,?,?)", [](sqlite3_stmt *st, int r) {
+            BindText(st, 1, Key(r));
+            BindText(st, 2, Text(r % 5));
+            BindText(st, 3, QString(100, QLatin1Char('n')));
+        }, rows);
+        if (rows > 1000) QVERIFY(QFile(path).size() > 4 << 20); // past the size whose every page is checked when opened
+        Damage(path, RootPage(path, table.constData()));
+        QString why;
+        QVERIFY(!RecordStore::Open(path, &why));
+        QVERIFY(!why.isEmpty());
+        DataSource s;
+        QVERIFY(!s.bind(path));
+        QCOMPARE(s.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRecordLoad)
+#include "tst_recordload.moc"
