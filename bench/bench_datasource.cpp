@@ -6,6 +6,7 @@
 // and SQLite; medians are shown, with resident memory and its peak. A last fresh process times
 // the work on a loaded file: scans, look-ups, the first appends after the load and later ones.
 #include "BenchRun.h"
+#include "BenchSqlite.h"
 
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
@@ -102,12 +103,9 @@ int ChildSqlite(const QString &path)
     const double thread0 = bench::ThreadCpuMs();
     QElapsedTimer t;
     t.start();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
-    // The store reads a file through a small cache, without a memory map.
-    sqlite3_exec(db, "PRAGMA cache_size=-256; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3 *db = bench::OpenLikeTheStore(path);
+    bench::ReadLikeALoad(db);
+    bench::Exec(db, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
     qint64 bytes = 0, rows = 0;

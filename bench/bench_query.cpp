@@ -5,6 +5,9 @@
 // and the SQL queries (SQLite opened as the record store opens it; the period given to SQL as
 // its dates' texts). Each case runs ROUNDS (default 5) rounds in which the four take turns;
 // the figures are the medians.
+#include "BenchRun.h"
+#include "BenchSqlite.h"
+
 #include "core/state/DataFiles.h"
 #include "core/state/Globals.h"
 #include "core/state/Schema.h"
@@ -36,29 +39,10 @@ using namespace orv;
 
 namespace {
 
-sqlite3 *OpenLikeTheStore(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr,
-                 nullptr);
-    return db;
-}
-
-void Exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, err);
-        sqlite3_free(err);
-    }
-}
-
 void BuildStockOut(const QString &path, int rows)
 {
-    sqlite3 *db = OpenLikeTheStore(path);
-    Exec(db, "BEGIN");
+    sqlite3 *db = bench::OpenLikeTheStore(path);
+    bench::Exec(db, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO data VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     const char *targets[] = {"华东化工", "联合化学", "宏达涂料", "一车间", "二车间", "东方贸易"};
@@ -90,14 +74,14 @@ void BuildStockOut(const QString &path, int rows)
         }
     }
     sqlite3_finalize(st);
-    Exec(db, "COMMIT");
+    bench::Exec(db, "COMMIT");
     sqlite3_close(db);
 }
 
 void BuildStock(const QString &path, int items)
 {
-    sqlite3 *db = OpenLikeTheStore(path);
-    Exec(db, "BEGIN");
+    sqlite3 *db = bench::OpenLikeTheStore(path);
+    bench::Exec(db, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO data VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     for (int i = 1; i <= items; ++i) {
@@ -110,7 +94,7 @@ void BuildStock(const QString &path, int items)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    Exec(db, "COMMIT");
+    bench::Exec(db, "COMMIT");
     sqlite3_close(db);
 }
 
@@ -175,13 +159,6 @@ double Ms(const std::function<int()> &run, int *count)
     return t.nsecsElapsed() / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,7 +196,7 @@ int main(int argc, char **argv)
         {"one year (2005)", QDate(2005, 1, 1), QDate(2005, 12, 31), QString()},
         {"every slip (2000-2009)", QDate(2000, 1, 1), QDate(2009, 12, 31), QString()},
     };
-    sqlite3 *db = OpenLikeTheStore(stockOutFile);
+    sqlite3 *db = bench::OpenLikeTheStore(stockOutFile);
     QueryWindow window;
     window.show();
     auto *type = window.findChild<QComboBox *>(QStringLiteral("组合框1"));
@@ -258,16 +235,16 @@ int main(int argc, char **argv)
         }
         if (scanned != sql || listed != sql || sql2 != sql)
             std::printf("  counts differ: scan %d, window %d, SQL %d and %d\n", scanned, listed, sql, sql2);
-        const double sqlMs = std::min(Median(lagMs), Median(prevMs));
-        std::printf("%-24s %7d %8.1f %10.1f %12.1f %12.1f %10.2f\n", c.name, listed, Median(scanMs), Median(windowMs),
-                    Median(lagMs), Median(prevMs), Median(windowMs) / sqlMs);
+        const double sqlMs = std::min(bench::Median(lagMs), bench::Median(prevMs));
+        std::printf("%-24s %7d %8.1f %10.1f %12.1f %12.1f %10.2f\n", c.name, listed, bench::Median(scanMs), bench::Median(windowMs),
+                    bench::Median(lagMs), bench::Median(prevMs), bench::Median(windowMs) / sqlMs);
     }
     sqlite3_close(db);
 
     auto median = [&](const std::function<int()> &run, int *count) {
         std::vector<double> ms;
         for (int round = 0; round < rounds; ++round) ms.push_back(Ms(run, count));
-        return Median(ms);
+        return bench::Median(ms);
     };
     int stockRows = 0;
     const double stockMs = median(

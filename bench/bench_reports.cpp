@@ -6,6 +6,9 @@
 // report and its SQL counterpart take turns; the figures are the medians over the rounds.
 // The by-batch report is timed both as the books build it and through the summaries window
 // (build, re-bind of the grid to the scratch file, grid shown).
+#include "BenchRun.h"
+#include "BenchSqlite.h"
+
 #include "core/state/DataFiles.h"
 #include "core/state/Globals.h"
 #include "core/state/Schema.h"
@@ -41,20 +44,11 @@ using namespace orv;
 namespace {
 
 // Opened with the pragmas the record store uses.
-sqlite3 *OpenLikeTheStore(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
-    return db;
-}
-
 // Appends rows to a record file made by CreateRecordFiles, in one transaction.
 template <typename Fill>
 void Write(const QString &lib, const QString &file, int rows, Fill &&fill)
 {
-    sqlite3 *db = OpenLikeTheStore(QDir(lib).filePath(file + ".edb"));
+    sqlite3 *db = bench::OpenLikeTheStore(QDir(lib).filePath(file + ".edb"));
     const int n = int(FindSchema(file)->fields.size());
     QByteArray sql = "INSERT INTO data VALUES(";
     for (int i = 0; i < n; ++i) sql += i ? ",?" : "?";
@@ -88,14 +82,6 @@ double CpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Wall and processor times of named works over the rounds, kept in the order first timed.
 class Timings {
 public:
@@ -110,13 +96,13 @@ public:
         it->wall.push_back(Seconds(t));
         it->cpu.push_back(CpuSeconds() - c0);
     }
-    double wall(const std::string &name) const { return Median(find(name).wall); }
-    double cpu(const std::string &name) const { return Median(find(name).cpu); }
+    double wall(const std::string &name) const { return bench::Median(find(name).wall); }
+    double cpu(const std::string &name) const { return bench::Median(find(name).cpu); }
     void print() const
     {
         std::printf("%-44s %9s %9s %9s %9s\n", "median over the rounds", "wall s", "cpu s", "min wall", "max wall");
         for (const Row &r : rows_)
-            std::printf("%-44s %9.3f %9.3f %9.3f %9.3f\n", r.name.c_str(), Median(r.wall), Median(r.cpu),
+            std::printf("%-44s %9.3f %9.3f %9.3f %9.3f\n", r.name.c_str(), bench::Median(r.wall), bench::Median(r.cpu),
                         *std::min_element(r.wall.begin(), r.wall.end()), *std::max_element(r.wall.begin(), r.wall.end()));
     }
 
@@ -261,7 +247,7 @@ int main(int argc, char **argv)
     QByteArray in = "(";
     for (QDate d = half.start; d <= half.end; d = d.addDays(1)) in += (in.size() > 1 ? ",'" : "'") + Utf8(DateText(d)) + "'";
     in += ')';
-    auto db = [&](const char *file) { return OpenLikeTheStore(QDir(lib).filePath(QString::fromUtf8(file) + ".edb")); };
+    auto db = [&](const char *file) { return bench::OpenLikeTheStore(QDir(lib).filePath(QString::fromUtf8(file) + ".edb")); };
     sqlite3 *stock = db("库存库"), *batches = db("批号库"), *sin = db("入库记录"), *sout = db("出库记录"),
             *count = db("盘点记录"), *shop = db("车间仓库"), *loss = db("车间损耗库");
     const QByteArray countItem = "CASE WHEN instr(盘点编号,'-') THEN substr(盘点编号,1,instr(盘点编号,'-')-1) ELSE 盘点编号 END";

@@ -8,6 +8,9 @@
 // Each login run times, inside the child: Enter in the login window -> first paint of the main
 // window, and the resident memory then; then, with the main window open, the first use of the
 // stock-in file and the memory after it. The parent also times the whole run from process start to the first paint.
+#include "BenchRun.h"
+#include "BenchSqlite.h"
+
 #include "core/frame/Modules.h"
 #include "core/state/Globals.h"
 #include "core/state/Installation.h"
@@ -40,40 +43,12 @@ using namespace orv;
 namespace {
 
 // Resident and peak resident memory of this process, in MB.
-double ProcMb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-sqlite3 *OpenLikeTheStore(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr,
-                 nullptr);
-    return db;
-}
-
-void Exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, err);
-        sqlite3_free(err);
-    }
-}
-
 // Inserts rows made by cells(i, out) (i from 0) into the file's data table in one transaction.
 template <typename Cells>
 void Fill(const QString &path, int fields, int rows, Cells cells)
 {
-    sqlite3 *db = OpenLikeTheStore(path);
-    Exec(db, "BEGIN");
+    sqlite3 *db = bench::OpenLikeTheStore(path);
+    bench::Exec(db, "BEGIN");
     QByteArray sql = "INSERT INTO data VALUES(?";
     for (int c = 1; c < fields; ++c) sql += ",?";
     sql += ")";
@@ -88,7 +63,7 @@ void Fill(const QString &path, int fields, int rows, Cells cells)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    Exec(db, "COMMIT");
+    bench::Exec(db, "COMMIT");
     sqlite3_close(db);
 }
 
@@ -176,12 +151,12 @@ int RunLogin(int argc, char **argv, const QString &folder)
             std::printf("shown\n");
             std::fflush(stdout);
             QTimer::singleShot(0, [&] {
-                shownRss = ProcMb("VmRSS:");
+                shownRss = bench::StatusMb("VmRSS:");
                 QElapsedTimer use;
                 use.start();
                 rows = G().data.stockInSource->rowCount();
                 useMs = use.nsecsElapsed() / 1e6;
-                useRss = ProcMb("VmRSS:");
+                useRss = bench::StatusMb("VmRSS:");
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (qobject_cast<MainWindowBase *>(w)) w->close();
             });
@@ -194,7 +169,7 @@ int RunLogin(int argc, char **argv, const QString &folder)
     t.start();
     login.CheckLogin(kKeyEnter);
     if (shownMs < 0 || useMs < 0) return 2;
-    std::printf("login %.1f %.1f %.1f %.1f %d %.1f\n", shownMs, shownRss, useMs, useRss, rows, ProcMb("VmHWM:"));
+    std::printf("login %.1f %.1f %.1f %.1f %d %.1f\n", shownMs, shownRss, useMs, useRss, rows, bench::StatusMb("VmHWM:"));
     return 0;
 }
 
@@ -205,8 +180,8 @@ int RunSqlite(const QString &folder)
     t.start();
     qint64 cells = 0, bytes = 0;
     for (const char *name : {"库存库.edb", "批号库.edb", "入库记录.edb"}) {
-        sqlite3 *db = OpenLikeTheStore(folder + QStringLiteral("/lib/") + QString::fromUtf8(name));
-        Exec(db, "PRAGMA mmap_size=2147483648"); // as the store reads a file it loads
+        sqlite3 *db = bench::OpenLikeTheStore(folder + QStringLiteral("/lib/") + QString::fromUtf8(name));
+        bench::ReadLikeALoad(db);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
         const int n = sqlite3_column_count(st);
@@ -218,16 +193,8 @@ int RunSqlite(const QString &folder)
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
-    std::printf("sqlite %.1f %.1f %lld %lld\n", t.nsecsElapsed() / 1e6, ProcMb("VmRSS:"), cells, bytes);
+    std::printf("sqlite %.1f %.1f %lld %lld\n", t.nsecsElapsed() / 1e6, bench::StatusMb("VmRSS:"), cells, bytes);
     return 0;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 struct Child {
@@ -316,13 +283,13 @@ int main(int argc, char **argv)
     }
     std::printf("\nmedians of %d interleaved rounds, each run in a fresh process\n", rounds);
     std::printf("%-52s %10s %10s %8s\n", "figure", "orvane", "SQLite", "ratio");
-    std::printf("%-52s %10.1f %10.1f %8.2f\n", "login -> main window painted, in process (ms)", Median(login), Median(sqlMs),
-                Median(login) / Median(sqlMs));
-    std::printf("%-52s %10.1f %10.1f %8.2f\n", "process start -> main window painted (ms)", Median(loginWall), Median(sqlWall),
-                Median(loginWall) / Median(sqlWall));
-    std::printf("%-52s %10.1f %10.1f\n", "resident memory after login (MB)", Median(loginRss), Median(sqlRss));
-    std::printf("%-52s %10.1f\n", "first use of the stock-in file after login (ms)", Median(useMs));
-    std::printf("%-52s %10.1f\n", "resident memory after that first use (MB)", Median(useRss));
-    std::printf("%-52s %10.1f\n", "peak resident memory of the run (MB)", Median(peak));
+    std::printf("%-52s %10.1f %10.1f %8.2f\n", "login -> main window painted, in process (ms)", bench::Median(login), bench::Median(sqlMs),
+                bench::Median(login) / bench::Median(sqlMs));
+    std::printf("%-52s %10.1f %10.1f %8.2f\n", "process start -> main window painted (ms)", bench::Median(loginWall), bench::Median(sqlWall),
+                bench::Median(loginWall) / bench::Median(sqlWall));
+    std::printf("%-52s %10.1f %10.1f\n", "resident memory after login (MB)", bench::Median(loginRss), bench::Median(sqlRss));
+    std::printf("%-52s %10.1f\n", "first use of the stock-in file after login (ms)", bench::Median(useMs));
+    std::printf("%-52s %10.1f\n", "resident memory after that first use (MB)", bench::Median(useRss));
+    std::printf("%-52s %10.1f\n", "peak resident memory of the run (MB)", bench::Median(peak));
     return 0;
 }

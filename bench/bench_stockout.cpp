@@ -8,6 +8,7 @@
 // timed for the 100-line slip as well. Medians; the commit (fsync of every file written) is shown
 // apart, as it depends on the disk and on what else writes to it.
 #include "BenchRun.h"
+#include "BenchSqlite.h"
 
 #include "core/books/SlipNumbers.h"
 #include "core/frame/Printout.h"
@@ -132,12 +133,6 @@ Timing ProcessOnce(StockOutSlip slip)
     return {t.nsecsElapsed() / 1e6, (t.nsecsElapsed() - before) / 1e6};
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Figures {
     double load = 0;
     double ms[3] = {0, 0, 0};
@@ -172,8 +167,8 @@ Figures Run(int items, int batchRows, int outRows)
             totals.push_back(t.total);
             commits.push_back(t.commit);
         }
-        f.ms[k] = Median(totals);
-        f.commit[k] = Median(commits);
+        f.ms[k] = bench::Median(totals);
+        f.commit[k] = bench::Median(commits);
     }
 
     // The window's handler on a listed slip of 100 lines (print fill included, preview not shown).

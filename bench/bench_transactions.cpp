@@ -10,6 +10,7 @@
 // filled file is made durable before anything is timed. Then a peer's one-row change on a large
 // file and an emptied batch among many.
 #include "BenchRun.h"
+#include "BenchSqlite.h"
 
 #include "core/books/SlipNumbers.h"
 #include "core/books/Stock.h"
@@ -48,20 +49,11 @@ const QString kSupplier = QStringLiteral("华东化工原料有限公司");
 QString Item(int i) { return QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0')); }
 QString Batch(int b) { return QStringLiteral("B%1").arg(b + 1); }
 
-sqlite3 *OpenLikeTheStore(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
-    return db;
-}
-
 // Rows straight into a record file made by CreateRecordFiles, as another program would write them.
 template <typename Fill>
 void Write(const QString &lib, const QString &file, int rows, Fill &&fill)
 {
-    sqlite3 *db = OpenLikeTheStore(QDir(lib).filePath(file + ".edb"));
+    sqlite3 *db = bench::OpenLikeTheStore(QDir(lib).filePath(file + ".edb"));
     const int n = int(FindSchema(file)->fields.size());
     QByteArray sql = "INSERT INTO data VALUES(";
     for (int i = 0; i < n; ++i) sql += i ? ",?" : "?";
@@ -185,7 +177,7 @@ public:
     SqlBooker(const QString &root, int perItem) : perItem_(perItem)
     {
         const QString lib = root + "/lib/";
-        db_ = OpenLikeTheStore(lib + "入库记录.edb");
+        db_ = bench::OpenLikeTheStore(lib + "入库记录.edb");
         sqlite3_exec(db_, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
         const char *attach[][2] = {{"库存库", "s"}, {"批号库", "b"}, {"供应商", "p"}, {"设置文件", "c"}};
         for (const auto &[file, schema] : attach) {

@@ -8,6 +8,7 @@
 #include "platform/store/Services.h"
 #include "platform/ui/DataSourceModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgressPacer.h"
 #include "reports/books/SpreadsheetFile.h"
 #include "reports/books/SummaryReports.h"
 
@@ -56,15 +57,6 @@ SummaryWindow::SummaryWindow(QWidget *parent)
 
 SummaryWindow::~SummaryWindow() = default;
 
-void SummaryWindow::showProgress(int percent)
-{
-    ui->进度条1->setValue(percent);
-    // Painted on the spot (the build lets no events through), at most every 50 ms.
-    if (progressPainted_.isValid() && !progressPainted_.hasExpired(50) && percent != 100) return;
-    ui->进度条1->repaint();
-    progressPainted_.start();
-}
-
 void SummaryWindow::setBusy(bool busy)
 {
     // No second report or export starts while one runs on the scratch file.
@@ -81,12 +73,12 @@ void SummaryWindow::RunSummary()
     setBusy(true);
     table_->bind(QString()); // the grid lets the scratch file go while it is rebuilt
     QString error;
-    progressPainted_.invalidate();
-    const bool built = BuildSummaryReport(SummaryReport(number), period, [this](int p) { showProgress(p); }, &error);
+    ProgressPacer pacer(ui->进度条1); // the build lets no events through: the pacer paints on the spot
+    const bool built = BuildSummaryReport(SummaryReport(number), period, [&pacer](int p) { pacer.set(p); }, &error);
     table_->bind(G().session.tempDbPath);
     ui->表格1->resizeColumnsToContents(); // measured over the first rows only
     ui->表格1->scrollToTop();
-    showProgress(0);
+    ui->进度条1->setValue(0);
     setBusy(false);
     if (!built) MessageBox(QStringLiteral("报表未能写入临时库！\n") + error);
 }
@@ -101,11 +93,10 @@ void SummaryWindow::ExportSummary()
     lastExportPath_ = path;
 
     setBusy(true);
-    progressPainted_.invalidate();
+    ProgressPacer pacer(ui->进度条1);
     QString error;
-    const ExportResult result =
-        WriteSpreadsheetFile(ScratchFilePath(), path, &error, [this](int p) { showProgress(p); });
-    showProgress(0);
+    const ExportResult result = WriteSpreadsheetFile(ScratchFilePath(), path, &error, [&pacer](int p) { pacer.set(p); });
+    ui->进度条1->setValue(0);
     setBusy(false);
     if (result == ExportResult::Written) {
         if (!Ui().openDocument(path))

@@ -3,7 +3,6 @@
 // shows it in its grid and exports it as a spreadsheet file.
 #include "core/frame/ModuleWindow.h"
 
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -27,13 +26,11 @@ public:
 
 private:
     void setBusy(bool busy);
-    void showProgress(int percent);
 
     std::unique_ptr<Ui::SummaryWindow> ui;
     DataSource *table_ = nullptr; // 数据表, bound to the file 数据库1 names
     DataSourceModel *model_ = nullptr;
     QString lastExportPath_;
-    QElapsedTimer progressPainted_; // when the progress bar was last painted
 };
 
 } // namespace orv
