@@ -1283,7 +1283,7 @@ void SharedTable::ensureIndex(int col) const
     const double keys = zero ? -double(bits) * std::log(double(zero) / double(bits)) : double(bits);
     seen = {};
     size_t buckets = 1024;
-    while (buckets < size_t(keys * 1.5) && buckets < n) buckets <<= 1;
+    while (buckets < size_t(keys * 4) && buckets < n) buckets <<= 1;
     ix.mask = buckets - 1;
     ix.head.assign(buckets, -1);
     ix.tail.assign(buckets, -1); // the chain's last row while building, its rowid after
