@@ -16,6 +16,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -49,8 +52,8 @@ inline double AnonMb() { return StatusMb("RssAnon:"); }
 inline double PeakMb() { return StatusMb("VmHWM:"); }
 
 // Makes the figures that follow the memory of what runs next alone: the code and data of every
-// file mapped in (shared library code first run during a load is no memory of the load), and
-// the peak reset to the present.
+// file mapped in (shared library code first run during a load is no memory of the load), memory
+// freed earlier given back, and the peak reset to the present.
 inline void StartMemoryFigures()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -62,6 +65,9 @@ inline void StartMemoryFigures()
             const quintptr a = range[0].toULongLong(nullptr, 16), b = range.value(1).toULongLong(nullptr, 16);
             if (b > a) madvise(reinterpret_cast<void *>(a), b - a, MADV_POPULATE_READ);
         }
+#ifdef __GLIBC__
+    malloc_trim(0); // what was freed before is not given back during the figures
+#endif
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -558,6 +561,11 @@ bool SharedTable::openDb(QString *error)
         return refuse(damaged);
     }
     if (!loaded) return refuse(damage_);
+#ifdef __GLIBC__
+    // The page caches of the load and of the check were freed; their pages go back now rather
+    // than staying with the allocator (the check's thread has ended).
+    malloc_trim(0);
+#endif
     return true;
 }
 
