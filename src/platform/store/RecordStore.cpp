@@ -562,9 +562,9 @@ bool SharedTable::openDb(QString *error)
     }
     if (!loaded) return refuse(damage_);
 #ifdef __GLIBC__
-    // The page caches of the load and of the check were freed; their pages go back now rather
-    // than staying with the allocator (the check's thread has ended).
-    malloc_trim(0);
+    // A large file's load filled the page caches of the load and of the check, freed now; their
+    // pages go back rather than staying with the allocator (the check's thread has ended).
+    if (QFileInfo(path_).size() > kCheckedOpenBytes) malloc_trim(0);
 #endif
     return true;
 }
