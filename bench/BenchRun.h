@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +50,27 @@ inline double StatusMb(const char *key)
 inline double RssMb() { return StatusMb("VmRSS:"); }
 inline double AnonMb() { return StatusMb("RssAnon:"); }
 inline double PeakMb() { return StatusMb("VmHWM:"); }
+
+// Makes the figures that follow the memory of what runs next alone: the code and data of every
+// file mapped in (shared library code first run during a load is no memory of the load), memory
+// freed earlier given back, and the peak reset to the present.
+inline void StartMemoryFigures()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() < 6 || !f[5].startsWith('/') || !f[1].startsWith('r')) continue;
+            const QList<QByteArray> range = f[0].split('-');
+            const quintptr a = range[0].toULongLong(nullptr, 16), b = range.value(1).toULongLong(nullptr, 16);
+            if (b > a) madvise(reinterpret_cast<void *>(a), b - a, MADV_POPULATE_READ);
+        }
+#ifdef __GLIBC__
+    malloc_trim(0); // what was freed before is not given back during the figures
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 // Makes a file (or every file under a folder) durable, so that a timed commit does not pay
 // for writing back what the benchmark filled in.

@@ -75,6 +75,7 @@ void Fill(const QString &path, int rows)
 // One load by the store in this process.
 int ChildStore(const QString &path)
 {
+    bench::StartMemoryFigures();
     const double rss0 = bench::RssMb(), anon0 = bench::AnonMb();
     const double thread0 = bench::ThreadCpuMs(), process0 = bench::ProcessCpuMs();
     QElapsedTimer t;
@@ -99,6 +100,7 @@ int ChildStore(const QString &path)
 // The same file read by SQLite opened as the store opens it and reads it: every cell's text of every row.
 int ChildSqlite(const QString &path)
 {
+    bench::StartMemoryFigures();
     const double rss0 = bench::RssMb();
     const double thread0 = bench::ThreadCpuMs();
     QElapsedTimer t;

@@ -13,10 +13,15 @@
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -556,6 +561,11 @@ bool SharedTable::openDb(QString *error)
         return refuse(damaged);
     }
     if (!loaded) return refuse(damage_);
+#ifdef __GLIBC__
+    // A large file's load filled the page caches of the load and of the check, freed now; their
+    // pages go back rather than staying with the allocator (the check's thread has ended).
+    if (QFileInfo(path_).size() > kCheckedOpenBytes) malloc_trim(0);
+#endif
     return true;
 }
 
@@ -678,16 +688,9 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     rows_.offsets.reserve(room);
     const qint64 fileBytes = QFileInfo(path_).size();
     rows_.pool.reserve(nf + fileBytes + fileBytes / 8 + 65536);
-    // The indexes kept with every load, built when the rows are in.
-    size_t buckets = 1024;
-    while (buckets < size_t(expected)) buckets <<= 1;
+    // The indexes kept with every load, built when the rows are in (their buckets sized then).
     for (int c = 1; c <= nf; ++c)
-        if (keepIndex_[size_t(c)]) {
-            Index &ix = indexes_[size_t(c)];
-            ix.head.reserve(buckets);
-            ix.tail.reserve(buckets);
-            ix.next.reserve(room);
-        }
+        if (keepIndex_[size_t(c)]) indexes_[size_t(c)].next.reserve(room);
     Prefault prefault;
     constexpr qint64 kSample = 1024;
     std::vector<const char *> text(static_cast<size_t>(nf));
@@ -724,11 +727,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
                 prefault.add(rowids_.data() + kSample, size_t(expected - kSample) * sizeof(qint64));
                 prefault.add(rows_.offsets.data() + kSample, size_t(expected - kSample) * sizeof(quint64));
                 for (const Index &ix : indexes_)
-                    if (ix.head.capacity()) {
-                        prefault.add(ix.head.data(), ix.head.capacity() * sizeof(qint32));
-                        prefault.add(ix.tail.data(), ix.tail.capacity() * sizeof(qint32));
-                        prefault.add(ix.next.data(), size_t(expected) * sizeof(qint32));
-                    }
+                    if (ix.next.capacity()) prefault.add(ix.next.data(), size_t(expected) * sizeof(qint32));
                 prefault.start();
             }
         }
@@ -1273,15 +1272,33 @@ void SharedTable::ensureIndex(int col) const
     if (ix.valid) return;
     const size_t n = rowids_.size();
     if (n && (!Indexable(rowids_.front()) || !Indexable(rowids_.back()))) return; // searched by scanning
+    // Each row's hash first (parked in next[]), counted into a bitmap to estimate the distinct
+    // keys: buckets follow the keys, not the rows (a slip number spans a slip's lines).
+    ix.next.reserve(n + n / 8 + 1024);
+    ix.next.resize(n);
+    size_t bits = 1024;
+    while (bits < n) bits <<= 1;
+    std::vector<quint64> seen(bits / 64);
+    for (size_t r = 0; r < n; ++r) {
+        const quint64 h = hashOf(rows_.cell(int(r), col - 1));
+        ix.next[r] = qint32(quint32(h));
+        const size_t bit = size_t(h >> 40) & (bits - 1);
+        seen[bit / 64] |= quint64(1) << (bit % 64);
+    }
+    size_t zero = 0;
+    for (quint64 w : seen) zero += size_t(64 - std::popcount(w));
+    // Linear counting; every bit set means at least as many keys as bits.
+    const double keys = zero ? -double(bits) * std::log(double(zero) / double(bits)) : double(bits);
+    seen = {};
     size_t buckets = 1024;
-    while (buckets < n) buckets <<= 1;
+    while (buckets < size_t(keys * 4) && buckets < n) buckets <<= 1;
     ix.mask = buckets - 1;
     ix.head.assign(buckets, -1);
     ix.tail.assign(buckets, -1); // the chain's last row while building, its rowid after
-    ix.next.reserve(n + n / 8 + 1024);
-    ix.next.assign(n, -1);
+    ix.rowLimit = std::max(n, buckets) * 3 / 2;
     for (size_t r = 0; r < n; ++r) { // rows in order: each goes to its chain's end
-        const size_t b = hashOf(rows_.cell(int(r), col - 1)) & ix.mask;
+        const size_t b = size_t(quint32(ix.next[r])) & ix.mask;
+        ix.next[r] = -1;
         const qint32 id = qint32(rowids_[r]);
         if (ix.tail[b] < 0) ix.head[b] = id;
         else ix.next[size_t(ix.tail[b])] = id;
@@ -1296,7 +1313,7 @@ void SharedTable::indexInsert(int col, int r) const
 {
     Index &ix = indexes_[size_t(col)];
     const qint64 wide = rowids_[size_t(r)];
-    if (rowids_.size() * 2 > ix.head.size() * 3 || !Indexable(wide)) { ix.valid = false; return; } // rebuilt on next use
+    if (rowids_.size() > ix.rowLimit || !Indexable(wide)) { ix.valid = false; return; } // rebuilt on next use
     if (ix.next.size() < rowids_.size()) ix.next.resize(rowids_.size(), -1);
     const qint32 id = qint32(wide);
     const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;

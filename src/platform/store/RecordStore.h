@@ -155,13 +155,14 @@ private:
         quint64 add(const std::vector<QByteArray> &cells);
         char *grow(qsizetype n) { return pool.grow(n); } // n more bytes at the end of the pool
     };
-    // Buckets of rows chained in row order. Chains link rowids (which stay when rows before
-    // them go), next[] runs parallel to the rows; -1 ends a chain. Files whose rowids do not
-    // fit are searched by scanning.
+    // Buckets of rows chained in row order, about as many as the column's distinct keys. Chains
+    // link rowids (which stay when rows before them go), next[] runs parallel to the rows; -1
+    // ends a chain. Files whose rowids do not fit are searched by scanning.
     struct Index {
         bool valid = false;
         std::vector<qint32> head, tail, next;
         quint64 mask = 0;
+        size_t rowLimit = 0; // more rows than this: rebuilt (more buckets) on next use
     };
     // Columns whose index is built with every load: the first (the key of most files) and every
     // one looked up since.

@@ -1,6 +1,7 @@
 // The per-column index of a record file: walking the matches with findFirst(col, key, row + 1)
 // gives the rows of a plain scan, in order, through writes, appends, deletions and the rows a
-// rolled-back action puts back.
+// rolled-back action puts back; with few keys, and with so many that keys share buckets and the
+// index is rebuilt as the rows grow.
 #include "support/books/BooksFixture.h"
 
 #include "platform/store/DataSource.h"
@@ -14,17 +15,36 @@ using namespace orv;
 class TstRecordIndex : public QObject {
     Q_OBJECT
 private slots:
+    void walkEqualsScan_data();
     void walkEqualsScan();
 };
 
+void TstRecordIndex::walkEqualsScan_data()
+{
+    QTest::addColumn<int>("extraKeys");
+    QTest::addColumn<int>("firstRows");
+    QTest::newRow("few keys") << 0 << 200;
+    QTest::newRow("keys sharing buckets") << 4000 << 1600;
+}
+
 void TstRecordIndex::walkEqualsScan()
 {
+    QFETCH(int, extraKeys);
+    QFETCH(int, firstRows);
     test::Fixture fx;
     DataSource *b = G().data.batchSource;
     QRandomGenerator rng(11);
-    const QStringList keys{"A", "a", "B", "A ", ""};
+    QStringList keys{"A", "a", "B", "A ", ""};
+    for (int i = 0; i < extraKeys; ++i) keys << QStringLiteral("K%1").arg(i);
     auto key = [&] { return keys[int(rng.bounded(qint64(keys.size())))]; };
-    for (int i = 0; i < 200; ++i) test::Fixture::addRow(b, {key(), QString::number(i)});
+    for (int i = 0; i < firstRows; ++i) test::Fixture::addRow(b, {key(), QString::number(i)});
+    // The keys checked after each step: the few ones, or a handful of the many.
+    auto checked = [&] {
+        if (!extraKeys) return keys;
+        QStringList some{"A", ""};
+        for (int i = 0; i < 6; ++i) some << key();
+        return some;
+    };
 
     for (int step = 0; step < 400; ++step) {
         const int rows = b->rowCount();
@@ -45,7 +65,7 @@ void TstRecordIndex::walkEqualsScan()
             }
             break;
         }
-        for (const QString &k : keys) {
+        for (const QString &k : checked()) {
             QList<int> scan, walk;
             for (int r = 1; r <= b->rowCount(); ++r)
                 if (b->cell(r, 1) == k) scan << r;
