@@ -53,25 +53,7 @@ QString Batch(int b) { return QStringLiteral("B%1").arg(b + 1); }
 template <typename Fill>
 void Write(const QString &lib, const QString &file, int rows, Fill &&fill)
 {
-    sqlite3 *db = bench::OpenLikeTheStore(QDir(lib).filePath(file + ".edb"));
-    const int n = int(FindSchema(file)->fields.size());
-    QByteArray sql = "INSERT INTO data VALUES(";
-    for (int i = 0; i < n; ++i) sql += i ? ",?" : "?";
-    sql += ')';
-    sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    std::vector<QByteArray> cells(static_cast<size_t>(n));
-    for (int r = 0; r < rows; ++r) {
-        for (auto &c : cells) c.clear();
-        fill(r, cells);
-        for (int i = 0; i < n; ++i) sqlite3_bind_text(st, i + 1, cells[size_t(i)].constData(), int(cells[size_t(i)].size()), SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    bench::WriteRows(QDir(lib).filePath(file + ".edb"), int(FindSchema(file)->fields.size()), rows, std::forward<Fill>(fill), true);
 }
 
 void MakeInstallation(const QString &root, int lines, int batches)
