@@ -157,6 +157,7 @@ private slots:
     void stocktakeByBatchAfterAReceipt();
     void inspectedIntoNewNumberThenSold();
     void peerSaleReversedAndNumbersKept();
+    void fifoSaleReversedThenReceived();
 };
 
 void TstSequences::stocktakeByBatchAfterAReceipt_data()
@@ -282,6 +283,48 @@ void TstSequences::peerSaleReversedAndNumbersKept()
     QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|5|2.00"}));
     QCOMPARE(Stock("AB-7", StockCol::quantity), QStringLiteral("14"));
     QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stockOutCounter), QStringLiteral("8"));
+}
+
+// A first-in-first-out sale empties the first batch; its reversal puts that batch's quantity into
+// the default batch at the item's price and the second batch's back into it; a receipt into the
+// emptied batch's number then starts that batch afresh.
+void TstSequences::fifoSaleReversedThenReceived()
+{
+    test::Fixture fx;
+    Seed();
+    Window<StockOutWindow> o;
+    auto process = [&] { o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click(); };
+    o.pickIndex(3, 1);
+    o.treeItem(kCustomer);
+    o.box(9)->setText("XS-1");
+    o.number("A1");
+    o.pick(1, QStringLiteral("< 先进先出 >"));
+    o.box(8)->setText("6");
+    o.box(3)->setText("15");
+    o.click(44);
+    QCOMPARE(o.column(5), QStringList({"0501", "0502"}));
+    process();
+    QCOMPARE(Batches("A1"), QStringList{"A1|0502|5|2.00"});
+    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("2.00"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("90"));
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    o.click(4);
+    QCOMPARE(o.column(2), QStringList({"-10.00", "-5.00"}));
+    o.pickIndex(3, 1);
+    process();
+    QCOMPARE(fx.ui().messages.filter(QStringLiteral("已无库存记录")),
+             QStringList{"编号 A1 的批号 0501 已无库存记录，冲红数量 10.00 已计入默认批号。"});
+    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|默认批号|10.00|2.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("20"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("0"));
+
+    Receive("A1", "10", "5", "0501");
+    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|默认批号|10.00|2.00", "A1|0501|10.00|5.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
+    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.00"));
+    QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("50"));
 }
 
 QTEST_MAIN(TstSequences)
