@@ -1,0 +1,331 @@
+// Sequences across the movement windows: what one window books, the next one lists and books over.
+#include "support/Fixture.h"
+#include "support/books/Snapshot.h"
+
+#include "core/books/Stock.h"
+#include "core/frame/Printout.h"
+#include "core/state/Columns.h"
+#include "movements/windows/InspectionWindow.h"
+#include "movements/windows/StockInWindow.h"
+#include "movements/windows/StockOutWindow.h"
+#include "movements/windows/StocktakingWindow.h"
+#include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace orv;
+
+namespace {
+
+const QString kSupplier = QStringLiteral("华东化工");
+const QString kCustomer = QStringLiteral("宏达涂料");
+const QString kWorkshop = QStringLiteral("一车间");
+
+// A1 (原料, batches 0501 10 at 4.00 and 0502 10 at 2.00), AB-7 (原料, batches 2026-11 10 at
+// 2.80 and 0501 5 at 3.40); a supplier, a customer, a workshop; categories 原料 and 成品.
+void Seed()
+{
+    Globals &g = G();
+    for (const char *c : {"原料", "成品"}) test::Fixture::addRow(g.data.categorySource, {QString::fromUtf8(c)});
+    test::Fixture::addRow(g.data.stockSource, {"A1", "原料", "20", "钛白粉", "3.00", "", "默认批号", "", "25", "", "桶", "公斤"});
+    test::Fixture::addRow(g.data.stockSource, {"AB-7", "原料", "15", "甲苯", "3.00", "", "默认批号", "", "", "", "", "升"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "0501", "10.00", "4.00"});
+    test::Fixture::addRow(g.data.batchSource, {"A1", "0502", "10.00", "2.00"});
+    test::Fixture::addRow(g.data.batchSource, {"AB-7", "2026-11", "10.00", "2.80"});
+    test::Fixture::addRow(g.data.batchSource, {"AB-7", "0501", "5.00", "3.40"});
+    test::Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    test::Fixture::addRow(g.data.customerSource, {kCustomer, "直接客户"});
+    test::Fixture::addRow(g.data.workshopSource, {kWorkshop});
+    g.data.settingsSource->setCell(1, SettingsCol::stockOutCounter, "4");
+    g.data.settingsSource->setCell(1, SettingsCol::stocktakeCounter, "3");
+    RecordStore::CommitAll();
+    SetupPrinting();
+}
+
+template <class W>
+struct Window {
+    W w;
+    Window() { w.show(); }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(w, name); }
+    QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
+    QComboBox *combo(int n) const { return get<QComboBox>(QStringLiteral("组合框%1").arg(n)); }
+    QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }
+    QTreeWidget *tree() const { return get<QTreeWidget>(QStringLiteral("树")); }
+    void click(int n) const { get<QPushButton>(QStringLiteral("按钮%1").arg(n))->click(); }
+    void pick(int n, const QString &text) const
+    {
+        const int i = combo(n)->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        combo(n)->setCurrentIndex(i);
+        emit combo(n)->activated(i);
+    }
+    void pickIndex(int n, int i) const
+    {
+        combo(n)->setCurrentIndex(i);
+        emit combo(n)->activated(i);
+    }
+    void treeItem(const QString &name) const
+    {
+        const auto hits = tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY2(!hits.isEmpty(), qPrintable(name));
+        tree()->setCurrentItem(hits.first());
+    }
+    // Types an item number and leaves the box, as the user does.
+    void number(const QString &item) const
+    {
+        box(2)->setText(item);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box(2), &out);
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int i = 0; i < lines()->topLevelItemCount(); ++i) out << lines()->topLevelItem(i)->text(c);
+        return out;
+    }
+};
+
+// Receives one line on a purchase slip and processes it.
+void Receive(const QString &item, const QString &quantity, const QString &price, const QString &batch)
+{
+    Window<StockInWindow> in;
+    in.pickIndex(1, 0);
+    in.treeItem(kSupplier);
+    in.box(13)->setText(QStringLiteral("SH-1"));
+    in.number(item);
+    in.box(12)->setText(batch);
+    in.box(3)->setText(quantity);
+    in.box(4)->setText(price);
+    in.click(4);
+    in.click(2);
+}
+
+QStringList Rows(const DataSource *s, int columns)
+{
+    QStringList out;
+    for (int r = 1; r <= s->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= columns; ++c) cells << s->cell(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+QStringList Batches(const QString &item) { return Rows(G().data.batchSource, 4).filter(QRegularExpression("^" + QRegularExpression::escape(item) + "\\|")); }
+QString Stock(const QString &item, int col) { return G().data.stockSource->cell(G().data.stockSource->findFirst(1, item), col); }
+QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
+
+// Another workstation writing a record file straight through SQLite.
+void Peer(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const QString why = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+}
+
+// A peer's sale of 5 of A1 batch 0502 under the given slip number at 6, its counter taken.
+void PeerSale(const test::FixtureBase &fx, const QString &slip, int counterAfter, const QString &left)
+{
+    Peer(fx.path("lib/出库记录.edb"),
+         "INSERT INTO data VALUES('" + slip + "','宏达涂料','2005年3月15日','成品销售出库','A1','5.00','6','0502','XS-9','')");
+    Peer(fx.path("lib/批号库.edb"), "UPDATE data SET quantity='" + left + "' WHERE itemNumber='A1' AND batchNumber='0502'");
+    Peer(fx.path("lib/库存库.edb"), "UPDATE data SET \"数量\"='" + QString::number(10 + left.toInt()) + "' WHERE \"库存编号\"='A1'");
+    Peer(fx.path("lib/设置文件.edb"), "UPDATE data SET \"出库号\"='" + QString::number(counterAfter) + "'");
+    RecordStore::NoteUserAction();
+}
+
+} // namespace
+
+class TstSequences : public QObject {
+    Q_OBJECT
+private slots:
+    void stocktakeByBatchAfterAReceipt_data();
+    void stocktakeByBatchAfterAReceipt();
+    void inspectedIntoNewNumberThenSold();
+    void peerSaleReversedAndNumbersKept();
+    void fifoSaleReversedThenReceived();
+};
+
+void TstSequences::stocktakeByBatchAfterAReceipt_data()
+{
+    QTest::addColumn<QString>("receivedBatch");
+    QTest::addColumn<QStringList>("batches"); // after processing the count
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("into a new batch") << "0601" << QStringList({"AB-7|2026-11|9.00|3.00", "AB-7|0501|5.00|3.40", "AB-7|0601|4.00|3.00"}) << "18";
+    QTest::newRow("into an uncounted batch") << "0501" << QStringList({"AB-7|2026-11|9.00|3.00", "AB-7|0501|9.00|3.222222222222"}) << "18";
+}
+
+// Listed by batch and counted; a stock-in window then receives into another batch of the item:
+// the count is booked over that batch alone and the item is the sum of all its batches.
+void TstSequences::stocktakeByBatchAfterAReceipt()
+{
+    QFETCH(QString, receivedBatch);
+    test::Fixture fx;
+    Seed();
+    Window<StocktakingWindow> t;
+    t.pick(3, QStringLiteral("按批号盘点"));
+    t.click(1);
+    const auto hits = t.lines()->findItems(QStringLiteral("AB-7-2026-11"), Qt::MatchExactly);
+    QVERIFY(!hits.isEmpty());
+    t.lines()->setCurrentItem(hits.first());
+    t.box(2)->setText("9");
+    t.click(3);
+
+    Receive("AB-7", "4", "3", receivedBatch);
+    QCOMPARE(Stock("AB-7", StockCol::quantity), QStringLiteral("19"));
+
+    t.click(6);
+    QTEST(Batches("AB-7"), "batches");
+    QTEST(Stock("AB-7", StockCol::quantity), "quantity");
+    QCOMPARE(Rows(G().data.stocktakeSource, 5), QStringList{"P05031500003|2005年3月15日|AB-7-2026-11|9.00|-1.00"});
+}
+
+// Inspection moves part of a batch to a new item number; the stock-out window finds the new
+// item at once, sells from that batch and reverses the sale.
+void TstSequences::inspectedIntoNewNumberThenSold()
+{
+    test::Fixture fx;
+    Seed();
+    {
+        Window<InspectionWindow> s;
+        s.number("A1");
+        s.pick(2, "0502");
+        s.box(5)->setText("4");
+        s.box(6)->setText("N1");
+        s.pick(1, QStringLiteral("成品"));
+        s.click(1);
+        s.click(2);
+        QCOMPARE(fx.ui().messages.last(), QStringLiteral("操作成功！"));
+    }
+    QCOMPARE(Batches("N1"), QStringList{"N1|0502|4.00|3.25"});
+    QCOMPARE(Stock("N1", StockCol::quantity), QStringLiteral("4"));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("16"));
+
+    Window<StockOutWindow> o;
+    o.pickIndex(3, 1);
+    o.treeItem(kCustomer);
+    o.box(9)->setText("XS-1");
+    o.number("N1");
+    o.pick(1, "0502");
+    o.box(8)->setText("6");
+    o.box(3)->setText("3");
+    o.click(44);
+    QCOMPARE(o.column(5), QStringList{"0502"});
+    o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click();
+    QCOMPARE(Rows(G().data.stockOutSource, 8), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|N1|3.00|6.00|0502"});
+    QCOMPARE(Batches("N1"), QStringList{"N1|0502|1|3.25"});
+    QCOMPARE(Stock("N1", StockCol::quantity), QStringLiteral("1"));
+    QCOMPARE(Stock("N1", StockCol::unitPrice), QStringLiteral("3.25"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("18"));
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    o.click(4);
+    o.pickIndex(3, 1);
+    o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click();
+    QCOMPARE(Batches("N1"), QStringList{"N1|0502|4|3.25"});
+    QCOMPARE(Stock("N1", StockCol::quantity), QStringLiteral("4"));
+    QCOMPARE(Stock("N1", StockCol::unitPrice), QStringLiteral("3.25"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("16"));
+}
+
+// A peer books a sale before this workstation has read the stock-out file; the reversal here finds
+// it, puts the batch back once; a peer sale booked while a slip is open here takes the number shown,
+// so processing here takes the next one.
+void TstSequences::peerSaleReversedAndNumbersKept()
+{
+    test::Fixture fx;
+    Seed();
+    QVERIFY(!G().data.stockOutSource->isLoaded());
+    PeerSale(fx, "C05031500004", 5, "5");
+
+    Window<StockOutWindow> o;
+    auto process = [&] { o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click(); };
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    o.click(4);
+    QCOMPARE(o.column(2), QStringList{"-5.00"});
+    o.pickIndex(3, 1);
+    process();
+    QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|10|2.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("20"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("-30"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stockOutCounter), QStringLiteral("6"));
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    o.click(4);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
+
+    // A slip entered here while the peer books under the number shown.
+    QCOMPARE(o.get<QLabel>(QStringLiteral("标签9"))->text(), QStringLiteral("C05031500006"));
+    o.pickIndex(3, 1);
+    o.treeItem(kCustomer);
+    o.box(9)->setText("XS-2");
+    o.number("AB-7");
+    o.box(3)->setText("1");
+    o.click(44);
+    PeerSale(fx, "C05031500006", 7, "5");
+    process();
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::slipNumber),
+             QStringList({"C05031500004", "C05031500004", "C05031500006", "C05031500007"}));
+    QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|5|2.00"}));
+    QCOMPARE(Stock("AB-7", StockCol::quantity), QStringLiteral("14"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stockOutCounter), QStringLiteral("8"));
+}
+
+// A first-in-first-out sale empties the first batch; its reversal puts that batch's quantity into
+// the default batch at the item's price and the second batch's back into it; a receipt into the
+// emptied batch's number then starts that batch afresh.
+void TstSequences::fifoSaleReversedThenReceived()
+{
+    test::Fixture fx;
+    Seed();
+    Window<StockOutWindow> o;
+    auto process = [&] { o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click(); };
+    o.pickIndex(3, 1);
+    o.treeItem(kCustomer);
+    o.box(9)->setText("XS-1");
+    o.number("A1");
+    o.pick(1, QStringLiteral("< 先进先出 >"));
+    o.box(8)->setText("6");
+    o.box(3)->setText("15");
+    o.click(44);
+    QCOMPARE(o.column(5), QStringList({"0501", "0502"}));
+    process();
+    QCOMPARE(Batches("A1"), QStringList{"A1|0502|5|2.00"});
+    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("2.00"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("90"));
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    o.click(4);
+    QCOMPARE(o.column(2), QStringList({"-10.00", "-5.00"}));
+    o.pickIndex(3, 1);
+    process();
+    QCOMPARE(fx.ui().messages.filter(QStringLiteral("已无库存记录")),
+             QStringList{"编号 A1 的批号 0501 已无库存记录，冲红数量 10.00 已计入默认批号。"});
+    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|默认批号|10.00|2.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("20"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("0"));
+
+    Receive("A1", "10", "5", "0501");
+    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|默认批号|10.00|2.00", "A1|0501|10.00|5.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
+    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.00"));
+    QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("50"));
+}
+
+QTEST_MAIN(TstSequences)
+#include "tst_sequences.moc"
