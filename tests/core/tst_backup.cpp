@@ -12,6 +12,7 @@
 #include <QtWidgets>
 #include <cstdio>
 #include <iostream>
+#include <sqlite3.h>
 
 using namespace orv;
 using test::Find;
@@ -65,6 +66,20 @@ int WatchRecordFile(const QString &path)
     RecordStore::NoteUserAction();
     print();
     return 0;
+}
+
+// The first cells of a record file's rows as the file holds them (read past the store).
+QStringList FileColumn(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }
 
 } // namespace
@@ -162,6 +177,58 @@ private slots:
         DataSource fresh;
         QVERIFY(fresh.bind(s.fx.path("lib/库存库.edb")));
         QCOMPARE(Column(&fresh, 1), (QStringList{"I1", "I2", "I5"}));
+    }
+
+    // A restore while some movement files were read and others never were: every source shows
+    // the backup's rows from then on (read or first read after it), and later rows land in the
+    // restored files.
+    void quickRestoreOfReadAndUnreadMovementFiles()
+    {
+        Window s;
+        QDir().mkdir(s.fx.path("backup"));
+        Globals::Data &d = G().data;
+        test::Fixture::addRow(d.stockInSource, {"R1"});
+        QVERIFY(d.stockInSource->isLoaded());
+        {
+            DataSource other; // another window of this program: the settlement source stays unread
+            QVERIFY(other.bind(s.fx.path("lib/结帐记录.edb")));
+            test::Fixture::addRow(&other, {"J1"});
+        }
+        Find<QPushButton>(s.u, "按钮1")->click();
+
+        test::Fixture::addRow(d.stockInSource, {"R2"});
+        test::Fixture::addRow(d.stockOutSource, {"C2"});
+        {
+            DataSource other;
+            QVERIFY(other.bind(s.fx.path("lib/结帐记录.edb")));
+            test::Fixture::addRow(&other, {"J2"});
+            QVERIFY(other.bind(s.fx.path("lib/订货记录.edb")));
+            test::Fixture::addRow(&other, {"D2"});
+        }
+        RecordStore::CommitAll();
+        QVERIFY(!d.settlementSource->isLoaded());
+        QVERIFY(!d.orderRecordSource->isLoaded());
+        QVERIFY(!d.requisitionSource->isLoaded());
+
+        Find<QPushButton>(s.u, "按钮2")->click();
+        QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount()) + QStringLiteral("个文件被恢复！"));
+        RecordStore::NoteUserAction();
+        QCOMPARE(Column(d.stockInSource, 1), QStringList{"R1"});
+        QCOMPARE(Column(d.stockOutSource, 1), QStringList{});
+        QCOMPARE(Column(d.settlementSource, 1), QStringList{"J1"});
+        QCOMPARE(Column(d.orderRecordSource, 1), QStringList{});
+
+        test::Fixture::addRow(d.stockInSource, {"R3"});
+        test::Fixture::addRow(d.stockOutSource, {"C3"});
+        test::Fixture::addRow(d.settlementSource, {"J3"});
+        test::Fixture::addRow(d.requisitionSource, {"L3"});
+        QVERIFY(RecordStore::CommitAll());
+        QCOMPARE(FileColumn(s.fx.path("lib/入库记录.edb")), (QStringList{"R1", "R3"}));
+        QCOMPARE(FileColumn(s.fx.path("lib/出库记录.edb")), QStringList{"C3"});
+        QCOMPARE(FileColumn(s.fx.path("lib/结帐记录.edb")), (QStringList{"J1", "J3"}));
+        QCOMPARE(FileColumn(s.fx.path("lib/订货记录.edb")), QStringList{});
+        QCOMPARE(FileColumn(s.fx.path("lib/领料申请.edb")), QStringList{"L3"});
+        QCOMPARE(s.fx.ui().messages.size(), 3); // backup, question, restore: no file named unreadable
     }
 
     // A damaged or emptied live file never replaces its good copy; the others are copied.

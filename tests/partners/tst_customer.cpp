@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
+#include "partners/books/Settlement.h"
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -95,6 +96,7 @@ private slots:
     void amountsNeedPriceRight();
     void saveKeepsNoteBookedSinceLoading();
     void memoRewrittenAfterANoteIsRefused();
+    void listAfterSettlementOverUnreadSlips();
     void addAndDelete();
     void memoTools();
     void memoExport();
@@ -226,6 +228,35 @@ void TstCustomer::memoRewrittenAfterANoteIsRefused()
     QVERIFY(fx.ui().messages.last().contains(QStringLiteral("资料没有保存")));
     QCOMPARE(Cell(1, PartnerCol::trackingMemo), booked);
     QCOMPARE(Cell(1, PartnerCol::fullName), QStringLiteral("华东化工原料有限公司"));
+}
+
+// A payment booked (its slip file not read before) while the list is open: the next search lists
+// the partner's payable as lowered and the note in its memo.
+void TstCustomer::listAfterSettlementOverUnreadSlips()
+{
+    test::Fixture fx;
+    Seed();
+    {
+        DataSource slips; // another window's booking; the shared stock-in source stays unread
+        QVERIFY(slips.bind(fx.path("lib/入库记录.edb")));
+        test::Fixture::addRow(&slips, {"R05031000001", kSupplier, "2005年3月10日", "原料采购入库", "A1", "10", "50"});
+    }
+    QVERIFY(!G().data.stockInSource->isLoaded());
+    Form f;
+    f.search(kSupplier);
+    QCOMPARE(f.list()->topLevelItem(0)->text(4), QStringLiteral("2500.5"));
+    SettlementEntry e;
+    e.slipNumber = QStringLiteral("R05031000001");
+    e.partner = kSupplier;
+    e.amount = QStringLiteral("500");
+    e.date = QDate(2005, 3, 15);
+    QCOMPARE(int(ConfirmSettlement(e).refusal), int(SettlementRefusal::None));
+    f.search(kSupplier);
+    QCOMPARE(f.names(), QStringList{kSupplier});
+    QCOMPARE(f.list()->topLevelItem(0)->text(4), QStringLiteral("2000.5"));
+    QVERIFY(Cell(1, PartnerCol::trackingMemo).startsWith(kMemo));
+    QVERIFY(Cell(1, PartnerCol::trackingMemo).contains(SettlementNote(SettlementType::PurchasePayment, e.slipNumber, "500")));
+    QVERIFY(fx.ui().messages.isEmpty());
 }
 
 void TstCustomer::addAndDelete()

@@ -5,9 +5,11 @@
 #include "core/state/Columns.h"
 #include "partners/books/Settlement.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
 
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace orv;
 
@@ -81,6 +83,7 @@ private slots:
     void partnerOfTwoRows();
     void refused_data();
     void refused();
+    void firstActionOverUnreadFiles();
     void amounts_data();
     void amounts();
 };
@@ -264,6 +267,48 @@ void TstSettlementBooks::amounts()
 {
     QFETCH(QString, text);
     QTEST(IsSettlementAmount(text), "valid");
+}
+
+
+// A settlement as the first action after login, over slip and settlement files another
+// workstation wrote and this one has not read yet: the look-up, the running total and the
+// partner's payable include the peer's rows, and the new row follows them in the file.
+void TstSettlementBooks::firstActionOverUnreadFiles()
+{
+    test::Fixture fx;
+    Globals &g = G();
+    test::Fixture::addRow(g.data.customerSource, {kSupplier, "供应商"});
+    g.data.customerSource->setCell(1, PartnerCol::payable, "100");
+    g.data.settingsSource->setCell(1, SettingsCol::settlementCounter, "7");
+    RecordStore::CommitAll();
+    auto peer = [&](const char *file, const char *sql) {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(fx.path(QString::fromUtf8(file)).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+    };
+    peer("lib/入库记录.edb", "INSERT INTO data VALUES('R05031000001','华东化工','2005年3月10日','原料采购入库','A1','10.00','2.5','','SH-1','');"
+                           "INSERT INTO data VALUES('R05031000001','华东化工','2005年3月10日','原料采购入库','B2','4.00','1','','SH-2','')");
+    peer("lib/结帐记录.edb", "INSERT INTO data VALUES('J05031200006','R05031000001','2005年3月12日','采购付款','华东化工','5','','定金','SH-2')");
+    RecordStore::NoteUserAction();
+    QVERIFY(!g.data.settlementSource->isLoaded());
+    QVERIFY(!g.data.stockInSource->isLoaded());
+
+    QCOMPARE(LookUpSettlingSlip(SettlementType::PurchasePayment, "R05031000001").value, 29.0);
+    const SettlementResult r = ConfirmSettlement(Entry(SettlementType::PurchasePayment, "R05031000001", kSupplier, "24.00"));
+    QCOMPARE(int(r.refusal), int(SettlementRefusal::None));
+    QCOMPARE(r.number, QStringLiteral("J05031500007"));
+    const QVector<SlipSettlement> after = SlipSettlements("R05031000001");
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after.first().number, QStringLiteral("J05031200006"));
+    QCOMPARE(after.last().running, QStringLiteral("29"));
+    QCOMPARE(g.data.customerSource->cell(1, PartnerCol::payable), QStringLiteral("76"));
+    QVERIFY(RecordStore::CommitAll());
+    DataSource file;
+    QVERIFY(file.bind(fx.path("lib/结帐记录.edb")));
+    QCOMPARE(test::Column(&file, 1), (QStringList{"J05031200006", "J05031500007"}));
+    QVERIFY(fx.ui().messages.isEmpty());
 }
 
 QTEST_MAIN(TstSettlementBooks)

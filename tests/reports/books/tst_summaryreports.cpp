@@ -9,6 +9,7 @@
 #include "reports/books/SummaryReports.h"
 
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace orv;
 using Rows = QList<QStringList>;
@@ -129,6 +130,30 @@ Rows ReferenceReport(bool byBatch, const Period &period)
         }
     }
     return rows;
+}
+
+// Another workstation appending rows to a record file directly, each padded to the file's columns.
+void PeerAppend(const QString &path, const Rows &rows)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    int columns = 0;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA table_info(data)", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) ++columns;
+    sqlite3_finalize(st);
+    QVERIFY(columns > 0);
+    QString sql = QStringLiteral("BEGIN;");
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c) cells << "'" + row.value(c) + "'";
+        sql += QStringLiteral("INSERT INTO data VALUES(%1);").arg(cells.join(','));
+    }
+    sql += QStringLiteral("COMMIT;");
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
 }
 
 } // namespace
@@ -297,6 +322,81 @@ private slots:
             QCOMPARE(ScratchRows().mid(3), ReferenceReport(byBatch, period));
         }
         if (!inQuantity.isEmpty()) QCOMPARE(ScratchRows().value(3).value(7), inQuantity);
+    }
+
+    // Rows another workstation appended (before the slip files were first read, or after a report
+    // read them) count in the next report by batch and in the statistics, new items and batches
+    // among them.
+    void peerRowsCounted_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("files not read yet") << false;
+        QTest::newRow("files read by a report") << true;
+    }
+    void peerRowsCounted()
+    {
+        QFETCH(bool, readBefore);
+        test::Fixture fx;
+        Globals &g = G();
+        test::AddRows(g.data.stockSource, {{"A1", "原料", "3", "钛白粉", "2.50", "", "B1", "", "", "", "", "", "白色"}});
+        test::AddRows(g.data.batchSource, {{"A1", "B1", "3"}});
+        RecordStore::CommitAll();
+        if (readBefore) {
+            test::AddRows(g.data.stockInSource, {{"S1", "", "2005年3月2日", "原料采购入库", "A1", "1", "2.5", "B1"}});
+            test::AddRows(g.data.stockOutSource, {{"C1", "", "2005年3月3日", "成品销售出库", "A1", "0.5", "3", "B1"}});
+            RecordStore::CommitAll();
+            QVERIFY(BuildSummaryReport(SummaryReport::StockByBatch, test::kMarch));
+            QVERIFY(g.data.stockInSource->isLoaded());
+        } else {
+            QVERIFY(!g.data.stockInSource->isLoaded());
+        }
+        // The peer: a new item with many batches, and lines of both items.
+        Rows stock{{"A2", "原料", "7", "甲苯", "0.75", "", "P0", "", "", "", "", "", "溶剂"}}, batches, in, out;
+        for (int i = 0; i < 400; ++i) {
+            const QString batch = "P" + QString::number(i);
+            batches << QStringList{"A2", batch, "1"};
+            in << QStringList{"R" + QString::number(i), "", i % 5 ? "2005年3月8日" : "2005年4月8日", "原料采购入库",
+                              "A2", QString::number(i % 9 + 1) + ".25", "0.75", batch};
+            if (i % 3 == 0) out << QStringList{"X" + QString::number(i), "", "2005年3月9日", "生产领料出库", "A2", "0.5", "0.75", batch};
+        }
+        in << QStringList{"R9", "", "2005年3月10日", "成品退货入库", "A1", "2", "2.5", "B1"};
+        out << QStringList{"X9", "", "2005年3月11日", "采购退货出库", "A1", "0.25", "2.5", "B1"};
+        PeerAppend(fx.path("lib/库存库.edb"), stock);
+        PeerAppend(fx.path("lib/批号库.edb"), batches);
+        PeerAppend(fx.path("lib/入库记录.edb"), in);
+        PeerAppend(fx.path("lib/出库记录.edb"), out);
+        RecordStore::NoteUserAction();
+
+        QCOMPARE(g.data.stockInSource->rowCount(), int(in.size()) + (readBefore ? 1 : 0));
+        for (bool byBatch : {false, true}) {
+            QVERIFY(BuildSummaryReport(byBatch ? SummaryReport::StockByBatch : SummaryReport::Stock, test::kMarch));
+            QCOMPARE(ScratchRows().mid(3), ReferenceReport(byBatch, test::kMarch));
+        }
+        QCOMPARE(ScratchRows().size(), 3 + 1 + 400);
+
+        // The statistics over the same lines, against a plain sum of the files.
+        Sum inQ, inA, outQ, outA;
+        for (int f = 0; f < 2; ++f) {
+            const DataSource *s = f ? g.data.stockOutSource : g.data.stockInSource;
+            for (int r = 1; r <= s->rowCount(); ++r) {
+                if (!test::kMarch.contains(ToDate(s->cell(r, StockInCol::date)))) continue;
+                const double q = ToNumber(s->cell(r, StockInCol::quantity));
+                (f ? outQ : inQ).add(q);
+                (f ? outA : inA).add(q * ToNumber(s->cell(r, StockInCol::unitPrice)));
+            }
+        }
+        const Figures all = SumStatistics({}, test::kMarch, true);
+        QCOMPARE(Fixed2(all[Acc::inQuantity]), Fixed2(inQ.value()));
+        QCOMPARE(Fixed2(all[Acc::inAmount]), Fixed2(inA.value()));
+        QCOMPARE(Fixed2(all[Acc::outQuantity]), Fixed2(outQ.value()));
+        QCOMPARE(Fixed2(all[Acc::outAmount]), Fixed2(outA.value()));
+        QCOMPARE(Fixed2(all[Acc::stockQuantity]), QStringLiteral("10.00"));
+        Restriction batch{4, "原料", "溶剂", "A2", "P3"};
+        const Figures one = SumStatistics(batch, test::kMarch, true);
+        QCOMPARE(Fixed2(one[Acc::inQuantity]), QStringLiteral("4.25"));
+        QCOMPARE(Fixed2(one[Acc::outQuantity]), QStringLiteral("0.50"));
+        QCOMPARE(Fixed2(one[Acc::stockQuantity]), QStringLiteral("1.00"));
+        QVERIFY(fx.ui().messages.isEmpty());
     }
 
     // Empty record files: the title block alone, or an empty scratch file; the next report
