@@ -161,7 +161,9 @@ QVector<FieldDef> FieldsOf(sqlite3 *db)
 // Files up to this size get the check of every page when opened; the load of a larger one reads
 // every page of its rows anyway and refuses the file at the first damaged one, and the rest of
 // its tables are checked (backups check all).
-constexpr qint64 kCheckedOpenBytes = qint64(4) << 20;
+constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
+// After the load of a file larger than this, freed memory goes back to the system.
+constexpr qint64 kTrimAfterBytes = qint64(4) << 20;
 
 // Why the open file's pages are not sound (damaged, unreadable, locked); "" when they are.
 QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1")
@@ -564,7 +566,7 @@ bool SharedTable::openDb(QString *error)
 #ifdef __GLIBC__
     // A large file's load filled the page caches of the load and of the check, freed now; their
     // pages go back rather than staying with the allocator (the check's thread has ended).
-    if (QFileInfo(path_).size() > kCheckedOpenBytes) malloc_trim(0);
+    if (QFileInfo(path_).size() > kTrimAfterBytes) malloc_trim(0);
 #endif
     return true;
 }
