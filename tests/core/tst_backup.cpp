@@ -7,6 +7,7 @@
 #include "platform/store/Files.h"
 #include "platform/store/RecordStore.h"
 #include "support/Fixture.h"
+#include "support/books/PeerFile.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -66,20 +67,6 @@ int WatchRecordFile(const QString &path)
     RecordStore::NoteUserAction();
     print();
     return 0;
-}
-
-// The first cells of a record file's rows as the file holds them (read past the store).
-QStringList FileColumn(const QString &path)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
 }
 
 } // namespace
@@ -223,11 +210,11 @@ private slots:
         test::Fixture::addRow(d.settlementSource, {"J3"});
         test::Fixture::addRow(d.requisitionSource, {"L3"});
         QVERIFY(RecordStore::CommitAll());
-        QCOMPARE(FileColumn(s.fx.path("lib/入库记录.edb")), (QStringList{"R1", "R3"}));
-        QCOMPARE(FileColumn(s.fx.path("lib/出库记录.edb")), QStringList{"C3"});
-        QCOMPARE(FileColumn(s.fx.path("lib/结帐记录.edb")), (QStringList{"J1", "J3"}));
-        QCOMPARE(FileColumn(s.fx.path("lib/订货记录.edb")), QStringList{});
-        QCOMPARE(FileColumn(s.fx.path("lib/领料申请.edb")), QStringList{"L3"});
+        QCOMPARE(test::FileColumn(s.fx.path("lib/入库记录.edb")), (QStringList{"R1", "R3"}));
+        QCOMPARE(test::FileColumn(s.fx.path("lib/出库记录.edb")), QStringList{"C3"});
+        QCOMPARE(test::FileColumn(s.fx.path("lib/结帐记录.edb")), (QStringList{"J1", "J3"}));
+        QCOMPARE(test::FileColumn(s.fx.path("lib/订货记录.edb")), QStringList{});
+        QCOMPARE(test::FileColumn(s.fx.path("lib/领料申请.edb")), QStringList{"L3"});
         QCOMPARE(s.fx.ui().messages.size(), 3); // backup, question, restore: no file named unreadable
     }
 

@@ -1,6 +1,7 @@
 // Sequences across the movement windows: what one window books, the next one lists and books over.
 #include "support/Fixture.h"
 #include "support/books/Snapshot.h"
+#include "support/books/PeerFile.h"
 
 #include "core/books/Stock.h"
 #include "core/frame/Printout.h"
@@ -124,27 +125,15 @@ QString Stock(const QString &item, int col) { return G().data.stockSource->cell(
 QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
 
 // Another workstation writing a record file straight through SQLite.
-void Peer(const QString &file, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char *err = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    const QString why = QString::fromUtf8(err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
-}
+void PeerSql(const QString &file, const QString &sql) { test::PeerExec(file, sql.toUtf8()); }
 
 // A peer's sale of 5 of A1 batch 0502 under the given slip number at 6, its counter taken.
 void PeerSale(const test::FixtureBase &fx, const QString &slip, int counterAfter, const QString &left)
 {
-    Peer(fx.path("lib/出库记录.edb"),
-         "INSERT INTO data VALUES('" + slip + "','宏达涂料','2005年3月15日','成品销售出库','A1','5.00','6','0502','XS-9','')");
-    Peer(fx.path("lib/批号库.edb"), "UPDATE data SET quantity='" + left + "' WHERE itemNumber='A1' AND batchNumber='0502'");
-    Peer(fx.path("lib/库存库.edb"), "UPDATE data SET \"数量\"='" + QString::number(10 + left.toInt()) + "' WHERE \"库存编号\"='A1'");
-    Peer(fx.path("lib/设置文件.edb"), "UPDATE data SET \"出库号\"='" + QString::number(counterAfter) + "'");
+    PeerSql(fx.path("lib/出库记录.edb"), "INSERT INTO data VALUES('" + slip + "','宏达涂料','2005年3月15日','成品销售出库','A1','5.00','6','0502','XS-9','')");
+    PeerSql(fx.path("lib/批号库.edb"), "UPDATE data SET quantity='" + left + "' WHERE itemNumber='A1' AND batchNumber='0502'");
+    PeerSql(fx.path("lib/库存库.edb"), "UPDATE data SET \"数量\"='" + QString::number(10 + left.toInt()) + "' WHERE \"库存编号\"='A1'");
+    PeerSql(fx.path("lib/设置文件.edb"), "UPDATE data SET \"出库号\"='" + QString::number(counterAfter) + "'");
     RecordStore::NoteUserAction();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/store/RecordCursor.h"
 #include "platform/store/RecordStore.h"
+#include "support/books/PeerFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,20 +74,6 @@ QStringList Column1(const DataSource &s)
 {
     QStringList out;
     for (int r = 1; r <= s.rowCount(); ++r) out << s.cell(r, 1);
-    return out;
-}
-
-// Column 1 of a record file as another connection reads it (committed state only).
-QStringList DiskColumn1(const QString &path)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT f1 FROM data ORDER BY rowid", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
     return out;
 }
 
@@ -483,7 +470,7 @@ private slots:
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(Column1(s), after);
         QVERIFY(RecordStore::CommitAll());
-        QCOMPARE(DiskColumn1(p), after);
+        QCOMPARE(test::FileColumn(p), after);
         // The file takes further writes.
         QVERIFY(s.setCell(s.rowCount(), 2, QStringLiteral("z")));
         QVERIFY(RecordStore::CommitAll());
@@ -500,7 +487,7 @@ private slots:
         s.setCell(1, 1, QStringLiteral("modal"));
         QStringList seenInModal;
         QEventLoop modal;
-        QTimer::singleShot(20, &modal, [&] { seenInModal = DiskColumn1(p); modal.quit(); });
+        QTimer::singleShot(20, &modal, [&] { seenInModal = test::FileColumn(p); modal.quit(); });
         modal.exec();
         QCOMPARE(seenInModal, QStringList({"modal"}));
 
@@ -508,7 +495,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < RecordStore::kMaxTransactionMs + 300) s.cell(1, 1); // no events
-        QCOMPARE(DiskColumn1(p), QStringList({"loop"}));
+        QCOMPARE(test::FileColumn(p), QStringList({"loop"}));
     }
 
     void writesIntoAFileReplacedMeanwhileAreReported()
@@ -524,7 +511,7 @@ private slots:
         QCOMPARE(ui->messages.size(), 1);
         QVERIFY(ui->messages[0].contains(QStringLiteral("swapped.edb")));
         QCOMPARE(Column1(s), QStringList({"new"}));
-        QCOMPARE(DiskColumn1(p), QStringList({"new"}));
+        QCOMPARE(test::FileColumn(p), QStringList({"new"}));
     }
 
     void sourceOnAMissingFileKeepsNothing()
@@ -545,7 +532,7 @@ private slots:
         QCOMPARE(Column1(s), QStringList({"k"}));
         QVERIFY(s.setCell(s.appendRows(1), 1, QStringLiteral("m")));
         QVERIFY(RecordStore::CommitAll());
-        QCOMPARE(DiskColumn1(p), QStringList({"k", "m"}));
+        QCOMPARE(test::FileColumn(p), QStringList({"k", "m"}));
     }
 
     void killedWriterLeavesWholeRecords_data()

@@ -7,6 +7,7 @@
 #include "platform/store/RecordStore.h"
 #include "platform/store/UserAction.h"
 #include "support/books/BooksFixture.h"
+#include "support/books/PeerFile.h"
 
 #include <QFile>
 #include <QtTest>
@@ -16,40 +17,15 @@ using namespace orv;
 
 namespace {
 
-const QString kStockIn = QStringLiteral("lib/入库记录.edb");
-
-// Another workstation writing the file directly.
-void Peer(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char *err = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    const QByteArray why = err ? QByteArray(err) : QByteArray();
-    sqlite3_free(err);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, why.constData());
-}
-
 // Every row of the file as the file holds it, cells joined by '|'.
-QStringList FileRows(const QString &path)
+QStringList FileLines(const QString &path)
 {
     QStringList out;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        QStringList cells;
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-        out << cells.join('|');
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    for (const QStringList &row : test::FileRows(path)) out << row.join(u'|');
     return out;
 }
+
+const QString kStockIn = QStringLiteral("lib/入库记录.edb");
 
 QStringList SourceRows(const DataSource *s)
 {
@@ -106,7 +82,7 @@ private slots:
         test::Fixture::addRow(d.batchSource, {"A1", "默认批号", "10.00", "8.00"});
         RecordStore::CommitAll();
         const QString file = fx.path(kStockIn);
-        Peer(file, "INSERT INTO data VALUES('R1','华东化工','2005年3月1日','原料采购入库','A1','5.00','8.00','P1','V1','');"
+        test::PeerExec(file, "INSERT INTO data VALUES('R1','华东化工','2005年3月1日','原料采购入库','A1','5.00','8.00','P1','V1','');"
                    "INSERT INTO data VALUES('R1','华东化工','2005年3月1日','原料采购入库','A1','2.00','8.00','P2','V1','')");
         RecordStore::NoteUserAction();
         DataSource *in = d.stockInSource;
@@ -129,14 +105,14 @@ private slots:
         }
         QVERIFY(in->isLoaded());
         QCOMPARE(SlipNumbers(in), way == "booking" ? QStringList({"R1", "R1", "R2"}) : QStringList({"R1", "R1"}));
-        QCOMPARE(SourceRows(in), FileRows(file));
+        QCOMPARE(SourceRows(in), FileLines(file));
 
-        Peer(file, "UPDATE data SET \"数量\"='9.00' WHERE rowid=1;"
+        test::PeerExec(file, "UPDATE data SET \"数量\"='9.00' WHERE rowid=1;"
                    "INSERT INTO data VALUES('R9','宏达涂料','2005年3月20日','成品退货入库','A1','1.00','8.00','P1','V9','')");
         RecordStore::NoteUserAction();
         QCOMPARE(in->cell(1, StockInCol::quantity), QStringLiteral("9.00"));
         QCOMPARE(SlipNumbers(in).last(), QStringLiteral("R9"));
-        QCOMPARE(SourceRows(in), FileRows(file));
+        QCOMPARE(SourceRows(in), FileLines(file));
         QVERIFY(fx.ui().messages.isEmpty());
     }
 

@@ -6,6 +6,7 @@
 #include "platform/store/RecordStore.h"
 #include "platform/store/Services.h"
 #include "platform/store/UserAction.h"
+#include "support/books/PeerFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -74,17 +75,7 @@ void Fill(const QString &path, int rows)
 QList<QStringList> Disk(const QString &path)
 {
     QList<QStringList> out;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < 3; ++c) row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-        out << row;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    for (const QStringList &row : test::FileRows(path)) out << row.mid(0, 3);
     return out;
 }
 

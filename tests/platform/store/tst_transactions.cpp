@@ -3,6 +3,7 @@
 // picked up row by row, damaged files refused. Other processes are copies of this program
 // started with --book (a workstation booking slips until killed or done).
 #include "support/books/BooksFixture.h"
+#include "support/books/PeerFile.h"
 
 #include "core/books/PartnerAccounts.h"
 #include "core/books/SlipNumbers.h"
@@ -114,34 +115,6 @@ int RunBooker(const QString &folder, int count, quint32 seed)
     return booked == count ? 0 : 3;
 }
 
-QString DiskCell(const QString &path, int row, int col)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = "SELECT * FROM data ORDER BY rowid LIMIT 1 OFFSET " + QByteArray::number(row - 1);
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    QString out;
-    if (sqlite3_step(st) == SQLITE_ROW) out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col - 1)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
-
-// Another workstation's write, through a connection of its own.
-void PeerExec(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    char *err = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) qWarning("%s", err);
-    sqlite3_free(err);
-    sqlite3_close(db);
-    QCOMPARE(rc, SQLITE_OK);
-}
-
 QString LibPath(const QString &name) { return QDir::current().filePath(QStringLiteral("lib/") + name); }
 } // namespace
 
@@ -172,7 +145,7 @@ private slots:
         test::Fixture fx;
         SeedBooks();
         if (ending == QLatin1String("refused"))
-            PeerExec(LibPath("供应商.edb"), "CREATE TRIGGER full BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'full'); END;");
+            test::PeerExec(LibPath("供应商.edb"), "CREATE TRIGGER full BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'full'); END;");
         Globals &g = G();
         QSignalSpy resets(g.data.batchSource, &DataSource::modelReset);
         {
@@ -203,13 +176,13 @@ private slots:
         QCOMPARE(resets.count(), 0); // rolled back row by row
         QCOMPARE(CheckBooks(), booked ? 1 : 0);
         // The files as another process reads them.
-        QCOMPARE(DiskCell(LibPath("库存库.edb"), 1, StockCol::quantity), booked ? QStringLiteral("4") : QString());
-        QCOMPARE(DiskCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), booked ? QStringLiteral("1") : QString());
-        QCOMPARE(DiskCell(LibPath("批号库.edb"), 1, BatchCol::batchNumber), booked ? QStringLiteral("B2") : QString());
+        QCOMPARE(test::FileCell(LibPath("库存库.edb"), 1, StockCol::quantity), booked ? QStringLiteral("4") : QString());
+        QCOMPARE(test::FileCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), booked ? QStringLiteral("1") : QString());
+        QCOMPARE(test::FileCell(LibPath("批号库.edb"), 1, BatchCol::batchNumber), booked ? QStringLiteral("B2") : QString());
         QCOMPARE(G().data.batchSource->rowCount(), booked ? 1 : 0);
         // The files take the next action.
         QRandomGenerator rng(1);
-        if (ending == QLatin1String("refused")) PeerExec(LibPath("供应商.edb"), "DROP TRIGGER full;");
+        if (ending == QLatin1String("refused")) test::PeerExec(LibPath("供应商.edb"), "DROP TRIGGER full;");
         QVERIFY(BookSlip(rng));
         QCOMPARE(CheckBooks(), booked ? 2 : 1);
     }
@@ -223,7 +196,7 @@ private slots:
         const QString file = LibPath("库存库.edb");
         RecordStore::NoteUserAction();
         QCOMPARE(s->cell(1, StockCol::quantity), QString());
-        PeerExec(file, "UPDATE data SET 数量='10' WHERE rowid=1");
+        test::PeerExec(file, "UPDATE data SET 数量='10' WHERE rowid=1");
         {
             // No user action noted: only taking the lock brings the peer's 10.
             UserAction action({s});
@@ -231,13 +204,13 @@ private slots:
             s->setCell(1, StockCol::quantity, Plain(ToNumber(s->cell(1, StockCol::quantity)) + 1));
             QVERIFY(action.commit());
         }
-        PeerExec(file, "UPDATE data SET 名称='peer' WHERE rowid=1");
-        QCOMPARE(DiskCell(file, 1, StockCol::quantity), QStringLiteral("11"));
+        test::PeerExec(file, "UPDATE data SET 名称='peer' WHERE rowid=1");
+        QCOMPARE(test::FileCell(file, 1, StockCol::quantity), QStringLiteral("11"));
         RecordStore::NoteUserAction();
         QCOMPARE(s->cell(1, StockCol::itemName), QStringLiteral("peer"));
         QCOMPARE(s->cell(1, StockCol::quantity), QStringLiteral("11"));
         // A write outside any action (committed at the next turn) also writes on the peer's state.
-        PeerExec(file, "DELETE FROM data WHERE rowid=1");
+        test::PeerExec(file, "DELETE FROM data WHERE rowid=1");
         QVERIFY(!s->setCell(1, StockCol::quantity, "5")); // the row the caller saw is gone: refused
         QCOMPARE(fx.ui().messages.size(), 1);
         QVERIFY(RecordStore::CommitAll());
@@ -256,7 +229,7 @@ private slots:
         QCOMPARE(s->findFirst(StockCol::itemNumber, "I3"), 3);
         QSignalSpy resets(s, &DataSource::modelReset), cells(s, &DataSource::cellChanged),
             removed(s, &DataSource::rowsRemoved), added(s, &DataSource::rowsInserted);
-        PeerExec(file, "UPDATE data SET 数量='7' WHERE rowid=3; DELETE FROM data WHERE rowid=1;"
+        test::PeerExec(file, "UPDATE data SET 数量='7' WHERE rowid=3; DELETE FROM data WHERE rowid=1;"
                        "INSERT INTO data(库存编号) VALUES('I4'); UPDATE data SET 名称='x' WHERE rowid=2");
         RecordStore::NoteUserAction();
         QCOMPARE(test::Column(s, StockCol::itemNumber), (QStringList{"I2", "I3", "I4"}));
@@ -269,7 +242,7 @@ private slots:
         QCOMPARE(added.count(), 1);
         QCOMPARE(cells.count(), 3);
         // A content copied in wholesale (a restore) is loaded whole.
-        PeerExec(file, "DELETE FROM data; UPDATE epoch SET v = v + 1; INSERT INTO data(库存编号) VALUES('R')");
+        test::PeerExec(file, "DELETE FROM data; UPDATE epoch SET v = v + 1; INSERT INTO data(库存编号) VALUES('R')");
         RecordStore::NoteUserAction();
         QCOMPARE(test::Column(s, StockCol::itemNumber), QStringList{"R"});
     }
@@ -345,7 +318,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("not a record file\n");
         } else {
-            PeerExec(p, "ALTER TABLE data ADD COLUMN extra TEXT");
+            test::PeerExec(p, "ALTER TABLE data ADD COLUMN extra TEXT");
         }
         f.close();
         QVERIFY(!RecordStore::Check(p).isEmpty());
@@ -417,7 +390,7 @@ private slots:
                      qPrintable(fx.ui().messages[0]));
             QCOMPARE(CheckBooks(), 0);
             QCOMPARE(g.data.batchSource->rowCount(), 0);
-            QCOMPARE(DiskCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), QString());
+            QCOMPARE(test::FileCell(LibPath("设置文件.edb"), 1, SettingsCol::stockInCounter), QString());
             for (const QString &name : QDir("lib").entryList({"*.edb"}, QDir::Files)) QVERIFY(RecordStore::Check(LibPath(name)).isEmpty());
         }
     }
@@ -451,7 +424,7 @@ private slots:
         QCOMPARE(fx.ui().messages, QStringList{"数据文件不能写入（文件只读），数据未能保存！\n批号库.edb"});
         QCOMPARE(g.data.batchSource->rowCount(), 0);
         QCOMPARE(g.data.stockInSource->rowCount(), 0);
-        QCOMPARE(DiskCell(LibPath("库存库.edb"), 1, StockCol::quantity), QString());
+        QCOMPARE(test::FileCell(LibPath("库存库.edb"), 1, StockCol::quantity), QString());
     }
 };
 
