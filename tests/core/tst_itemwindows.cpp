@@ -18,17 +18,6 @@ namespace {
 const QString kMask(20, QLatin1Char('*'));
 const QString kReprice = QStringLiteral("重定单价操作可根据实际需要来重新核定库存的成本单价，重定单价后所有批号单价将自动被调整为新的单价，原始批号的单价信息将不再保留！ 还要继续吗？");
 
-QStringList Rows(DataSource *s, int cols)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c <= cols; ++c) cells << s->cell(r, c);
-        out << cells.join('|');
-    }
-    return out;
-}
-
 // 分类 原料, 成品; items A1 (原料) and B2 (成品) with full rows; batches per item as given.
 void Seed(const QStringList &batches = {"A1|默认批号|10|2"})
 {
@@ -198,8 +187,8 @@ void TstItemWindows::create()
     want[0] = number;
     want[1] = category;
     want[6] = QStringLiteral("默认批号");
-    QCOMPARE(Rows(G().data.stockSource, 18).last(), want.join('|'));
-    QCOMPARE(Rows(G().data.batchSource, 4), QStringList{number + QStringLiteral("|默认批号|0.00|0.00")});
+    QCOMPARE(test::Rows(G().data.stockSource, 18).last(), want.join('|'));
+    QCOMPARE(test::Rows(G().data.batchSource, 4), QStringList{number + QStringLiteral("|默认批号|0.00|0.00")});
     QTreeWidgetItem *node = Node(Find<QTreeWidget>(w, "树"), number);
     QVERIFY(node);
     QCOMPARE(node->parent()->text(0), category);
@@ -269,8 +258,8 @@ void TstItemWindows::saveSingleBatchTakesTypedQuantityAndPrice()
     Find<QLineEdit>(u, "编辑框7")->setText("200");
     Find<QPushButton>(u, "按钮4")->click();
     QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("库存编号：A1  已经成功保存!")});
-    QCOMPARE(Rows(G().data.batchSource, 4), (QStringList{"A1|P1|12|3.5", "B2|默认批号|1|1"}));
-    QCOMPARE(Rows(G().data.stockSource, 18).first(),
+    QCOMPARE(test::Rows(G().data.batchSource, 4), (QStringList{"A1|P1|12|3.5", "B2|默认批号|1|1"}));
+    QCOMPARE(test::Rows(G().data.stockSource, 18).first(),
              QStringLiteral("A1|原料|12|甲苯（工业）|3.50|0.87|P1|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|200|5"));
     QVERIFY(Node(Find<QTreeWidget>(u, "树"), "A1"));
 }
@@ -285,7 +274,7 @@ void TstItemWindows::saveItemWithoutBatchCreatesOne()
     Find<QPushButton>(w, "按钮4")->click();
     QCOMPARE(fx.ui().messages.size(), 2);
     QVERIFY(fx.ui().messages[0].startsWith(QStringLiteral("该编号库存没有批号记录")));
-    QCOMPARE(Rows(G().data.batchSource, 4), QStringList{"A1|默认批号|4|2.00"});
+    QCOMPARE(test::Rows(G().data.batchSource, 4), QStringList{"A1|默认批号|4|2.00"});
     QCOMPARE(G().data.stockSource->cell(1, 3), QStringLiteral("4"));
     QCOMPARE(G().data.stockSource->cell(1, 5), QStringLiteral("2.00"));
 }
@@ -320,7 +309,7 @@ void TstItemWindows::saveSeveralBatchesReprices()
     Find<QPushButton>(w, "按钮4")->click();
     QCOMPARE(fx.ui().messages.contains(kReprice), asked);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("库存编号：A1  已经成功保存!"));
-    QCOMPARE(Rows(G().data.batchSource, 4), batches);
+    QCOMPARE(test::Rows(G().data.batchSource, 4), batches);
     QCOMPARE(G().data.stockSource->cell(1, 5), basePrice);
     QCOMPARE(G().data.stockSource->cell(1, 3), QStringLiteral("3"));
 }
@@ -464,7 +453,7 @@ void TstItemWindows::numberBoxes()
     if (!column) {
         QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("数字输入错误，请输入不超过12位整数的数字！")});
         QCOMPARE(e->text(), typed);
-        QCOMPARE(Rows(G().data.stockSource, 18).first(),
+        QCOMPARE(test::Rows(G().data.stockSource, 18).first(),
                  QStringLiteral("A1|原料|10|甲苯|2.00|0.87|默认批号|上海|25|备注|桶|公斤|溶剂|机密一|机密二|2.1|100|5"));
         return;
     }
@@ -622,8 +611,8 @@ void TstItemWindows::deleteTakesExactBatches()
     else Find<QPushButton>(w, "按钮6")->click();
     QCOMPARE(fx.ui().messages,
              (QStringList{QStringLiteral("确定删除 ") + number + QStringLiteral(" 原料吗？"), QStringLiteral("记录已被删除！")}));
-    QCOMPARE(Rows(G().data.stockSource, 1), stockLeft);
-    QCOMPARE(Rows(G().data.batchSource, 4), batchesLeft);
+    QCOMPARE(test::Rows(G().data.stockSource, 1), stockLeft);
+    QCOMPARE(test::Rows(G().data.batchSource, 4), batchesLeft);
     QVERIFY(!Node(Find<QTreeWidget>(w, "树"), number));
 }
 
@@ -642,7 +631,7 @@ void TstItemWindows::deleteKeyOnCategoryDoesNothing()
         tree->setCurrentItem(Node(tree, "成品"));
         PressDelete(tree);
         QVERIFY(fx.ui().messages.isEmpty());
-        QCOMPARE(Rows(G().data.stockSource, 1), (QStringList{"A1", "B2"}));
+        QCOMPARE(test::Rows(G().data.stockSource, 1), (QStringList{"A1", "B2"}));
     }
 }
 
@@ -745,8 +734,8 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
     };
     OpenItemPicker();
     QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 A1 原料吗？"), QStringLiteral("记录已被删除！")}));
-    QCOMPARE(Rows(G().data.stockSource, 1), QStringList{"B2"});
-    QCOMPARE(Rows(G().data.batchSource, 1), QStringList{"B2"});
+    QCOMPARE(test::Rows(G().data.stockSource, 1), QStringList{"B2"});
+    QCOMPARE(test::Rows(G().data.batchSource, 1), QStringList{"B2"});
 }
 
 void TstItemWindows::detailWindow()

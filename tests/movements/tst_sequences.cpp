@@ -110,17 +110,7 @@ void Receive(const QString &item, const QString &quantity, const QString &price,
     in.click(2);
 }
 
-QStringList Rows(const DataSource *s, int columns)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c <= columns; ++c) cells << s->cell(r, c);
-        out << cells.join('|');
-    }
-    return out;
-}
-QStringList Batches(const QString &item) { return Rows(G().data.batchSource, 4).filter(QRegularExpression("^" + QRegularExpression::escape(item) + "\\|")); }
+QStringList Batches(const QString &item) { return test::Rows(G().data.batchSource, 4).filter(QRegularExpression("^" + QRegularExpression::escape(item) + "\\|")); }
 QString Stock(const QString &item, int col) { return G().data.stockSource->cell(G().data.stockSource->findFirst(1, item), col); }
 QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
 
@@ -180,7 +170,7 @@ void TstSequences::stocktakeByBatchAfterAReceipt()
     t.click(6);
     QTEST(Batches("AB-7"), "batches");
     QTEST(Stock("AB-7", StockCol::quantity), "quantity");
-    QCOMPARE(Rows(G().data.stocktakeSource, 5), QStringList{"P05031500003|2005年3月15日|AB-7-2026-11|9.00|-1.00"});
+    QCOMPARE(test::Rows(G().data.stocktakeSource, 5), QStringList{"P05031500003|2005年3月15日|AB-7-2026-11|9.00|-1.00"});
 }
 
 // Inspection moves part of a batch to a new item number; the stock-out window finds the new
@@ -215,7 +205,7 @@ void TstSequences::inspectedIntoNewNumberThenSold()
     o.click(44);
     QCOMPARE(o.column(5), QStringList{"0502"});
     o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click();
-    QCOMPARE(Rows(G().data.stockOutSource, 8), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|N1|3.00|6.00|0502"});
+    QCOMPARE(test::Rows(G().data.stockOutSource, 8), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|N1|3.00|6.00|0502"});
     QCOMPARE(Batches("N1"), QStringList{"N1|0502|1|3.25"});
     QCOMPARE(Stock("N1", StockCol::quantity), QStringLiteral("1"));
     QCOMPARE(Stock("N1", StockCol::unitPrice), QStringLiteral("3.25"));

@@ -132,17 +132,7 @@ struct Slip {
     }
 };
 
-QStringList Rows(DataSource *s, int columns)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c <= columns; ++c) cells << s->cell(r, c);
-        out << cells.join('|');
-    }
-    return out;
-}
-QStringList Batches() { return Rows(G().data.batchSource, 3); }
+QStringList Batches() { return test::Rows(G().data.batchSource, 3); }
 QString Stock(const QString &item, int col) { return G().data.stockSource->cell(G().data.stockSource->findFirst(1, item), col); }
 QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
 QString Counter() { return G().data.settingsSource->cell(1, SettingsCol::stockOutCounter); }
@@ -440,7 +430,7 @@ void TstStockOut::automaticBatches()
     QCOMPARE(G().data.stockOutSource->cell(1, StockOutCol::batchNumber), kAuto);
     QCOMPARE(Batches().mid(1), after);
     QCOMPARE(Stock("A1", StockCol::quantity), Plain(ToNumber(after.first().split('|').last())));
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|100|一车间"});
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|100|一车间"});
 }
 
 // A sale with its note and receivable, its printout, its reversal (the mode and target follow
@@ -455,7 +445,7 @@ void TstStockOut::saleReversedOnce()
     QCOMPARE(s.label(25), QStringLiteral("120.50"));
     s.process();
     QCOMPARE(fx.ui().messages, QStringList{kConfirm});
-    QCOMPARE(Rows(G().data.stockOutSource, 10), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|B2|12.05|10.00|"
+    QCOMPARE(test::Rows(G().data.stockOutSource, 10), QStringList{"C05031500004|宏达涂料|2005年3月15日|成品销售出库|B2|12.05|10.00|"
                                                        "默认批号|XS-1|"});
     QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|87.95"));
     QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("87.95"));
@@ -551,7 +541,7 @@ void TstStockOut::productionByRequisition()
     QCOMPARE(s.brief(), QStringList({"60.00|3|B1", "50.00|2|B2"}));
     QCOMPARE(s.label(15), QStringLiteral("110.00"));
     s.process();
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|10|一车间"});
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|10|一车间"});
     QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), QStringList{"SC2"});
     QCOMPARE(Batches().mid(1), QStringList{"A1|B2|30"});
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
@@ -822,7 +812,7 @@ void TstStockOut::reversalEndsWithNewLines()
     s.click(4);
     QCOMPARE(s.box(4)->text(), kWorkshop);
     s.process();
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"B2|0|一车间"});
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"B2|0|一车间"});
     QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|104"));
     QCOMPARE(G().data.stockOutSource->cell(2, StockOutCol::slipNumber), QStringLiteral("C05031500002"));
     QCOMPARE(Counter(), QStringLiteral("5"));
@@ -920,12 +910,12 @@ void TstStockOut::reversalAtItemPrice()
     QCOMPARE(s.brief(), QStringList({"100.00|0|" + defaultBatch, "50.00|0|L2"}));
     s.process();
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("3000"));
-    QCOMPARE(Rows(G().data.batchSource, 4).filter("D4|"), QStringList{"D4|L2|50|12.5"});
+    QCOMPARE(test::Rows(G().data.batchSource, 4).filter("D4|"), QStringList{"D4|L2|50|12.5"});
 
     fx.ui().inputs << QStringLiteral("C05031500004");
     s.click(4);
     s.process();
-    QCOMPARE(Rows(G().data.batchSource, 4).filter("D4|"), QStringList({"D4|L2|100|12.5", "D4|" + defaultBatch + "|100.00|12.50"}));
+    QCOMPARE(test::Rows(G().data.batchSource, 4).filter("D4|"), QStringList({"D4|L2|100|12.5", "D4|" + defaultBatch + "|100.00|12.50"}));
     QCOMPARE(Stock("D4", StockCol::quantity), QStringLiteral("200"));
     QCOMPARE(Stock("D4", StockCol::unitPrice), QStringLiteral("12.50"));
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
@@ -959,7 +949,7 @@ void TstStockOut::reversedOnceWhateverBetween()
     QCOMPARE(s.label(9), QStringLiteral("C05031500005"));
     QCOMPARE(s.label(25), QStringLiteral("10.00"));
     s.process();
-    QCOMPARE(Rows(G().data.stockOutSource, 6).mid(1), QStringList{"C05031500005|宏达涂料|2005年3月15日|成品销售出库|B2|1.00"});
+    QCOMPARE(test::Rows(G().data.stockOutSource, 6).mid(1), QStringList{"C05031500005|宏达涂料|2005年3月15日|成品销售出库|B2|1.00"});
     QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("89"));
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -992,7 +982,7 @@ void TstStockOut::wholePackagesLeaveReversal()
     QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::quantity), QStringList({"10.00", "-10.00"}));
     QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::slipNumber), QStringList({"C05031500004", "C05031500004"}));
     QCOMPARE(Batches().mid(1), QStringList({"A1|B1|60", "A1|B2|80"}));
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList{"A1|0|一车间"});
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|0|一车间"});
 }
 
 void TstStockOut::requisitionEndsWithItsLines_data()
@@ -1055,7 +1045,7 @@ void TstStockOut::requisitionEndsWithItsLines()
     s->process();
     QCOMPARE(G().data.stockOutSource->rowCount(), 2);
     QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), requisitions);
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), workshop);
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), workshop);
     QCOMPARE(G().handoff.requisitionMark, QString());
 }
 

@@ -27,16 +27,7 @@ QStringList FileLines(const QString &path)
 
 const QString kStockIn = QStringLiteral("lib/入库记录.edb");
 
-QStringList SourceRows(const DataSource *s)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c <= s->columnCount(); ++c) cells << s->cell(r, c);
-        out << cells.join('|');
-    }
-    return out;
-}
+QStringList SourceRows(const DataSource *s) { return test::Rows(s, s->columnCount()); }
 
 QStringList SlipNumbers(const DataSource *s) { return test::Column(s, StockInCol::slipNumber); }
 

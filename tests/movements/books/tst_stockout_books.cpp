@@ -20,17 +20,7 @@ void AddBatches(const QStringList &rows)
     for (const QString &r : rows) test::Fixture::addRow(G().data.batchSource, r.split('|'));
 }
 
-QStringList Rows(DataSource *s, int columns)
-{
-    QStringList out;
-    for (int r = 1; r <= s->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c <= columns; ++c) cells << s->cell(r, c);
-        out << cells.join('|');
-    }
-    return out;
-}
-QStringList Batches() { return Rows(G().data.batchSource, 4); }
+QStringList Batches() { return test::Rows(G().data.batchSource, 4); }
 
 // Items A (default batch 默认批号, unit price 2.00) and Z, a customer, a supplier and a workshop.
 void Seed()
@@ -220,7 +210,7 @@ void TstStockOutBooks::slipEffects()
     QCOMPARE(records->rowCount(), lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList c = lines[i].split('|');
-        QCOMPARE(Rows(records, 10).at(i), QStringList({"C05031500004", target, "2005年3月15日", mode, c[0], c[1], c[2],
+        QCOMPARE(test::Rows(records, 10).at(i), QStringList({"C05031500004", target, "2005年3月15日", mode, c[0], c[1], c[2],
                                                        c[3], "V-1", ""}).join('|'));
     }
     // The batches and the item follow the lines.
@@ -234,7 +224,7 @@ void TstStockOutBooks::slipEffects()
         QCOMPARE((QStringList{Partner(target, PartnerCol::receivable), Partner(target, PartnerCol::salesCount),
                               Partner(target, PartnerCol::salesAmount)}),
                  accounts);
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), workshop);
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), workshop);
 }
 
 // A reversal line whose batch row was emptied and deleted since goes into the default batch at
@@ -267,7 +257,7 @@ void TstStockOutBooks::workshopStock()
     AddToWorkshopStock("A", 2.5, "二车间");
     AddToWorkshopStock("A", -12, "一车间");
     AddToWorkshopStock("B", 0, "一车间");
-    QCOMPARE(Rows(G().data.workshopStoreSource, 3), QStringList({"A|-2|一车间", "A|5.5|二车间", "B|0|一车间"}));
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList({"A|-2|一车间", "A|5.5|二车间", "B|0|一车间"}));
 }
 
 void TstStockOutBooks::consumeRequisition_data()

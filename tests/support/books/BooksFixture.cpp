@@ -21,6 +21,17 @@ QStringList Column(const DataSource *source, int col)
     return out;
 }
 
+QStringList Rows(const DataSource *source, int columns)
+{
+    QStringList out;
+    for (int r = 1; r <= source->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= columns; ++c) cells << source->cell(r, c);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 void FixtureBase::setUp(bool bindNow)
 {
     previousDir_ = QDir::currentPath();

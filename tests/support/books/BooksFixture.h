@@ -66,6 +66,9 @@ private:
 // Every cell of one column, in row order.
 QStringList Column(const DataSource *source, int col);
 
+// Every row's first `columns` cells joined by '|', in row order.
+QStringList Rows(const DataSource *source, int columns);
+
 // Folder of the repository's install/ sources (layouts, help, demo texts).
 QString InstallSourceDir();
 
