@@ -9,8 +9,6 @@
 
 #include <QHash>
 
-#include <cmath>
-
 namespace orv {
 
 namespace {
@@ -61,7 +59,7 @@ QString ChangedBook(bool byBatch, const StocktakingLine &l)
     } else if (const int r = G().data.stockSource->findFirst(StockCol::itemNumber, l.itemNumber); r > 0) {
         now = G().data.stockSource->cell(r, StockCol::quantity);
     }
-    return std::fabs(ToNumber(now) - ToNumber(l.book)) > kTolerance ? now : QString();
+    return NearlyEqual(ToNumber(now), ToNumber(l.book)) ? QString() : now;
 }
 
 QString BookChanged(const StocktakingLine &l, const QString &now, const QString &then)

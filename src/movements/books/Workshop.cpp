@@ -26,7 +26,7 @@ bool HoldsItem(int record, const QString &workshop, const QString &itemNumber)
 QString ChangedQuantity(int record, const QString &listed)
 {
     const QString now = G().data.workshopStoreSource->cell(record, WorkshopStoreCol::quantity);
-    return std::fabs(ToNumber(now) - ToNumber(listed)) > kTolerance ? now : QString();
+    return NearlyEqual(ToNumber(now), ToNumber(listed)) ? QString() : now;
 }
 
 bool IsNegativeNumber(const QString &text) { return text.startsWith(u'-') && IsPlainDecimal(text.mid(1)); }
