@@ -53,7 +53,6 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <sqlite3.h>
-#include <sys/inotify.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -231,39 +230,7 @@ std::vector<SlipLine> SlipLines(int count, quint32 seed)
 
 // ---- timing inside a child -------------------------------------------------------------------
 
-// Wall and processor time (every thread of the process) from start().
-class Clock {
-public:
-    void start()
-    {
-        cpu0_ = bench::ProcessCpuMs();
-        t_.start();
-    }
-    double wall() const { return bench::Ms(t_); }
-    double cpu() const { return bench::ProcessCpuMs() - cpu0_; }
-    // Processor time once the helper threads an action left running are done: the process's
-    // processor time still for 100 ms (at most 5 s of waiting, in the event loop).
-    double settledCpu() const
-    {
-        QElapsedTimer wait;
-        wait.start();
-        double last = bench::ProcessCpuMs();
-        while (wait.elapsed() < 5000) {
-            for (int i = 0; i < 10; ++i) {
-                QCoreApplication::processEvents();
-                QThread::msleep(10);
-            }
-            const double now = bench::ProcessCpuMs();
-            if (now - last < 2) break;
-            last = now;
-        }
-        return bench::ProcessCpuMs() - cpu0_;
-    }
-
-private:
-    QElapsedTimer t_;
-    double cpu0_ = 0;
-};
+using bench::Clock;
 
 // Counts what the progress bars of every window showed while an action ran.
 class BarWatch {
@@ -605,21 +572,11 @@ int StoreLoad(int argc, char **argv, const QString &root)
 // tracking) is there before anything is timed, as in an installation in use.
 int Prepare(int argc, char **argv, const QString &root)
 {
-    const int fd = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(fd, QFile::encodeName(root + QStringLiteral("/lib")).constData(), IN_OPEN);
-    std::set<QString> opened;
+    bench::FilesOpened opened(root + QStringLiteral("/lib"));
     const int code = LoginThen(argc, argv, root, [&](MainWindowBase *) {
-        alignas(inotify_event) char buf[65536];
-        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-            for (char *p = buf; p < buf + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                const QString name = e->len ? QFile::decodeName(e->name) : QString();
-                if (name.endsWith(QLatin1String(".edb"))) opened.insert(name.chopped(4));
-                p += sizeof(inotify_event) + e->len;
-            }
         QFile out(root + QStringLiteral("/login-files"));
         if (!out.open(QIODevice::WriteOnly)) return false;
-        for (const QString &f : opened) out.write(f.toUtf8() + '\n');
+        out.write(opened.names().join(QLatin1Char('\n')).toUtf8() + '\n');
         out.close();
         Clock clock;
         clock.start();
@@ -631,7 +588,6 @@ int Prepare(int argc, char **argv, const QString &root)
         Report("prepare_wall", clock.wall());
         return true;
     });
-    close(fd);
     return code;
 }
 
