@@ -1,6 +1,6 @@
-// Opening a table's file and reading it whole: the layout and page checks (the pages beside the
-// load, on a thread of their own), the load of every row into the pool, and the rows in memory
-// as callers read them (row count, cells, row positions by rowid).
+// Opening a table's file and reading it whole: the layout and page checks (the rows' pages by the
+// load itself, the other b-trees walked before it), the load of every row into the pool, and the
+// rows in memory as callers read them (row count, cells, row positions by rowid).
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
 
@@ -11,66 +11,41 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace orv {
 
 using namespace store_internal;
 
 namespace {
-// Files up to this size get the check of every page when opened; the load of a larger one reads
-// every page of its rows anyway and refuses the file at the first damaged one, and the rest of
-// its tables are checked (backups check all).
-constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
 // After the load of a file larger than this, freed memory goes back to the system.
 constexpr qint64 kTrimAfterBytes = qint64(4) << 20;
 
-// The page check of a file on a connection of its own, on another thread, beside the load:
-// every page of a small file; of a larger one every table but the rows, whose pages the load
-// reads and refuses at the first damaged one.
-class PageCheck {
-public:
-    PageCheck(const QString &path, bool whole)
-        : thread_([this, whole, path] {
-              // Opened as the store opens files: it may have to roll back what a writer that
-              // died left in its journal, before the load's connection does.
-              QString error;
-              sqlite3 *db = OpenDb(path, false, &error);
-              if (!db) {
-                  why_ = error.isEmpty() ? QStringLiteral("文件无法读取") : error;
-              } else {
-                  sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
-                  if (whole) {
-                      why_ = PagesUnsound(db);
-                  } else {
-                      QList<QByteArray> tables;
-                      {
-                          Stmt t(db, "SELECT name FROM sqlite_master WHERE type='table' AND name<>'data'");
-                          while (t && sqlite3_step(t.s) == SQLITE_ROW)
-                              tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(t.s, 0)));
-                      }
-                      for (const QByteArray &table : tables)
-                          if (why_ = PagesUnsound(db, Quote(QString::fromUtf8(table))); !why_.isEmpty()) break;
-                  }
-              }
-              sqlite3_close(db);
-          })
+// Why a b-tree of the file other than the rows is damaged, "" when every one is sound: each is
+// walked page by page (SQLite checks each page's header and, with cell_size_check on, the place
+// of each of its cells as it reads it). The rows' own pages are read, and checked alike, by the
+// load; whole checks of every page are for backups.
+QString TreesUnsound(sqlite3 *db)
+{
+    QList<QByteArray> counts;
     {
+        Stmt m(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table','index') AND name<>'data'");
+        if (!m) return QStringLiteral("文件已损坏");
+        int rc;
+        while ((rc = sqlite3_step(m.s)) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 1)));
+            const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 2)));
+            const bool index = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 0)), "index") == 0;
+            counts << "SELECT count(*) FROM " + Quote(table) + (index ? " INDEXED BY " + Quote(name) : QByteArray(" NOT INDEXED"));
+        }
+        if (rc != SQLITE_DONE) return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
     }
-    ~PageCheck() { result(); }
-    PageCheck(const PageCheck &) = delete;
-    PageCheck &operator=(const PageCheck &) = delete;
-    // Waits for the check: "" when the pages are sound.
-    QString result()
-    {
-        if (thread_.joinable()) thread_.join();
-        return why_;
+    for (const QByteArray &sql : counts) {
+        Stmt c(db, sql);
+        const int rc = c ? sqlite3_step(c.s) : sqlite3_errcode(db);
+        if (rc != SQLITE_ROW) return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
     }
-
-private:
-    QString why_;
-    std::thread thread_;
-};
+    return QString();
+}
 } // namespace
 
 SharedTable::SharedTable(QString path) : path_(std::move(path)) {}
@@ -91,19 +66,21 @@ bool SharedTable::openDb(QString *error)
     db_ = OpenDb(path_, false, error);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
-    // A damaged file is refused whole: never shown short, never written. Its pages are checked
-    // beside the load.
-    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes);
+    // A damaged file is refused whole: never shown short, never written. Every page is checked
+    // as it is read: the rows' by the load, the other b-trees' before it.
     auto refuse = [&](const QString &why) {
         if (error) *error = why;
         damage_ = why;
         closeDb();
         return false;
     };
+    exec("PRAGMA cell_size_check=ON");
     if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
-        const QString damaged = pages.result();
-        return refuse(damaged.isEmpty() ? why : damaged);
+        // A layout that cannot be read may be a damaged or busy file rather than a foreign one.
+        const QString pages = PagesUnsound(db_);
+        return refuse(pages.isEmpty() ? why : pages);
     }
+    if (const QString why = TreesUnsound(db_); !why.isEmpty()) return refuse(why);
     // Files made before the change rows were kept get them now; a file that cannot be written
     // (read-only folder) is followed by whole reloads instead.
     {
@@ -116,14 +93,11 @@ bool SharedTable::openDb(QString *error)
         if (!tracked_) exec("ROLLBACK");
     }
     const bool loaded = loadRows(db_, "main");
-    if (const QString damaged = pages.result(); !damaged.isEmpty()) {
-        markDamaged(damaged);
-        return refuse(damaged);
-    }
+    exec("PRAGMA cell_size_check=OFF");
     if (!loaded) return refuse(damage_);
 #ifdef __GLIBC__
-    // A large file's load filled the page caches of the load and of the check, freed now; their
-    // pages go back rather than staying with the allocator (the check's thread has ended).
+    // A large file's load filled the page cache of the load, freed now; its pages go back rather
+    // than staying with the allocator.
     if (QFileInfo(path_).size() > kTrimAfterBytes) malloc_trim(0);
 #endif
     return true;

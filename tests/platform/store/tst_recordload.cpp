@@ -122,6 +122,18 @@ void Damage(const QString &path, int page)
     f.write(QByteArray(int(size), '\x5a'));
 }
 
+// The page a b-tree's root points to last (its right-most child), or the root itself when it
+// is a leaf: a page inside the tree rather than its root.
+int InnerPage(const QString &path, int root)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(root - 1) * 4096)) return root;
+    const QByteArray page = f.read(12);
+    const uchar type = uchar(page.at(0));
+    if (type != 2 && type != 5) return root; // a leaf
+    return int(quint32(uchar(page[8])) << 24 | quint32(uchar(page[9])) << 16 | quint32(uchar(page[10])) << 8 | uchar(page[11]));
+}
+
 int RootPage(const QString &path, const char *table)
 {
     sqlite3 *db = nullptr;
@@ -267,15 +279,20 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QByteArray>("table");
-        QTest::newRow("small file, its rows") << 300 << QByteArray("data");
-        QTest::newRow("small file, its change rows") << 300 << QByteArray("changes");
-        QTest::newRow("large file, its rows") << 40000 << QByteArray("data");
-        QTest::newRow("large file, its change rows") << 40000 << QByteArray("changes");
+        QTest::addColumn<bool>("inner"); // a page inside the tree, not its root
+        QTest::newRow("small file, its rows") << 300 << QByteArray("data") << false;
+        QTest::newRow("small file, its change rows") << 300 << QByteArray("changes") << false;
+        QTest::newRow("large file, its rows") << 40000 << QByteArray("data") << false;
+        QTest::newRow("large file, its change rows") << 40000 << QByteArray("changes") << false;
+        QTest::newRow("large file, a page inside its rows") << 40000 << QByteArray("data") << true;
+        QTest::newRow("large file, a page inside its change rows") << 40000 << QByteArray("changes") << true;
+        QTest::newRow("large file, a page inside the change rows' key") << 40000 << QByteArray("sqlite_autoindex_changes_1") << true;
     }
     void damagedPartIsRefused()
     {
         QFETCH(int, rows);
         QFETCH(QByteArray, table);
+        QFETCH(bool, inner);
         QTemporaryDir dir;
         const QString path = dir.filePath("x.edb");
         QVERIFY(RecordStore::Create(path, kFields));
@@ -285,7 +302,11 @@ private slots:
             BindText(st, 3, QString(100, QLatin1Char('n')));
         }, rows);
         if (rows > 1000) QVERIFY(QFile(path).size() > 4 << 20); // past the size whose every page is checked when opened
-        Damage(path, RootPage(path, table.constData()));
+        const int root = RootPage(path, table.constData());
+        QVERIFY(root > 0);
+        const int page = inner ? InnerPage(path, root) : root;
+        QVERIFY(page != root || !inner);
+        Damage(path, page);
         QString why;
         QVERIFY(!RecordStore::Open(path, &why));
         QVERIFY(!why.isEmpty());
