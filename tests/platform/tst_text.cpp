@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <random>
+
 using namespace orv;
 
 class TstText : public QObject {
@@ -34,12 +37,31 @@ private slots:
         QTest::newRow("words") << QStringLiteral("默认批号") << 0.0;
         QTest::newRow("second number ignored") << "3 4" << 3.0;
         QTest::newRow("overflow reads 0") << "1e999" << 0.0;
+        QTest::newRow("sixteen digits") << "1234567890123.456" << 1234567890123.456;
     }
     void toNumber()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(ToNumber(text), value);
+        // A record's cell read as its UTF-8 bytes reads the same.
+        const QByteArray bytes = text.toUtf8();
+        QCOMPARE(ToNumber(QByteArrayView(bytes)), ToNumber(text));
+    }
+    // Every decimal text reads as the correctly rounded double, bit for bit.
+    void numbersReadExactly()
+    {
+        std::mt19937_64 rng(5);
+        for (int i = 0; i < 200000; ++i) {
+            const int decimals = int(rng() % 7);
+            const quint64 whole = rng() % (i % 3 ? 100000 : 1000000000000000ull);
+            QByteArray text = QByteArray::number(whole);
+            if (decimals) text += '.' + QByteArray::number(rng() % 10000000).rightJustified(decimals, '0').left(decimals);
+            if (i % 5 == 0) text.prepend('-');
+            const double expected = std::strtod(text.constData(), nullptr);
+            const double read = ToNumber(QByteArrayView(text));
+            QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0, text.constData());
+        }
     }
 
     void fixed2_data()

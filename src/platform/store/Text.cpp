@@ -46,6 +46,48 @@ QString HalfWidthNumber(const QString &text)
     return out;
 }
 
+namespace {
+// The number rule over a text's characters as ASCII bytes (any other character stands as a
+// byte no rule accepts).
+double NumberOfAscii(const char *s, int n)
+{
+    int i = 0;
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    // Longest prefix of the form [sign] digits [. digits] [e [sign] digits].
+    int j = i;
+    const bool negative = j < n && s[j] == '-';
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    int digits = 0, frac = 0;
+    quint64 mantissa = 0;
+    while (j < n && std::isdigit(uchar(s[j]))) { mantissa = mantissa * 10 + quint64(s[j] - '0'); ++j; ++digits; }
+    if (j < n && s[j] == '.') {
+        int k = j + 1;
+        while (k < n && std::isdigit(uchar(s[k]))) { mantissa = mantissa * 10 + quint64(s[k] - '0'); ++k; ++frac; }
+        if (digits + frac > 0) { j = k; digits += frac; }
+        else frac = 0;
+    }
+    if (digits == 0) return 0.0;
+    bool exponent = false;
+    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        int k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        int e = 0;
+        while (k < n && std::isdigit(uchar(s[k]))) { ++k; ++e; }
+        if (e > 0) { j = k; exponent = true; }
+    }
+    // Up to 15 digits without an exponent: the digits and the power of ten are exact doubles, so
+    // their quotient is the correctly rounded value, as strtod gives it.
+    static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!exponent && digits <= 15) {
+        const double v = double(mantissa) / kTens[frac];
+        return negative ? -v : v;
+    }
+    const QByteArray prefix(s + i, j - i);
+    const double v = std::strtod(prefix.constData(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+} // namespace
+
 double ToNumber(const QString &text)
 {
     QByteArray s;
@@ -54,30 +96,14 @@ double ToNumber(const QString &text)
         c = HalfWidth(c);
         s.append(c.unicode() < 128 ? char(c.unicode()) : '\x01');
     }
-    int i = 0;
-    const int n = s.size();
-    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
-    // Longest prefix of the form [sign] digits [. digits] [e [sign] digits].
-    int j = i;
-    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-    int digits = 0;
-    while (j < n && std::isdigit(uchar(s[j]))) { ++j; ++digits; }
-    if (j < n && s[j] == '.') {
-        int k = j + 1, frac = 0;
-        while (k < n && std::isdigit(uchar(s[k]))) { ++k; ++frac; }
-        if (digits + frac > 0) { j = k; digits += frac; }
-    }
-    if (digits == 0) return 0.0;
-    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
-        int k = j + 1;
-        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-        int e = 0;
-        while (k < n && std::isdigit(uchar(s[k]))) { ++k; ++e; }
-        if (e > 0) j = k;
-    }
-    const QByteArray prefix = s.mid(i, j - i);
-    const double v = std::strtod(prefix.constData(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    return NumberOfAscii(s.constData(), int(s.size()));
+}
+
+double ToNumber(QByteArrayView utf8)
+{
+    for (char c : utf8)
+        if (uchar(c) >= 128) return ToNumber(QString::fromUtf8(utf8)); // full-width digits and the like
+    return NumberOfAscii(utf8.data(), int(utf8.size()));
 }
 
 QString Fixed2(double value) { return FixedN(value, 2); }

@@ -12,6 +12,8 @@ inline constexpr double kTolerance = 1e-7;
 // Reads a text as a number: full-width digits and signs made half-width, leading blanks
 // skipped, the longest numeric prefix; anything else reads 0 ("", "null", "--5" read 0).
 double ToNumber(const QString &text);
+// The same rule over a text's UTF-8 bytes (a record's cell as the store holds it).
+double ToNumber(QByteArrayView utf8);
 
 // Two decimals, rounded half away from zero (1e-12 nudge), no separators: 12 -> "12.00".
 QString Fixed2(double value);
