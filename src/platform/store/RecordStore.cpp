@@ -82,7 +82,7 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
         if (i) sql += ',';
         sql += Quote(fields[i].name) + " TEXT NOT NULL DEFAULT ''";
     }
-    sql += ");" + Sql(kTracking, "main") + "INSERT INTO epoch(v) VALUES(" + QByteArray::number(NewEpoch()) + ");";
+    sql += ");";
     bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     {
         Stmt st(db, "INSERT INTO fields(pos, name, kind) VALUES(?,?,?)");
@@ -113,7 +113,10 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
             ok = sqlite3_step(st.s) == SQLITE_DONE;
         }
     }
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The change rows of the rows written, in one statement rather than by a trigger a row.
+    const QByteArray tracking = Sql(kTracking, "main") + "INSERT INTO changes(id, gone) SELECT rowid, 0 FROM data ORDER BY rowid;"
+                                "INSERT INTO epoch(v) VALUES(" + QByteArray::number(NewEpoch()) + ");COMMIT";
+    ok = ok && sqlite3_exec(db, tracking.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok && error) *error = FailureText(sqlite3_errcode(db), QStringLiteral("建立"), {nativePath});
     sqlite3_close(db);
     if (!ok) { QFile::remove(tmp); return false; }
