@@ -68,6 +68,27 @@ bool DataSource::bindOnFirstUse(const QString &programPath, std::function<void(c
     return true;
 }
 
+void DataSource::LoadTogether(std::initializer_list<const DataSource *> sources)
+{
+    std::vector<DataSource *> waiting;
+    QStringList paths;
+    for (const DataSource *s : sources)
+        if (s && !s->table_ && !s->deferredPath_.isEmpty()) {
+            waiting.push_back(const_cast<DataSource *>(s));
+            paths << s->deferredPath_;
+        }
+    if (waiting.size() < 2) return; // one is read at its first use as it is
+    const auto tables = RecordStore::OpenTogether(paths);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (!tables[i]) continue;
+        DataSource *s = waiting[i];
+        s->table_ = tables[i];
+        s->deferredPath_.clear();
+        s->onDeferredFailure_ = nullptr;
+        s->connectTable();
+    }
+}
+
 bool DataSource::openDeferred() const
 {
     auto *self = const_cast<DataSource *>(this);
@@ -135,6 +156,18 @@ QString DataSource::cell(int row, int col) const
     if (row < 1 || col < 1 || row > mem_.size() || col > memCols_) return QString();
     const auto &r = mem_[row - 1];
     return col <= r.size() ? r[col - 1] : QString();
+}
+
+void DataSource::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
+{
+    if (retryOpen()) return table_->forEachRow(columns, fn);
+    if (!missingPath_.isEmpty()) return;
+    std::vector<QByteArray> bytes(columns.size());
+    std::vector<QByteArrayView> cells(columns.size());
+    for (int r = 1; r <= int(mem_.size()); ++r) {
+        for (size_t i = 0; i < columns.size(); ++i) cells[i] = bytes[i] = cell(r, columns[i]).toUtf8();
+        fn(r, cells.data());
+    }
 }
 
 QString DataSource::cell(int row, const QString &field) const

@@ -66,12 +66,19 @@ public:
     bool isBound() const { return retryOpen(); }
     // Whether the rows of the bound file are in memory (false for a source not used yet).
     bool isLoaded() const { return bool(table_); }
+    // Reads the files of these sources that are bound for their first use and not read yet, at
+    // once (RecordStore::OpenTogether); a file that cannot be opened is left to its first use,
+    // which says why.
+    static void LoadTogether(std::initializer_list<const DataSource *> sources);
     SharedTable *table() const { return retryOpen() ? table_.get() : nullptr; }
 
     int rowCount() const;
     int columnCount() const;
     QString cell(int row, int col) const;
     QString cell(int row, const QString &field) const;
+    // Every row in order with the UTF-8 bytes of the chosen columns (SharedTable::forEachRow):
+    // the pass of a whole-history read.
+    void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     bool setCell(int row, int col, const QString &text);
     // Appends empty rows; returns the first new row (0 on failure).
     int appendRows(int count = 1);

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace orv {
 
 namespace store_internal {
@@ -136,6 +138,44 @@ std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QStrin
     if (!t->openDb(error)) return nullptr;
     Registry().insert(key, t);
     return t;
+}
+
+std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStringList &nativePaths)
+{
+    // Files smaller than this are read one after the other on this thread: a thread of its own
+    // would cost more than it saves.
+    constexpr qint64 kOwnThreadBytes = qint64(4) << 20;
+    std::vector<std::shared_ptr<SharedTable>> out(size_t(nativePaths.size()));
+    std::vector<size_t> fresh; // of out: tables made here, to be read
+    for (qsizetype i = 0; i < nativePaths.size(); ++i) {
+        const QString key = CanonicalKey(nativePaths[i]);
+        if (auto existing = Registry().value(key).lock()) {
+            if (existing->db_) out[size_t(i)] = existing;
+            continue; // a released one reopens through Open
+        }
+        if (!QFileInfo(key).isFile()) continue;
+        out[size_t(i)].reset(new SharedTable(key));
+        fresh.push_back(size_t(i));
+    }
+    // The loads share no state: each table reads its own file on its own connection, and none is
+    // seen by anyone before all are done.
+    std::vector<char> opened(out.size(), 0);
+    std::vector<std::thread> threads;
+    std::vector<size_t> here;
+    for (size_t i : fresh) {
+        if (here.empty() || QFileInfo(out[i]->path()).size() < kOwnThreadBytes) here.push_back(i);
+        else threads.emplace_back([&out, &opened, i] { QString e; opened[i] = out[i]->openDb(&e); });
+    }
+    for (size_t i : here) {
+        QString e;
+        opened[i] = out[i]->openDb(&e);
+    }
+    for (std::thread &t : threads) t.join();
+    for (size_t i : fresh) {
+        if (opened[i]) Registry().insert(out[i]->path(), out[i]);
+        else out[i].reset();
+    }
+    return out;
 }
 
 bool RecordStore::Exists(const QString &nativePath)

@@ -46,6 +46,10 @@ public:
     int rowCount() const;
     int columnCount() const { return int(fields_.size()); }
     QString cell(int row, int col) const; // "" outside
+    // Calls fn(row, cells) for every row in order, cells[i] holding the UTF-8 bytes of column
+    // columns[i] (empty outside): a pass over the whole table that makes no text per cell. The
+    // bytes are valid during the call only; fn writes nothing to this table.
+    void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);
     int appendRows(int count); // first new row, 0 on failure
@@ -238,6 +242,10 @@ public:
                        QString *error = nullptr);
     // Opens a record file (shared with every other user in this process); null when it cannot.
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
+    // Opens several record files at once, the large ones read each on a thread of its own beside
+    // the others: a read of several whole histories waits for the longest load, not for their
+    // sum. Each as Open opens it; null for one that could not be opened (Open says why).
+    static std::vector<std::shared_ptr<SharedTable>> OpenTogether(const QStringList &nativePaths);
     static bool Exists(const QString &nativePath);
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);

@@ -266,4 +266,23 @@ QString SharedTable::cell(int row, int col) const
     return QString::fromUtf8(v.data(), v.size());
 }
 
+void SharedTable::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
+{
+    refreshIfChanged();
+    const int nf = rows_.fields;
+    int last = 0; // the cells of a row are read up to the last one asked for
+    for (int c : columns) last = std::max(last, std::min(c, nf));
+    std::vector<QByteArrayView> all(size_t(last) + 1), chosen(columns.size());
+    for (int r = 0, n = int(rowids_.size()); r < n; ++r) {
+        const char *p = rows_.pool.constData() + rows_.offsets[size_t(r)];
+        for (int c = 1; c <= last; ++c) {
+            const quint32 len = ReadLength(p);
+            all[size_t(c)] = QByteArrayView(p, len);
+            p += len;
+        }
+        for (size_t i = 0; i < columns.size(); ++i) chosen[i] = columns[i] >= 1 && columns[i] <= last ? all[size_t(columns[i])] : QByteArrayView();
+        fn(r + 1, chosen.data());
+    }
+}
+
 } // namespace orv

@@ -125,10 +125,19 @@ bool PeriodFilter::operator()(const QString &dateText)
     return seen_.insert(dateText, period_.contains(ToDate(dateText)));
 }
 
+bool PeriodFilter::operator()(QByteArrayView dateText)
+{
+    if (const bool *in = seenBytes_.find(dateText)) return *in;
+    return seenBytes_.insert(dateText, period_.contains(ToDate(QString::fromUtf8(dateText))));
+}
+
 Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmounts, const Progress &progress)
 {
     const Globals &g = G();
     Figures f;
+    // The histories read at first use are read side by side.
+    DataSource::LoadTogether({g.data.stockInSource, g.data.stockOutSource, g.data.stocktakeSource, g.data.workshopStoreSource,
+                              g.data.workshopLossSource});
     const ItemIndex items;
     PeriodFilter inPeriod(period);
     Meter none({}, 1);
@@ -263,6 +272,9 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     t.itemWorkshop_.resize(itemCount);
     t.itemLoss_.resize(itemCount);
     PeriodFilter inPeriod(period);
+    // The histories read at first use are read side by side.
+    DataSource::LoadTogether({g.data.stockInSource, g.data.stockOutSource, g.data.stocktakeSource, g.data.workshopStoreSource,
+                              g.data.workshopLossSource});
     Meter meter(progress, qint64(Rows(g.data.stockInSource)) + Rows(g.data.stockOutSource) + Rows(g.data.stocktakeSource)
                               + Rows(g.data.workshopStoreSource) + Rows(g.data.workshopLossSource));
     meter.set(0);
@@ -292,23 +304,30 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
         for (auto *v : {&t.batchIn_, &t.batchOut_, &t.batchCount_}) v->resize(t.slotItems_.size());
     }
     // The lines are taken in groups: the look-ups and sums of a group are fetched from memory
-    // together, then added in file order. Every distinct item (and batch) is looked up in the
-    // stock file once.
+    // together, then added in file order. Every distinct item and batch (as the file's bytes) is
+    // resolved once: its item looked up in the stock file, its batch in the batch file.
     struct Line {
-        QString item, batch;
+        QByteArrayView item, batch;
         double quantity = 0, value = 0;
         size_t hash = 0;
         Key key;
     };
+    ByteKeys<Key> lineKeys(byBatch ? Rows(g.data.batchSource) + 1024 : items.count() + 1024);
     std::array<Line, 16> group;
     size_t grouped = 0;
     auto slips = [&](const DataSource *s, std::vector<Pair> &byItem, std::vector<Pair> &byBatchSlot) {
+        if (!s) return;
         auto flush = [&] {
-            for (size_t i = 0; i < grouped; ++i) keys.prefetchKey(group[i].hash);
+            for (size_t i = 0; i < grouped; ++i) lineKeys.prefetchKey(group[i].hash);
             for (size_t i = 0; i < grouped; ++i) {
                 Line &l = group[i];
-                const Key *k = keys.find(l.item, l.batch, l.hash);
-                l.key = k ? *k : keys.insert(l.item, l.batch, l.hash, Key{items.indexOf(l.item), -1});
+                if (const Key *k = lineKeys.find(l.item, l.batch, l.hash)) {
+                    l.key = *k;
+                } else {
+                    const QString item = QString::fromUtf8(l.item), batch = QString::fromUtf8(l.batch);
+                    const Key *known = byBatch ? keys.find(item, batch) : nullptr;
+                    l.key = lineKeys.insert(l.item, l.batch, l.hash, known ? *known : Key{items.indexOf(item), -1});
+                }
                 if (l.key.item >= 0) __builtin_prefetch(&byItem[size_t(l.key.item)]);
                 if (l.key.slot >= 0) __builtin_prefetch(&byBatchSlot[size_t(l.key.slot)]);
             }
@@ -320,14 +339,17 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             }
             grouped = 0;
         };
-        ForEachRowInPeriod(s, StockInCol::date, inPeriod, meter, [&](int r) {
+        using C = StockInCol;
+        s->forEachRow({C::date, C::itemNumber, C::batchNumber, C::quantity, C::unitPrice}, [&](int, const QByteArrayView *c) {
+            meter.advance();
+            if (!inPeriod(c[0])) return;
             Line &l = group[grouped++];
-            l.item = s->cell(r, StockInCol::itemNumber);
-            if (byBatch) l.batch = s->cell(r, StockInCol::batchNumber);
-            l.quantity = ToNumber(s->cell(r, StockInCol::quantity));
-            l.value = l.quantity * ToNumber(s->cell(r, StockInCol::unitPrice));
-            l.hash = keys.hashOf(l.item, l.batch);
-            keys.prefetch(l.hash);
+            l.item = c[1];
+            l.batch = byBatch ? c[2] : QByteArrayView();
+            l.quantity = ToNumber(c[3]);
+            l.value = l.quantity * ToNumber(c[4]);
+            l.hash = lineKeys.hashOf(l.item, l.batch);
+            lineKeys.prefetch(l.hash);
             if (grouped == group.size()) flush();
         });
         flush();

@@ -3,6 +3,7 @@
 // statistics: one pass over each record file, each record's keys resolved once to integer
 // indexes, the sums kept in contiguous arrays by those indexes, so the cost grows with the
 // number of records, not with items times records.
+#include <QByteArrayView>
 #include <QDate>
 #include <QHashFunctions>
 #include <QString>
@@ -12,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -61,25 +64,27 @@ void ResetSummaryAccumulators();
 // Adds figures to the accumulators of the globals.
 void AddToAccumulators(const Figures &figures);
 
-// Texts, or pairs of texts, to values: an open-addressed table over one pool of characters,
-// for the look-ups of every record of a pass. A pair (a, b) is another key than (a + b, "").
-template <typename Value>
-class TextKeys {
+// Texts (QStringView) or UTF-8 bytes (QByteArrayView), or pairs of them, to values: an
+// open-addressed table over one pool of characters, for the look-ups of every record of a pass.
+// A pair (a, b) is another key than (a + b, "").
+template <typename Value, typename View = QStringView>
+class KeyTable {
 public:
-    explicit TextKeys(int expected = 16) { rehash(size_t(std::max(expected, 8)) * 2); }
+    using Char = std::remove_cv_t<std::remove_pointer_t<decltype(std::declval<View>().data())>>;
+    explicit KeyTable(int expected = 16) { rehash(size_t(std::max(expected, 8)) * 2); }
     int count() const { return count_; }
     // The value of the key; null when absent. h, when given, is hashOf(a, b).
-    Value *find(QStringView a, QStringView b = {}) { return find(a, b, hashOf(a, b)); }
-    Value *find(QStringView a, QStringView b, size_t h)
+    Value *find(View a, View b = {}) { return find(a, b, hashOf(a, b)); }
+    Value *find(View a, View b, size_t h)
     {
         Slot &s = slots_[probe(a, b, h)];
         return s.used ? &s.value : nullptr;
     }
-    const Value *find(QStringView a, QStringView b = {}) const { return const_cast<TextKeys *>(this)->find(a, b); }
+    const Value *find(View a, View b = {}) const { return const_cast<KeyTable *>(this)->find(a, b); }
     // Adds the key with the value unless present; the key's value either way (valid up to the
     // next insert).
-    Value &insert(QStringView a, QStringView b, const Value &value) { return insert(a, b, hashOf(a, b), value); }
-    Value &insert(QStringView a, QStringView b, size_t h, const Value &value)
+    Value &insert(View a, View b, const Value &value) { return insert(a, b, hashOf(a, b), value); }
+    Value &insert(View a, View b, size_t h, const Value &value)
     {
         size_t i = probe(a, b, h);
         if (slots_[i].used) return slots_[i].value;
@@ -88,19 +93,19 @@ public:
             i = probe(a, b, h);
         }
         slots_[i] = {h, quint32(pool_.size()), quint32(a.size()), quint32(b.size()), true, value};
-        pool_.insert(pool_.end(), a.utf16(), a.utf16() + a.size());
-        pool_.insert(pool_.end(), b.utf16(), b.utf16() + b.size());
+        pool_.insert(pool_.end(), a.data(), a.data() + a.size());
+        pool_.insert(pool_.end(), b.data(), b.data() + b.size());
         ++count_;
         return slots_[i].value;
     }
-    Value &insert(QStringView a, const Value &value) { return insert(a, {}, value); }
+    Value &insert(View a, const Value &value) { return insert(a, {}, value); }
 
     // Unseeded: a seed given to qHashBits costs several times the hash itself.
-    static size_t hashOf(QStringView a, QStringView b = {})
+    static size_t hashOf(View a, View b = {})
     {
-        const size_t h = qHashBits(a.utf16(), size_t(a.size()) * 2);
+        const size_t h = qHashBits(a.data(), size_t(a.size()) * sizeof(Char));
         if (b.isEmpty()) return h;
-        return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.utf16(), size_t(b.size()) * 2);
+        return (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + qHashBits(b.data(), size_t(b.size()) * sizeof(Char));
     }
     // Starts loading the first slot of a hash from memory, for a look-up a few records later.
     void prefetch(size_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
@@ -120,15 +125,15 @@ private:
         bool used = false;
         Value value{};
     };
-    static bool same(const char16_t *p, QStringView v)
+    static bool same(const Char *p, View v)
     {
-        const char16_t *q = v.utf16();
+        const Char *q = v.data();
         for (qsizetype i = 0, n = v.size(); i < n; ++i)
             if (p[i] != q[i]) return false;
         return true;
     }
     // The slot of the key, or the empty slot where it belongs.
-    size_t probe(QStringView a, QStringView b, size_t h) const
+    size_t probe(View a, View b, size_t h) const
     {
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -153,9 +158,14 @@ private:
         }
     }
     std::vector<Slot> slots_;
-    std::vector<char16_t> pool_;
+    std::vector<Char> pool_;
     int count_ = 0;
 };
+
+template <typename Value>
+using TextKeys = KeyTable<Value, QStringView>;
+template <typename Value>
+using ByteKeys = KeyTable<Value, QByteArrayView>;
 
 // The stock file's items by number (the first row of a number, as LoadCurrentItem finds it).
 struct ItemInfo {
@@ -190,15 +200,17 @@ struct Restriction {
 };
 
 // Whether date texts lie in a period, each distinct text read once (the slip files repeat a
-// few dates over many lines).
+// few dates over many lines); the text as such or as its UTF-8 bytes.
 class PeriodFilter {
 public:
     explicit PeriodFilter(const Period &period) : period_(period) {}
     bool operator()(const QString &dateText);
+    bool operator()(QByteArrayView dateText);
 
 private:
     Period period_;
     TextKeys<bool> seen_{1024};
+    ByteKeys<bool> seenBytes_{1024};
 };
 
 // The statistics: the six passes (stock, stock-in, stock-out, stocktaking, workshop stock,

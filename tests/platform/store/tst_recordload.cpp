@@ -255,6 +255,33 @@ private slots:
     }
 
     // A file whose writer died mid-write (its journal left behind) opens as it was before the write.
+    // Files read together (the large ones each on a thread of its own) hold what each file holds
+    // and keep their indexes; a damaged one among them is refused at its first use, as alone.
+    void filesReadTogether()
+    {
+        QTemporaryDir dir;
+        const int rows[] = {40000, 30000, 200, 40000};
+        QStringList paths;
+        for (int i = 0; i < 4; ++i) {
+            paths << dir.filePath(QStringLiteral("f%1.edb").arg(i));
+            Fill(paths.last(), rows[i]);
+        }
+        Damage(paths[3], InnerPage(paths[3], RootPage(paths[3], "data")));
+        DataSource s[4];
+        QString refused;
+        for (int i = 0; i < 4; ++i) QVERIFY(s[i].bindOnFirstUse(paths[i], [&refused](const QString &why) { refused = why; }));
+        DataSource::LoadTogether({&s[0], &s[1], &s[2], &s[3]});
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(s[i].isLoaded());
+            QCOMPARE(Memory(s[i]), Disk(paths[i]));
+            CheckIndex(s[i], 1, Keys());
+        }
+        QVERIFY(!s[3].isLoaded());
+        QVERIFY(refused.isEmpty());
+        QCOMPARE(s[3].rowCount(), 0);
+        QVERIFY(!refused.isEmpty());
+    }
+
     void fileLeftMidWriteOpensAsBefore()
     {
         QTemporaryDir dir;
