@@ -162,10 +162,11 @@ void DataSource::forEachRow(const std::vector<int> &columns, const std::function
 {
     if (retryOpen()) return table_->forEachRow(columns, fn);
     if (!missingPath_.isEmpty()) return;
-    std::vector<QByteArray> bytes(columns.size());
+    std::vector<QByteArray> bytes; // every cell given, kept until the pass ends
+    bytes.reserve(mem_.size() * columns.size());
     std::vector<QByteArrayView> cells(columns.size());
     for (int r = 1; r <= int(mem_.size()); ++r) {
-        for (size_t i = 0; i < columns.size(); ++i) cells[i] = bytes[i] = cell(r, columns[i]).toUtf8();
+        for (size_t i = 0; i < columns.size(); ++i) cells[i] = bytes.emplace_back(cell(r, columns[i]).toUtf8());
         fn(r, cells.data());
     }
 }

@@ -48,7 +48,7 @@ public:
     QString cell(int row, int col) const; // "" outside
     // Calls fn(row, cells) for every row in order, cells[i] holding the UTF-8 bytes of column
     // columns[i] (empty outside): a pass over the whole table that makes no text per cell. The
-    // bytes are valid during the call only; fn writes nothing to this table.
+    // bytes stay valid until forEachRow returns; fn writes nothing to this table.
     void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);

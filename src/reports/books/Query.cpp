@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace orv {
@@ -48,22 +49,24 @@ SlipLayout SlipLayoutOf(QueryType type)
     }
 }
 
-// Dates repeat from row to row: each distinct text is read once.
+// Dates repeat from row to row: each distinct text (as the file's bytes) is read once.
 class DateReader {
 public:
-    QDate operator()(const QString &text)
+    QDate operator()(QByteArrayView text)
     {
-        if (text == lastText_) return lastDate_;
-        auto it = known_.constFind(text);
-        if (it == known_.cend()) it = known_.insert(text, ToDate(text));
-        lastText_ = text;
+        if (known_ && text == lastText_) return lastDate_;
+        auto it = dates_.constFind(text.toByteArray());
+        if (it == dates_.cend()) it = dates_.insert(text.toByteArray(), ToDate(QString::fromUtf8(text)));
+        known_ = true;
+        lastText_ = it.key();
         lastDate_ = it.value();
         return lastDate_;
     }
 
 private:
-    QHash<QString, QDate> known_;
-    QString lastText_ = QStringLiteral("\x01");
+    QHash<QByteArray, QDate> dates_;
+    bool known_ = false;
+    QByteArray lastText_;
     QDate lastDate_;
 };
 
@@ -86,23 +89,34 @@ QVector<QueryRow> ScanSlips(QueryType type, const DataSource &source, const Quer
     QVector<QueryRow> out;
     const SlipLayout layout = SlipLayoutOf(type);
     if (!filter.from.isValid() || !filter.to.isValid() || filter.from > filter.to) return out;
+    // One pass over the rows as the file's bytes: the columns up to the last one searched or listed.
+    int last = std::max(layout.dateColumn, filter.word.isEmpty() ? 1 : layout.searchedColumns);
+    for (int c : layout.listed) last = std::max(last, c);
+    std::vector<int> columns;
+    for (int c = 1; c <= last; ++c) columns.push_back(c);
+    const QByteArray word = filter.word.toUtf8();
     DateReader readDate;
-    QString previous, joined;
-    const int rows = source.rowCount();
-    for (int r = 1; r <= rows; ++r) {
-        QString number = source.cell(r, StockInCol::slipNumber); // column 1 in every slip file
+    QByteArrayView previous;
+    QByteArray joined;
+    source.forEachRow(columns, [&](int, const QByteArrayView *cells) {
+        const QByteArrayView number = cells[0]; // column 1 in every slip file
         const bool first = !number.isEmpty() && number != previous;
-        previous = std::move(number);
-        if (!first) continue;
+        previous = number;
+        if (!first) return;
         // A text that is no date is never in a period.
-        const QDate date = readDate(source.cell(r, layout.dateColumn));
-        if (date == EmptyDate() || date < filter.from || date > filter.to) continue;
-        if (!filter.word.isEmpty() && !HoldsWord(source, r, {}, layout.searchedColumns, filter.word, joined)) continue;
+        const QDate date = readDate(cells[layout.dateColumn - 1]);
+        if (date == EmptyDate() || date < filter.from || date > filter.to) return;
+        // The word in the columns joined, as UTF-8 bytes: a match starts on a whole character.
+        if (!word.isEmpty()) {
+            joined.clear();
+            for (int c = 1; c <= layout.searchedColumns; ++c) joined += cells[c - 1];
+            if (!joined.contains(word)) return;
+        }
         QueryRow row;
         for (int i = 0; i < 5; ++i)
-            if (layout.listed[i]) row[size_t(i)] = i == 0 ? previous : source.cell(r, layout.listed[i]);
+            if (layout.listed[i]) row[size_t(i)] = QString::fromUtf8(cells[layout.listed[i] - 1]);
         out.push_back(std::move(row));
-    }
+    });
     return out;
 }
 
