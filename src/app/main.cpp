@@ -23,6 +23,7 @@ int main(int argc, char **argv)
     }
     orv::InitGlobals();
     orv::RecordStore::WatchUserActions();
+    orv::ShowLoadsOnProgressBars();
     orv::RegisterCoreModules();
     orv::RegisterMovementModules();
     orv::RegisterPartnerModules();

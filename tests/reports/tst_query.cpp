@@ -6,6 +6,8 @@
 #include "platform/print/Printing.h"
 #include "platform/print/SheetView.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/Files.h"
+#include "support/books/PeerFile.h"
 #include "reports/windows/QueryWindow.h"
 
 #include <QClipboard>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -110,6 +113,7 @@ private slots:
     void headerClickSortsList();
     void deletesFromListedFile_data();
     void deletesFromListedFile();
+    void firstQueryShowsTheReading();
 };
 
 void TstQuery::opensEmptyOnStock()
@@ -319,6 +323,43 @@ void TstQuery::deletesFromListedFile()
         q.click(2);
     }
     QCOMPARE(q.column(0), listed);
+}
+
+// The first query reads the slip file whole: the window, which has no progress bar of its own,
+// shows the reading on a bar along its bottom, gone when the list is there.
+void TstQuery::firstQueryShowsTheReading()
+{
+    test::Fixture fx;
+    Seed();
+    Globals &g = G();
+    RecordStore::CommitAll();
+    const QString path = NativePath(g.data.stockOutPath);
+    QString values;
+    for (int i = 0; i < 5000; ++i)
+        values += QStringLiteral("%1('C%2','宏达涂料','2005年3月%3日','成品销售出库','A1','1','5.00','','V','%4')")
+                      .arg(i ? "," : "").arg(i / 4).arg(1 + i % 28).arg(QString(200, QLatin1Char('x')));
+    for (int k = 0; k < 8; ++k) test::PeerExec(path, "INSERT INTO data VALUES" + values.toUtf8());
+    QVERIFY(g.data.stockOutSource->bindOnFirstUse(g.data.stockOutPath));
+    QVERIFY(!g.data.stockOutSource->isLoaded());
+    ShowLoadsOnProgressBars(0);
+    Window q;
+    q.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&q.w));
+    struct Watch : QObject {
+        QSize barSize;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (auto *bar = qobject_cast<QProgressBar *>(o); bar && e->type() == QEvent::Paint && bar->value() > 0) barSize = bar->size();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    q.query(1);
+    qApp->removeEventFilter(&watch);
+    RecordStore::SetLoadProgress({});
+    QVERIFY(q.list()->topLevelItemCount() > 1000);
+    QVERIFY(watch.barSize.width() > 700);
+    QVERIFY(q.w.findChildren<QProgressBar *>().isEmpty());
 }
 
 QTEST_MAIN(TstQuery)

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace orv {
@@ -161,16 +163,30 @@ std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStrin
     // seen by anyone before all are done.
     std::vector<char> opened(out.size(), 0);
     std::vector<std::thread> threads;
+    std::atomic<int> running{0};
     std::vector<size_t> here;
     for (size_t i : fresh) {
-        if (here.empty() || QFileInfo(out[i]->path()).size() < kOwnThreadBytes) here.push_back(i);
-        else threads.emplace_back([&out, &opened, i] { QString e; opened[i] = out[i]->openDb(&e); });
+        if (here.empty() || QFileInfo(out[i]->path()).size() < kOwnThreadBytes) {
+            here.push_back(i);
+            continue;
+        }
+        ++running;
+        threads.emplace_back([&out, &opened, &running, i] {
+            QString e;
+            opened[i] = out[i]->openDb(&e);
+            --running;
+        });
     }
     for (size_t i : here) {
         QString e;
         opened[i] = out[i]->openDb(&e);
     }
+    while (running > 0) { // the progress of the loads still running
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load_meter::show();
+    }
     for (std::thread &t : threads) t.join();
+    load_meter::show();
     for (size_t i : fresh) {
         if (opened[i]) Registry().insert(out[i]->path(), out[i]);
         else out[i].reset();

@@ -273,6 +273,9 @@ public:
     static void Release(const QString &nativePath);
     // Installs an application event filter calling NoteUserAction on input events.
     static void WatchUserActions();
+    // Called on the main thread while files are read whole once the reading has run afterMs:
+    // the percent of the rows read, paced, and 100 when the reading ends. Empty: none.
+    static void SetLoadProgress(std::function<void(int percent)> progress, int afterMs = 300);
 };
 
 } // namespace orv

@@ -113,4 +113,15 @@ private:
     std::thread thread_;
 };
 
+// The rows read by the loads running now against their expected rows, for the progress a long
+// reading shows: every loading thread adds to it, the main thread shows it.
+namespace load_meter {
+void begin(qint64 expectedRows); // any thread
+void advance(qint64 rows);        // any thread
+void end(qint64 expectedRows, qint64 rowsRead); // any thread
+// Main thread only: the progress now (once the reading has run long enough, paced); after the
+// last load has ended, its end.
+void show();
+} // namespace load_meter
+
 } // namespace orv::store_internal

@@ -4,12 +4,15 @@
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace orv {
@@ -46,7 +49,57 @@ QString TreesUnsound(sqlite3 *db)
     }
     return QString();
 }
+std::function<void(int)> g_loadProgress;
+int g_loadProgressAfterMs = 300;
+std::atomic<qint64> g_rowsExpected{0}, g_rowsRead{0};
+std::atomic<int> g_loadsRunning{0};
+QElapsedTimer g_readingSince, g_shownAt; // main thread
+bool g_shown = false;                    // main thread
+
+bool OnMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
 } // namespace
+
+namespace store_internal::load_meter {
+void begin(qint64 expectedRows)
+{
+    g_rowsExpected += std::max<qint64>(expectedRows, 1);
+    ++g_loadsRunning;
+}
+void advance(qint64 rows) { g_rowsRead += rows; }
+void end(qint64 expectedRows, qint64 rowsRead)
+{
+    g_rowsExpected -= std::max<qint64>(expectedRows, 1);
+    g_rowsRead -= rowsRead;
+    --g_loadsRunning;
+}
+void show()
+{
+    if (!g_loadProgress || !OnMainThread()) return;
+    if (g_loadsRunning == 0) {
+        g_readingSince.invalidate();
+        if (std::exchange(g_shown, false)) g_loadProgress(100);
+        return;
+    }
+    if (!g_readingSince.isValid()) g_readingSince.start();
+    if (g_readingSince.elapsed() < g_loadProgressAfterMs || (g_shown && g_shownAt.elapsed() < 50)) return;
+    const qint64 expected = g_rowsExpected, read = g_rowsRead;
+    g_shown = true;
+    g_shownAt.start();
+    g_loadProgress(int(std::clamp<qint64>(100 * read / std::max<qint64>(expected, 1), 0, 99)));
+}
+} // namespace store_internal::load_meter
+
+void RecordStore::SetLoadProgress(std::function<void(int)> progress, int afterMs)
+{
+    g_loadProgress = std::move(progress);
+    g_loadProgressAfterMs = afterMs;
+    g_shown = false;
+    g_readingSince.invalidate();
+}
 
 SharedTable::SharedTable(QString path) : path_(std::move(path)) {}
 
@@ -160,6 +213,8 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     for (int c = 1; c <= nf; ++c)
         if (keepIndex_[size_t(c)]) indexes_[size_t(c)].next.reserve(room);
     Prefault prefault;
+    load_meter::begin(expected);
+    qint64 metered = 0; // rows counted into the meter
     constexpr qint64 kSample = 1024;
     std::vector<const char *> text(static_cast<size_t>(nf));
     std::vector<quint32> length(static_cast<size_t>(nf));
@@ -177,6 +232,11 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
             if (rowids_.size() == rowids_.capacity() || rows_.pool.size() + need > rows_.pool.capacity())
                 prefault.stop(); // a buffer is about to move
             rowids_.push_back(sqlite3_column_int64(st.s, 0));
+            if ((rowids_.size() & 4095) == 0) {
+                load_meter::advance(qint64(rowids_.size()) - metered);
+                metered = qint64(rowids_.size());
+                load_meter::show();
+            }
             if (need == nf) { // every cell empty: the shared empty row
                 rows_.offsets.push_back(0);
             } else {
@@ -201,6 +261,8 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
         }
     }
     prefault.stop();
+    load_meter::end(expected, metered);
+    load_meter::show();
     rows_.pool.trim();
     if (!tracked_ && db == db_)
         if (const qint64 v = DataVersion(db_); v >= 0) dataVersion_ = v;

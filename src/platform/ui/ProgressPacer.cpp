@@ -1,6 +1,10 @@
 #include "platform/ui/ProgressPacer.h"
 
+#include "platform/store/RecordStore.h"
+#include "platform/ui/Dialogs.h"
+
 #include <QProgressBar>
+#include <QPointer>
 
 namespace orv {
 
@@ -10,6 +14,42 @@ void ProgressPacer::set(int value)
     if (shown_.isValid() && shown_.elapsed() < kIntervalMs && value < bar_->maximum()) return;
     bar_->setValue(value);
     shown_.start();
+}
+
+void ShowLoadsOnProgressBars(int afterMs)
+{
+    struct Shown {
+        QPointer<QProgressBar> bar;
+        bool own = false; // made for the reading, gone with it
+        int before = 0;   // the window's own value, given back afterwards
+    };
+    static Shown shown;
+    RecordStore::SetLoadProgress([](int percent) {
+        if (percent >= 100) {
+            if (shown.own) delete shown.bar.data();
+            else if (shown.bar) shown.bar->setValue(shown.before);
+            shown = {};
+            return;
+        }
+        if (!shown.bar) {
+            QWidget *window = AskingWindow();
+            if (!window) return;
+            shown.bar = window->findChild<QProgressBar *>(QStringLiteral("进度条1"));
+            if (shown.bar && shown.bar->isVisible()) {
+                shown.before = shown.bar->value();
+            } else {
+                auto *bar = new QProgressBar(window);
+                bar->setRange(0, 100);
+                bar->setTextVisible(false);
+                bar->setGeometry(10, window->height() - 22, window->width() - 20, 14);
+                bar->show();
+                shown.bar = bar;
+                shown.own = true;
+            }
+        }
+        shown.bar->setValue(percent);
+        shown.bar->repaint();
+    }, afterMs);
 }
 
 } // namespace orv

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -280,6 +281,41 @@ private slots:
         QVERIFY(refused.isEmpty());
         QCOMPARE(s[3].rowCount(), 0);
         QVERIFY(!refused.isEmpty());
+    }
+
+    // A reading that takes a while shows its progress: rising percents on the main thread, then
+    // 100 when it ends; alone or several files at once.
+    void readingShowsProgress_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::newRow("one file") << 1;
+        QTest::newRow("files read together") << 3;
+    }
+    void readingShowsProgress()
+    {
+        QFETCH(int, files);
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<DataSource>> sources;
+        for (int i = 0; i < files; ++i) {
+            const QString path = dir.filePath(QStringLiteral("f%1.edb").arg(i));
+            Fill(path, 40000);
+            sources.push_back(std::make_unique<DataSource>());
+            QVERIFY(sources.back()->bindOnFirstUse(path));
+        }
+        QList<int> shown;
+        bool offThread = false;
+        RecordStore::SetLoadProgress([&](int percent) {
+            shown << percent;
+            offThread = offThread || QThread::currentThread() != qApp->thread();
+        }, 0);
+        if (files == 1) sources[0]->rowCount();
+        else DataSource::LoadTogether({sources[0].get(), sources[1].get(), sources[2].get()});
+        RecordStore::SetLoadProgress({});
+        QVERIFY(!offThread);
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown.last(), 100);
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        for (int i = 0; i < files; ++i) QCOMPARE(sources[size_t(i)]->rowCount(), 40000);
     }
 
     void fileLeftMidWriteOpensAsBefore()
