@@ -135,6 +135,10 @@ std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QStrin
     return t;
 }
 
+QString RecordStore::BusyReason() { return kBusyReason; }
+
+QString RecordStore::BusyText(const QString &nativePath) { return FailureText(SQLITE_BUSY, QString(), {nativePath}); }
+
 bool RecordStore::Exists(const QString &nativePath)
 {
     return QFileInfo(nativePath).isFile() && !ReadFields(nativePath).isEmpty();
@@ -163,7 +167,7 @@ QString RecordStore::Check(const QString &nativePath)
         sqlite3_close(db);
         return QStringLiteral("文件无法读取");
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
     const QString why = Soundness(db);
     sqlite3_close(db);
@@ -183,7 +187,7 @@ bool RecordStore::RenewEpoch(const QString &nativePath)
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (ok) {
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
         Stmt has(db, "SELECT 1 FROM sqlite_master WHERE name='epoch'");
         if (has && sqlite3_step(has.s) == SQLITE_ROW) // files without one are followed by whole reloads
             ok = Exec(db, "UPDATE epoch SET v=" + QByteArray::number(NewEpoch()));

@@ -79,7 +79,11 @@ private:
     void closeDb();
     bool begin();
     bool exec(const char *sql);
+    // Reads every row of the file into memory; false when it cannot: a file another workstation
+    // holds locked leaves memory as it was, a damaged one is refused (markDamaged).
     bool loadRows(sqlite3 *db, const QByteArray &schema);
+    // After memory could not be brought up to the file: the next check loads the file whole.
+    void reloadAtNextCheck();
     // Brings memory up to the file as db sees it (the rows changed since last looked); false
     // when the file cannot be read.
     bool catchUp(sqlite3 *db, const QByteArray &schema);
@@ -237,7 +241,12 @@ public:
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                        QString *error = nullptr);
     // Opens a record file (shared with every other user in this process); null when it cannot.
+    // Another workstation's lock on the file is waited for a few seconds in all; a file still
+    // locked then gives the error BusyReason() (it is not damaged: open it again later).
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
+    static QString BusyReason();
+    // The store's message for a file another workstation holds locked, naming the file.
+    static QString BusyText(const QString &nativePath);
     static bool Exists(const QString &nativePath);
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);
