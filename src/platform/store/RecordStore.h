@@ -251,6 +251,8 @@ public:
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);
     // Why a file is no sound record file (unreadable, damaged pages, wrong layout), "" when it is.
+    // A file that can be written is opened as for use: what a writer that died left in its
+    // journal is rolled back first.
     static QString Check(const QString &nativePath);
     // Where the store's error texts go; by default a message box. Null restores the default.
     static void SetErrorReporter(std::function<void(const QString &)> reporter);
