@@ -433,7 +433,7 @@ void TstItemWindows::textsOutsideGbkRefused()
     QKeyEvent emoji(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\U0001F600"));
     QApplication::sendEvent(name, &emoji);
     QCOMPARE(name->text(), QStringLiteral("甲苯"));
-    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！")});
+    QTRY_COMPARE(fx.ui().messages, QStringList{QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！")});
 }
 
 void TstItemWindows::numberBoxes()
