@@ -2,24 +2,29 @@
 #include "support/Fixture.h"
 
 #include "core/books/Stock.h"
+#include "core/frame/ItemForms.h"
 #include "core/frame/Modules.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
 #include "core/state/Installation.h"
+#include "movements/books/StockIn.h"
 #include "movements/windows/PickerWindow.h"
 #include "movements/windows/StockOutWindow.h"
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -199,10 +204,12 @@ private slots:
     void withoutPriceRight();
     void totalsAndPackages();
     void reversalEndsWithNewLines();
-    void reversalAtItemPrice_data();
-    void reversalAtItemPrice();
+    void saleAndReversalLeaveTheBooks_data();
+    void saleAndReversalLeaveTheBooks();
     void reversedOnceWhateverBetween();
     void wholePackagesLeaveReversal();
+    void reversalOfDeletedItem();
+    void partialReversalAsked();
     void requisitionEndsWithItsLines_data();
     void requisitionEndsWithItsLines();
     void keyboardEntry();
@@ -781,7 +788,8 @@ void TstStockOut::totalsAndPackages()
     QCOMPARE(s.label(15), QStringLiteral("102.50"));
 }
 
-// Lines added to a loaded reversal, or its list emptied, make a new slip under a new number.
+// Lines added to a loaded reversal, or its list emptied, make a new slip under a new number;
+// a line added says so.
 void TstStockOut::reversalEndsWithNewLines()
 {
     test::Fixture fx;
@@ -799,6 +807,8 @@ void TstStockOut::reversalEndsWithNewLines()
     s.line("B2", "1");
     QVERIFY(!s.w.isReversal());
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("调入的冲红单已放弃，本记录开始一张新出库单！"));
+    QCOMPARE(s.brief(), QStringList{"1.00|0|默认批号"});
 
     s.click(4);
     QVERIFY(s.w.isReversal());
@@ -883,43 +893,77 @@ void TstStockOut::demonstrationRequisition()
     QVERIFY(G().data.requisitionSource->rowCount() > 0);
 }
 
-void TstStockOut::reversalAtItemPrice_data()
+void TstStockOut::saleAndReversalLeaveTheBooks_data()
 {
-    QTest::addColumn<QString>("defaultBatch");
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QStringList>("receipts"); // batch|quantity|price, each on a stock-in slip
+    QTest::addColumn<QString>("batch");        // the batch choice of the sale
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("left");         // the item's quantity after the sale
+    QTest::addColumn<QString>("value");
 
-    QTest::newRow("named 默认批号") << "默认批号"
-                                 << "编号 D4 的批号 默认批号 已无库存记录，冲红数量 100.00 已计入默认批号。";
-    QTest::newRow("named otherwise") << "D-01" << "编号 D4 的批号 D-01 已无库存记录，冲红数量 100.00 已计入默认批号 D-01。";
+    const QStringList two{"B1|100|10", "B2|100|15"};
+    const QStringList whole{"默认批号|150|12.5"};
+    QTest::newRow("first in first out over two batches") << two << kFifo << "150" << "50" << "2500.00";
+    QTest::newRow("a named batch taken whole") << two << "B1" << "100" << "100" << "2500.00";
+    QTest::newRow("whole stock by 默认批号") << whole << "默认批号" << "150" << "0" << "1875.00";
+    QTest::newRow("whole stock by 自动批号") << whole << kAuto << "150" << "0" << "1875.00";
+    QTest::newRow("whole stock by 先进先出") << whole << kFifo << "150" << "0" << "1875.00";
 }
 
-// A first-in-first-out sale at a sales price empties the default batch; its reversal puts the
-// stock back at the item's unit price, so neither the price nor the stock value moves.
-void TstStockOut::reversalAtItemPrice()
+// A sale at a sales price and its reversal, nothing between: every batch comes back with its
+// quantity and price (one emptied and deleted comes back under its name at its receipt's price),
+// and the item's quantity, unit price and stock value are as before.
+void TstStockOut::saleAndReversalLeaveTheBooks()
 {
-    QFETCH(QString, defaultBatch);
-    QFETCH(QString, notice);
+    QFETCH(QStringList, receipts);
+    QFETCH(QString, batch);
+    QFETCH(QString, quantity);
+    QFETCH(QString, left);
+    QFETCH(QString, value);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().data.stockSource, {"D4", "成品", "200", "清漆", "12.50", "", defaultBatch, "", "", "", "", "公斤"});
-    test::Fixture::addRow(G().data.batchSource, {"D4", defaultBatch, "100", "12.5"});
-    test::Fixture::addRow(G().data.batchSource, {"D4", "L2", "100", "12.5"});
+    // As the item master makes it, then received slip by slip.
+    test::Fixture::addRow(G().data.stockSource, {"T1", "成品", "0", "清漆", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(G().data.batchSource, {"T1", "默认批号", "0.00", "0.00"});
+    int n = 0;
+    for (const QString &r : receipts) {
+        const QStringList c = r.split('|');
+        StockInSlip in{QStringLiteral("R0503140000%1").arg(++n), kSupplier, "2005年3月14日", "原料采购入库", "原料采购入库", "SH-1",
+                       {{"T1", Fixed2(ToNumber(c[1])), c[2], c[0], QString()}}};
+        UserAction action({G().data.stockInSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
+        BookStockIn(in);
+        QVERIFY(action.commit());
+    }
+    // Every batch of the item (quantity and price as numbers), the item's quantity and unit price,
+    // and the stock value.
+    auto books = [] {
+        QStringList out;
+        double worth = 0;
+        for (const QString &row : test::Rows(G().data.batchSource, 4).filter(QRegularExpression("^T1\\|"))) {
+            const QStringList c = row.split('|');
+            out << QStringList{c[1], Plain(ToNumber(c[2])), Plain(ToNumber(c[3]))}.join('|');
+            worth += ToNumber(c[2]) * ToNumber(c[3]);
+        }
+        out.sort();
+        return out << "数量 " + Stock("T1", StockCol::quantity) << "单价 " + Stock("T1", StockCol::unitPrice)
+                   << "value " + Fixed2(worth);
+    };
+    const QStringList before = books();
+    QCOMPARE(before.last(), "value " + value);
+
     Slip s;
     s.header(1, kCustomer, "XS-9");
-    s.line("D4", "150", kFifo, "20");
-    QCOMPARE(s.brief(), QStringList({"100.00|0|" + defaultBatch, "50.00|0|L2"}));
+    s.line("T1", quantity, batch, "20");
     s.process();
-    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("3000"));
-    QCOMPARE(test::Rows(G().data.batchSource, 4).filter("D4|"), QStringList{"D4|L2|50|12.5"});
+    QCOMPARE(Stock("T1", StockCol::quantity), left);
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), Plain(ToNumber(quantity) * 20));
 
     fx.ui().inputs << QStringLiteral("C05031500004");
     s.click(4);
     s.process();
-    QCOMPARE(test::Rows(G().data.batchSource, 4).filter("D4|"), QStringList({"D4|L2|100|12.5", "D4|" + defaultBatch + "|100.00|12.50"}));
-    QCOMPARE(Stock("D4", StockCol::quantity), QStringLiteral("200"));
-    QCOMPARE(Stock("D4", StockCol::unitPrice), QStringLiteral("12.50"));
+    QCOMPARE(books(), before);
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
-    QCOMPARE(fx.ui().messages.filter(QStringLiteral("已无库存记录")), QStringList{notice});
+    QCOMPARE(fx.ui().messages, QStringList({kConfirm, kConfirm}));
 }
 
 // A reversal is booked once under its own number: a line added after loading it starts a new
@@ -983,6 +1027,118 @@ void TstStockOut::wholePackagesLeaveReversal()
     QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::slipNumber), QStringList({"C05031500004", "C05031500004"}));
     QCOMPARE(Batches().mid(1), QStringList({"A1|B1|60", "A1|B2|80"}));
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|0|一车间"});
+}
+
+// Loaded for reversal, then the item of one line deleted in the item master: processing is
+// refused by the item's name and books nothing. Loaded again, that line is left out with the same
+// word; the rest is reversed, after the question that the left-out line cannot be reversed later,
+// and no batch row comes back without its item.
+void TstStockOut::reversalOfDeletedItem()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    s.line("A1", "10", "B1", "5");
+    s.line("B2", "10", {}, "12");
+    s.process();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(s.brief(), QStringList({"-10.00|1|B1", "-10.00|0|默认批号"}));
+    QVERIFY(DeleteStockItemAsked(QStringLiteral("A1"), QStringLiteral("A1"), {}));
+
+    const QString refusal = QStringLiteral("编号 A1 的库存项目已删除，其出库记录不能冲红！");
+    const auto before = FileBytes(fx.path("lib"));
+    s.process();
+    QCOMPARE(fx.ui().messages.last(), refusal);
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QVERIFY(s.w.isReversal());
+
+    fx.ui().messages.clear();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(fx.ui().messages, QStringList{refusal});
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+    QCOMPARE(s.label(25), QStringLiteral("-120.00"));
+    s.process();
+    QCOMPARE(fx.ui().messages.mid(1),
+             QStringList({"本冲红单只含原出库单 2 条记录中的 1 条，其余记录以后不能再冲红！是否继续？", kConfirm}));
+    QCOMPARE(test::Rows(G().data.batchSource, 4), QStringList{"B2|默认批号|100|10"});
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("100"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("50"));
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::quantity), QStringList({"10.00", "10.00", "-10.00"}));
+}
+
+namespace {
+
+// The window service of the tests, but the question of a partial reversal runs a real message box.
+class RealPartialQuestion : public ScriptedUi {
+public:
+    int messageBox(const QString &text, const QString &caption, Buttons buttons) override
+    {
+        if (!text.startsWith(QStringLiteral("本冲红单"))) return ScriptedUi::messageBox(text, caption, buttons);
+        messages << text;
+        return UiService::messageBox(text, caption, buttons);
+    }
+};
+
+// Clicks the button of this text on the next message box that comes up; its text goes to shown.
+void ClickOnNextBox(const QString &button, QString *shown)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        *shown = box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button) b->click();
+    });
+    timer->start();
+}
+
+} // namespace
+
+// A reversal with some lines deleted asks, in a real message box, before it books what is left:
+// Cancel books nothing and keeps the form; OK reverses those lines, and the slip never again.
+void TstStockOut::partialReversalAsked()
+{
+    test::BasicFixture<RealPartialQuestion> fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    s.line("A1", "10", "B1", "5");
+    s.line("B2", "10", {}, "12");
+    s.process();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(33);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+
+    const QString question = QStringLiteral("本冲红单只含原出库单 2 条记录中的 1 条，其余记录以后不能再冲红！是否继续？");
+    const auto before = FileBytes(fx.path("lib"));
+    QString shown;
+    ClickOnNextBox(QStringLiteral("取消"), &shown);
+    s.process();
+    QCOMPARE(shown, question);
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+
+    shown.clear();
+    ClickOnNextBox(QStringLiteral("确定"), &shown);
+    s.process();
+    QCOMPARE(shown, question);
+    QCOMPARE(fx.ui().messages.last(), kConfirm);
+    QCOMPARE(Batches(), QStringList({"B2|默认批号|100", "A1|B1|50", "A1|B2|80"}));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("50"));
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
 }
 
 void TstStockOut::requisitionEndsWithItsLines_data()

@@ -40,6 +40,8 @@ const QString kSlipIncomplete = QStringLiteral("记录未填写完全!");
 const QString kBadReversalNumber = QStringLiteral("所调出库单号输入错误！");
 const QString kAlreadyReversed = QStringLiteral("该出库单已经冲红，不能重复冲红！");
 const QString kProcessed = QStringLiteral("已处理");
+const QString kReversalDropped = QStringLiteral("调入的冲红单已放弃，本记录开始一张新出库单！");
+const QString kPartialReversal = QStringLiteral("本冲红单只含原出库单 %1 条记录中的 %2 条，其余记录以后不能再冲红！是否继续？");
 
 // 框 columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineRequested, LineColumns };
@@ -323,7 +325,10 @@ bool StockOutWindow::AddStockOutLine()
     else if (automatic) price = Fixed2(ToNumber(StockCell(number, StockCol::unitPrice)));
     else price = Fixed2(ToNumber(G().data.batchSource->cell(BatchRow(number, batch), BatchCol::unitPrice)));
 
-    if (reversal_) EndReversal();
+    if (reversal_) {
+        EndReversal();
+        MessageBox(kReversalDropped);
+    }
     const QString quantityFixed = Fixed2(*quantity);
     if (batch == kFifoBatch) {
         FifoSplit(number, quantityFixed, price);
@@ -432,6 +437,11 @@ void StockOutWindow::ProcessStockOut()
         MessageBox(kSlipIncomplete);
         return;
     }
+    if (reversal_) {
+        const int slipLines = int(G().data.stockOutSource->rowsWhere(StockOutCol::slipNumber, ui->标签9->text()).size());
+        const int listed = ui->框->topLevelItemCount();
+        if (listed < slipLines && AskOkCancel(kPartialReversal.arg(slipLines).arg(listed)) != 0) return;
+    }
     if (AskOkCancel(QStringLiteral("是否确认全部出库并保存记录?")) != 0) return;
 
     StockOutSlip slip;
@@ -445,10 +455,13 @@ void StockOutWindow::ProcessStockOut()
 
     Globals &g = G();
     QString refusal;
-    QStringList notices;
     {
-        UserAction action({g.data.stockOutSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.workshopStoreSource,
-                           g.data.requisitionSource, g.data.settingsSource});
+        std::vector<DataSource *> sources{g.data.stockOutSource, g.data.stockSource,        g.data.batchSource,
+                                          g.data.customerSource, g.data.workshopStoreSource, g.data.requisitionSource,
+                                          g.data.settingsSource};
+        // A reversal prices a batch that is gone since by its receipts: read under the lock.
+        if (reversal_) sources.push_back(g.data.stockInSource);
+        UserAction action(sources);
         if (!action.ok()) return;
         if (reversal_ && StockOutSlipReversed(ui->标签9->text())) refusal = kAlreadyReversed;
         else refusal = CheckStockOutSlip(slip);
@@ -460,7 +473,7 @@ void StockOutWindow::ProcessStockOut()
             ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
             const int n = int(slip.lines.size());
             ProgressPacer progress(ui->进度条1);
-            WriteStockOutSlip(slip, &notices, [&progress, n](int i) { progress.set(50 * i / n); });
+            WriteStockOutSlip(slip, [&progress, n](int i) { progress.set(50 * i / n); });
             if (!action.commit()) return;
         }
     }
@@ -469,7 +482,6 @@ void StockOutWindow::ProcessStockOut()
         return;
     }
     ui->标签9->setText(slip.slipNumber);
-    for (const QString &notice : notices) MessageBox(notice);
 
     DataSource *sheet = g.data.printSource;
     if (sheet && LoadLayout(sheet, kLayout)) {
@@ -623,15 +635,26 @@ void StockOutWindow::LoadStockOutReversal()
 
     DataSource *records = G().data.stockOutSource;
     QString target, mode;
+    QStringList deleted;
     for (int r : records->rowsWhere(StockOutCol::slipNumber, number)) {
+        const QString item = records->cell(r, StockOutCol::itemNumber);
+        // An item deleted since gets nothing back: its line is not listed.
+        if (G().data.stockSource->findFirst(StockCol::itemNumber, item) == 0) {
+            if (!deleted.contains(item)) deleted << item;
+            continue;
+        }
         target = records->cell(r, StockOutCol::target);
         mode = records->cell(r, StockOutCol::mode);
         ui->编辑框9->setText(records->cell(r, StockOutCol::voucherNumber));
-        const QString item = records->cell(r, StockOutCol::itemNumber);
         const QString stored = records->cell(r, StockOutCol::quantity);
         AppendLine({item, StockCell(item, StockCol::itemName), NegatedQuantity(stored), records->cell(r, StockOutCol::unitPrice),
                     QString::number(PackageCount(ToNumber(stored), StockCell(item, StockCol::packageSize))),
                     records->cell(r, StockOutCol::batchNumber), QString(), QString()});
+    }
+    if (!deleted.isEmpty()) MessageBox(DeletedItemsRefusal(deleted));
+    if (ui->框->topLevelItemCount() == 0) {
+        UpdateStockOutTotals();
+        return;
     }
     ui->标签9->setText(number);
 
