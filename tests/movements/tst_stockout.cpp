@@ -345,6 +345,11 @@ void TstStockOut::refusedEntries_data()
     QTest::newRow("price emptied") << "A1" << "5" << incomplete << "" << " ";
     QTest::newRow("full-width price") << "A1" << "5" << "" << "5.00" << "３．２";
     QTest::newRow("beyond the batch") << "A1" << "60.01" << "该批号数量不足！" << "" << "";
+    // Quantities and prices take the two decimals a line keeps; more are refused, never rounded.
+    QTest::newRow("quantity of three decimals") << "A1" << "50.001" << incomplete << "" << "";
+    QTest::newRow("price of three decimals") << "A1" << "5" << incomplete << "" << "19.995";
+    QTest::newRow("price of four decimals") << "A1" << "5" << incomplete << "" << "19.9950";
+    QTest::newRow("price of two decimals") << "A1" << "5" << "" << "5.00" << "19.99";
 }
 
 void TstStockOut::refusedEntries()
@@ -361,7 +366,7 @@ void TstStockOut::refusedEntries()
     QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(s.lines()->topLevelItemCount(), listed.isEmpty() ? 0 : 1);
     if (!listed.isEmpty()) QCOMPARE(s.row(0).at(2), listed);
-    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(3), price.isEmpty() ? QStringLiteral("2.00") : QStringLiteral("3.20"));
+    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(3), price.isEmpty() ? QStringLiteral("2.00") : Fixed2(ToNumber(price)));
 }
 
 void TstStockOut::fifoSplit_data()

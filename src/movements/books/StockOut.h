@@ -22,6 +22,9 @@ inline const QString kIssueOther = QStringLiteral("其他出库");
 inline const QString kRequisitionMark = QStringLiteral("领料单");
 inline const QString kStockShortage = QStringLiteral("此批号库存数量不足！操作失败！");
 
+// A line keeps its price with two decimals: the price box takes no more.
+inline constexpr int kLinePriceDecimals = 2;
+
 // One line of a slip, as listed.
 struct StockOutLine {
     QString itemNumber, itemName, quantity, unitPrice, packages, batch, remark, requested;

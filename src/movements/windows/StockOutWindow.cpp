@@ -46,7 +46,7 @@ const QString kPartialReversal = QStringLiteral("本冲红单只含原出库单 
 // 框 columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineRequested, LineColumns };
 
-// A quantity (or, with kPriceDecimals, a price) as the number boxes take it (IsPlainDecimal).
+// A quantity (or, with kLinePriceDecimals, a price) as the number boxes take it (IsPlainDecimal).
 // nullopt for anything else ("1e400", "nan", "-1", "1.234").
 std::optional<double> PlainDecimal(const QString &text, int decimals = kQuantityDecimals)
 {
@@ -295,11 +295,12 @@ bool StockOutWindow::AddStockOutLine()
     const QString quantityText = ui->编辑框3->text();
     const std::optional<double> quantity = PlainDecimal(quantityText);
     const bool prices = G().session.currentUser.priceRight == 1;
-    const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text(), kPriceDecimals);
+    const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text(), kLinePriceDecimals);
     const bool known = !number.isEmpty() && G().data.stockSource->findFirst(StockCol::itemNumber, number) > 0;
-    if (!known || quantityText == u"0" || quantityText == u"0.0" || !quantity || (prices && !typedPrice)) {
+    const bool badQuantity = quantityText == u"0" || quantityText == u"0.0" || !quantity;
+    if (!known || badQuantity || (prices && !typedPrice)) {
         MessageBox(kLineIncomplete);
-        (known ? ui->编辑框3 : ui->编辑框2)->setFocus(Qt::TabFocusReason);
+        (!known ? ui->编辑框2 : badQuantity ? ui->编辑框3 : ui->编辑框8)->setFocus(Qt::TabFocusReason);
         return false;
     }
 
