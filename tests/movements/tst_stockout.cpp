@@ -1,5 +1,6 @@
 // The stock-out window and the requisition picker driven through their controls.
 #include "support/Fixture.h"
+#include "support/books/PeerFile.h"
 
 #include "core/books/Stock.h"
 #include "core/frame/ItemForms.h"
@@ -212,6 +213,7 @@ private slots:
     void partialReversalAsked();
     void requisitionEndsWithItsLines_data();
     void requisitionEndsWithItsLines();
+    void requisitionIssuedElsewhere();
     void keyboardEntry();
     void demonstrationRequisition();
 };
@@ -1149,28 +1151,43 @@ void TstStockOut::partialReversalAsked()
 void TstStockOut::requisitionEndsWithItsLines_data()
 {
     QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("requested");    // SC1's quantity of A1
+    QTest::addColumn<QStringList>("listed");   // by the call-up
     QTest::addColumn<QStringList>("requisitions"); // left after processing
     QTest::addColumn<QStringList>("workshop");
 
-    QTest::newRow("reversal loaded") << "reversal" << QStringList{"SC1"} << QStringList();
-    QTest::newRow("reversal number refused") << "refused" << QStringList{"SC1"} << QStringList();
-    QTest::newRow("lines deleted") << "deleted" << QStringList{"SC1"} << QStringList();
-    QTest::newRow("window closed") << "closed" << QStringList{"SC1"} << QStringList();
+    const QStringList fifty{"50.00|2|B1"};
+    QTest::newRow("reversal loaded") << "reversal" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    QTest::newRow("reversal number refused") << "refused" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    QTest::newRow("lines deleted") << "deleted" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    QTest::newRow("window closed") << "closed" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    // Nothing of it listed, or its lines deleted while another line stays: nothing of it is issued.
+    QTest::newRow("listed nothing, another line") << "other line" << "500" << QStringList() << QStringList{"SC1"}
+                                                  << QStringList();
+    QTest::newRow("its line deleted, another stays") << "its line deleted" << "50" << fifty << QStringList{"SC1"}
+                                                     << QStringList();
     // Relisted loose, the lines are still the requisition's: issued, it is consumed.
-    QTest::newRow("issued loose") << "loose" << QStringList() << QStringList{"A1|50|一车间"};
+    QTest::newRow("issued loose") << "loose" << "50" << fifty << QStringList() << QStringList{"A1|50|一车间"};
+    // A request of three decimals is listed to two; what is issued beyond it stays in the workshop.
+    QTest::newRow("three decimals") << "processed" << "12.345" << QStringList{"12.35|1|B1"} << QStringList()
+                                    << QStringList{"A1|0.005|一车间"};
+    QTest::newRow("three decimals, loose") << "loose" << "12.345" << QStringList{"12.35|1|B1"} << QStringList()
+                                           << QStringList{"A1|12.35|一车间"};
 }
 
-// A called-up requisition is consumed only by the slip that issues it: once its lines are
-// replaced by another slip's or emptied, what is processed leaves the requisition and the
-// workshop alone.
+// A called-up requisition is consumed only by the slip that issues something of it: once its
+// lines are replaced by another slip's, emptied or deleted, what is processed leaves the
+// requisition and the workshop alone.
 void TstStockOut::requisitionEndsWithItsLines()
 {
     QFETCH(QString, then);
+    QFETCH(QString, requested);
+    QFETCH(QStringList, listed);
     QFETCH(QStringList, requisitions);
     QFETCH(QStringList, workshop);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "50", "P9", "未处理", "刘班长", "2005年3月1日"});
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", requested, "P9", "未处理", "刘班长", "2005年3月1日"});
     test::Fixture::addRow(G().data.stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "生产领料出库", "B2", "4.00",
                                                     "10.00", "默认批号", "V-2"});
     RecordStore::CommitAll();
@@ -1178,16 +1195,18 @@ void TstStockOut::requisitionEndsWithItsLines()
     s->header(0, kWorkshop, "");
     fx.ui().onModal = PickRequisition("SC1");
     s->click(1);
-    QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+    QCOMPARE(s->brief(), listed);
+    QCOMPARE(fx.ui().messages, listed.isEmpty() ? QStringList{"该批号数量不足！"} : QStringList());
+    if (!listed.isEmpty()) QCOMPARE(s->row(listed.size() - 1).at(7), requested);
 
     if (then == "loose") {
         s->click(3);
-        QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+        QCOMPARE(s->brief(), listed);
     } else if (then == "reversal") {
         fx.ui().inputs << QStringLiteral("C05031500002");
         s->click(4);
         QCOMPARE(s->brief(), QStringList{"-4.00|0|默认批号"});
-    } else {
+    } else if (then != "processed") {
         if (then == "refused") {
             fx.ui().inputs << QStringLiteral("C0503");
             s->click(4);
@@ -1196,18 +1215,51 @@ void TstStockOut::requisitionEndsWithItsLines()
                 s->lines()->setCurrentItem(s->lines()->topLevelItem(0));
                 s->click(33);
             }
-        } else {
+        } else if (then == "closed") {
             s = std::make_unique<Slip>();
             s->header(0, kWorkshop);
         }
         s->box(9)->setText("V-3");
         s->line("B2", "4");
+        if (then == "its line deleted") {
+            s->lines()->setCurrentItem(s->lines()->topLevelItem(0));
+            s->click(33);
+        }
+        QCOMPARE(s->brief(), QStringList{"4.00|0|默认批号"});
     }
     s->process();
     QCOMPARE(G().data.stockOutSource->rowCount(), 2);
     QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), requisitions);
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), workshop);
     QCOMPARE(G().handoff.requisitionMark, QString());
+}
+
+// Called up here and issued meanwhile by another workstation (its rows deleted, its stock taken):
+// processing here is refused and books nothing, so the requisition is never issued twice.
+void TstStockOut::requisitionIssuedElsewhere()
+{
+    test::Fixture fx;
+    Seed({"A1|B1|120|2", "A1|B2|80|3"}); // enough for both
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "50", "P9", "未处理", "刘班长", "2005年3月1日"});
+    RecordStore::CommitAll();
+    Slip s;
+    s.header(0, kWorkshop, "");
+    fx.ui().onModal = PickRequisition("SC1");
+    s.click(1);
+    QCOMPARE(s.brief(), QStringList{"50.00|2|B1"});
+
+    test::PeerExec(fx.path("lib/领料申请.edb"), "DELETE FROM data WHERE productionBatch='SC1'");
+    test::PeerExec(fx.path("lib/批号库.edb"), "UPDATE data SET quantity='70' WHERE itemNumber='A1' AND batchNumber='B1'");
+    test::PeerExec(fx.path("lib/出库记录.edb"), "INSERT INTO data VALUES('C05031500004','一车间','2005年3月15日','生产领料出库',"
+                                             "'A1','50.00','2.00','B1','SC1','')");
+    test::PeerExec(fx.path("lib/设置文件.edb"), "UPDATE data SET \"出库号\"='5'");
+    RecordStore::NoteUserAction();
+    const auto before = FileBytes(fx.path("lib"));
+    s.process();
+    QCOMPARE(fx.ui().messages, QStringList({kConfirm, "该领料单已由其他工作站出库处理，不能重复出库！"}));
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(Batches().mid(1), QStringList({"A1|B1|70", "A1|B2|80"}));
+    QCOMPARE(s.brief(), QStringList{"50.00|2|B1"});
 }
 
 QTEST_MAIN(TstStockOut)

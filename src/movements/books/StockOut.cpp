@@ -20,6 +20,9 @@ namespace {
 
 bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 
+// The most decimals a requested quantity of another program is read with.
+constexpr int kMaxRequestDecimals = 6;
+
 // The item's batches as processing will find them, changed line by line without writing.
 struct BatchModel {
     struct Row {
@@ -187,9 +190,11 @@ void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> 
         const StockOutLine &line = slip.lines[i];
         if (first > 0) WriteRecord(records, first + i, slip, line);
         const double q = ToNumber(line.quantity);
-        // What a requisition line issues beyond its request stays in the workshop.
+        // What a requisition line issues beyond its request stays in the workshop; a request of
+        // more decimals than the line's leaves a difference free of the binary remainder.
         if (slip.fromRequisition && slip.mode == kIssueProduction)
-            AddToWorkshopStock(line.itemNumber, q - ToNumber(line.requested), slip.target);
+            AddToWorkshopStock(line.itemNumber, ToNumber(FixedN(q - ToNumber(line.requested), kMaxRequestDecimals)),
+                               slip.target);
         if (slip.mode == kIssueWorkshopOther) AddToWorkshopStock(line.itemNumber, q, slip.target);
 
         const QString batch = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
@@ -266,6 +271,18 @@ void ConsumeRequisition(const QString &pickedRequisition, const QString &requisi
     DataSource *requisitions = G().data.requisitionSource;
     const QVector<int> rows = requisitions->rowsWhere(RequisitionCol::productionBatch, pickedRequisition);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) requisitions->deleteRows(*it, 1);
+}
+
+bool RequisitionOpen(const QString &pickedRequisition)
+{
+    return G().data.requisitionSource->findFirst(RequisitionCol::productionBatch, pickedRequisition) > 0;
+}
+
+QString RequestedForListing(const QString &requested)
+{
+    const QString t = HalfWidthNumber(requested.trimmed());
+    if (IsPlainDecimal(t) || !IsPlainDecimal(t, kNumberDigits, kMaxRequestDecimals)) return requested;
+    return Fixed2(ToNumber(t));
 }
 
 QString DeletedItemsRefusal(const QStringList &itemNumbers)

@@ -77,6 +77,12 @@ int AutoBatchIssue(const QString &itemNumber, const QString &quantity);
 
 // Deletes the rows of a picked requisition once it is issued (mark "领料单").
 void ConsumeRequisition(const QString &pickedRequisition, const QString &requisitionMark);
+// True while 领料申请 still holds rows of the requisition: no workstation has issued it yet.
+bool RequisitionOpen(const QString &pickedRequisition);
+inline const QString kRequisitionIssued = QStringLiteral("该领料单已由其他工作站出库处理，不能重复出库！");
+// The quantity a requisition row is listed with: its requested quantity, rounded to two decimals
+// when it holds more; any other text as it stands.
+QString RequestedForListing(const QString &requested);
 
 bool StockOutSlipExists(const QString &slipNumber);
 // True when the slip was reversed: some row of the number has a negative quantity.

@@ -42,6 +42,8 @@ const QString kAlreadyReversed = QStringLiteral("该出库单已经冲红，不�
 const QString kProcessed = QStringLiteral("已处理");
 const QString kReversalDropped = QStringLiteral("调入的冲红单已放弃，本记录开始一张新出库单！");
 const QString kPartialReversal = QStringLiteral("本冲红单只含原出库单 %1 条记录中的 %2 条，其余记录以后不能再冲红！是否继续？");
+// Data of a line listed from the called-up requisition (column 编号).
+constexpr int kRequisitionLineRole = Qt::UserRole + 1;
 
 // 框 columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineRequested, LineColumns };
@@ -424,6 +426,18 @@ void StockOutWindow::EndReversal()
     ui->标签9->setText(NextSlipNumber(kSlipKind));
 }
 
+void StockOutWindow::MarkRequisitionLines(int from)
+{
+    for (int i = from, n = ui->框->topLevelItemCount(); i < n; ++i) ui->框->topLevelItem(i)->setData(LineItem, kRequisitionLineRole, true);
+}
+
+bool StockOutWindow::ListsRequisitionLines() const
+{
+    for (int i = 0, n = ui->框->topLevelItemCount(); i < n; ++i)
+        if (ui->框->topLevelItem(i)->data(LineItem, kRequisitionLineRole).toBool()) return true;
+    return false;
+}
+
 void StockOutWindow::ShowLineDetail()
 {
     if (const QTreeWidgetItem *line = ui->框->currentItem()) OpenItemDetail(line->text(LineItem));
@@ -451,7 +465,8 @@ void StockOutWindow::ProcessStockOut()
     slip.modeText = ui->编辑框14->text();
     slip.mode = ModeText();
     slip.voucher = ui->编辑框9->text();
-    slip.fromRequisition = !G().handoff.requisitionMark.isEmpty();
+    // A requisition is issued, and consumed, only by lines listed from it.
+    slip.fromRequisition = !G().handoff.requisitionMark.isEmpty() && ListsRequisitionLines();
     slip.lines = Lines();
 
     Globals &g = G();
@@ -465,13 +480,14 @@ void StockOutWindow::ProcessStockOut()
         UserAction action(sources);
         if (!action.ok()) return;
         if (reversal_ && StockOutSlipReversed(ui->标签9->text())) refusal = kAlreadyReversed;
+        else if (slip.fromRequisition && !RequisitionOpen(g.handoff.pickedRequisition)) refusal = kRequisitionIssued;
         else refusal = CheckStockOutSlip(slip);
         if (refusal.isEmpty()) {
             // A reversal goes under the number it reverses and still moves the counter on.
             slip.slipNumber = reversal_ ? ui->标签9->text() : TakeSlipNumber(kSlipKind);
             if (slip.slipNumber.isEmpty()) return; // the counter could not be taken (reported)
             if (reversal_) AdvanceSlipCounter(kSlipKind);
-            ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
+            if (slip.fromRequisition) ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
             const int n = int(slip.lines.size());
             ProgressPacer progress(ui->进度条1);
             WriteStockOutSlip(slip, [&progress, n](int i) { progress.set(50 * i / n); });
@@ -567,11 +583,12 @@ void StockOutWindow::CallUpRequisition()
         ui->编辑框2->setText(material);
         item_ = StockItemRecord(); // looked up afresh
         LookUpItem();
-        ui->编辑框3->setText(requested);
+        ui->编辑框3->setText(RequestedForListing(requested));
         ui->组合框1->setCurrentIndex(ui->组合框1->count() - 1); // "< 先进先出 >"
         ShowBatchChoice();
         const int before = ui->框->topLevelItemCount();
         if (!AddStockOutLine() || ui->框->topLevelItemCount() == before) continue;
+        MarkRequisitionLines(before);
         // The last line of the split carries the request, so the excess goes to the workshop.
         QTreeWidgetItem *last = ui->框->topLevelItem(ui->框->topLevelItemCount() - 1);
         if (last->text(LineItem) == material) last->setText(LineRequested, requested);
@@ -592,8 +609,9 @@ void StockOutWindow::IssueLooseMaterial()
         ui->编辑框2->setText(requisitions->cell(r, RequisitionCol::materialItemNumber));
         item_ = StockItemRecord();
         LookUpItem();
-        ui->编辑框3->setText(requisitions->cell(r, RequisitionCol::requestedQuantity));
-        AddStockOutLine();
+        ui->编辑框3->setText(RequestedForListing(requisitions->cell(r, RequisitionCol::requestedQuantity)));
+        const int before = ui->框->topLevelItemCount();
+        if (AddStockOutLine() && !mark.isEmpty()) MarkRequisitionLines(before);
     }
     UpdateStockOutTotals();
 }
