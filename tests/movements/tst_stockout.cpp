@@ -157,10 +157,11 @@ QMap<QString, QByteArray> FileBytes(const QString &lib)
 }
 
 // Texts of the printout as pdftotext reads them.
-QString PrintedText(const QString &pdf)
+// The text of a printout as laid out on the page, or with "-raw" in drawing order.
+QString PrintedText(const QString &pdf, const QString &order = QStringLiteral("-layout"))
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {order, pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000)) return QString();
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
@@ -193,6 +194,7 @@ private slots:
     void automaticBatches_data();
     void automaticBatches();
     void saleReversedOnce();
+    void longRemarkPrintsWhole();
     void productionByRequisition();
     void looseIssueAndCancelledPick();
     void picker();
@@ -445,6 +447,28 @@ void TstStockOut::automaticBatches()
     QCOMPARE(Batches().mid(1), after);
     QCOMPARE(Stock("A1", StockCol::quantity), Plain(ToNumber(after.first().split('|').last())));
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|100|一车间"});
+}
+
+// A 40-character remark, more than its cell holds at the smallest print size, prints whole: the
+// slip's line grows.
+void TstStockOut::longRemarkPrintsWhole()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    const QString remark = QStringLiteral("客户加急订单，需在本周五之前送达，请仓库提前备货并电话联系收货人确认时间地点数量");
+    QCOMPARE(remark.size(), 40);
+    s.box(15)->setText(remark);
+    s.line("B2", "1", {}, "10");
+    s.process();
+    QCOMPARE(G().data.stockOutSource->cell(1, StockOutCol::remark), remark);
+    const QString pdf = fx.path("slip.pdf");
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
+    QString printed = PrintedText(pdf, QStringLiteral("-raw"));
+    printed.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(printed.contains(remark.normalized(QString::NormalizationForm_KC)), qPrintable(printed));
+    QVERIFY(!printed.contains(QStringLiteral("…")) && !printed.contains(QStringLiteral("...")));
 }
 
 // A sale with its note and receivable, its printout, its reversal (the mode and target follow

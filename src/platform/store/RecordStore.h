@@ -6,6 +6,12 @@
 // Each file also holds `changes` (one row per data row, its newest change number, kept by
 // triggers) and `epoch` (renewed when the file's content is replaced by a copy): another
 // process's writes are picked up row by row, inside the lock when writing.
+//
+// Where it lives: RecordStore.cpp (the store of files: create, open, check, release),
+// TableLoad.cpp (opening a table and loading its rows), ChangeTracking.cpp (following other
+// writers), KeyIndex.cpp (the per-column index), TableWrites.cpp (writes and the table's own
+// transaction), ActionTransaction.cpp (the transaction of a user action), RowPool.cpp (the rows'
+// memory), RecordFile.cpp and StoreInternal.h (helpers over one file's database).
 #include <QByteArray>
 #include <QObject>
 #include <QString>

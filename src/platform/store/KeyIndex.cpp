@@ -1,0 +1,145 @@
+// The per-column index of a loaded table: hash buckets of rowid chains kept in row order, built
+// for a column at its first look-up (and with every load after), kept up to date by each row
+// written, and findFirst over it.
+#include "platform/store/RecordStore.h"
+#include "platform/store/StoreInternal.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace orv {
+
+using namespace store_internal;
+
+namespace {
+// Rowids an index can hold.
+bool Indexable(qint64 id) { return id >= 0 && id <= std::numeric_limits<qint32>::max(); }
+} // namespace
+
+quint64 SharedTable::hashOf(QByteArrayView v)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (char ch : v) { h ^= uchar(ch); h *= 1099511628211ULL; }
+    return h;
+}
+
+void SharedTable::invalidateIndexes() const
+{
+    for (Index &ix : indexes_) ix = Index{};
+}
+
+void SharedTable::ensureIndex(int col) const
+{
+    if (keepIndex_.size() != size_t(rows_.fields + 1)) keepIndex_.assign(size_t(rows_.fields + 1), false);
+    keepIndex_[size_t(col)] = true;
+    Index &ix = indexes_[size_t(col)];
+    if (ix.valid) return;
+    const size_t n = rowids_.size();
+    if (n && (!Indexable(rowids_.front()) || !Indexable(rowids_.back()))) return; // searched by scanning
+    // Each row's hash first (parked in next[]), counted into a bitmap to estimate the distinct
+    // keys: buckets follow the keys, not the rows (a slip number spans a slip's lines).
+    ix.next.reserve(n + n / 8 + 1024);
+    ix.next.resize(n);
+    size_t bits = 1024;
+    while (bits < n) bits <<= 1;
+    std::vector<quint64> seen(bits / 64);
+    for (size_t r = 0; r < n; ++r) {
+        const quint64 h = hashOf(rows_.cell(int(r), col - 1));
+        ix.next[r] = qint32(quint32(h));
+        const size_t bit = size_t(h >> 40) & (bits - 1);
+        seen[bit / 64] |= quint64(1) << (bit % 64);
+    }
+    size_t zero = 0;
+    for (quint64 w : seen) zero += size_t(64 - std::popcount(w));
+    // Linear counting; every bit set means at least as many keys as bits.
+    const double keys = zero ? -double(bits) * std::log(double(zero) / double(bits)) : double(bits);
+    seen = {};
+    size_t buckets = 1024;
+    while (buckets < size_t(keys * 4) && buckets < n) buckets <<= 1;
+    ix.mask = buckets - 1;
+    ix.head.assign(buckets, -1);
+    ix.tail.assign(buckets, -1); // the chain's last row while building, its rowid after
+    ix.rowLimit = std::max(n, buckets) * 3 / 2;
+    for (size_t r = 0; r < n; ++r) { // rows in order: each goes to its chain's end
+        const size_t b = size_t(quint32(ix.next[r])) & ix.mask;
+        ix.next[r] = -1;
+        const qint32 id = qint32(rowids_[r]);
+        if (ix.tail[b] < 0) ix.head[b] = id;
+        else ix.next[size_t(ix.tail[b])] = id;
+        ix.tail[b] = qint32(r);
+    }
+    for (qint32 &t : ix.tail)
+        if (t >= 0) t = qint32(rowids_[size_t(t)]);
+    ix.valid = true;
+}
+
+void SharedTable::indexInsert(int col, int r) const
+{
+    Index &ix = indexes_[size_t(col)];
+    const qint64 wide = rowids_[size_t(r)];
+    if (rowids_.size() > ix.rowLimit || !Indexable(wide)) { ix.valid = false; return; } // rebuilt on next use
+    if (ix.next.size() < rowids_.size()) ix.next.resize(rowids_.size(), -1);
+    const qint32 id = qint32(wide);
+    const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
+    qint32 &head = ix.head[b];
+    qint32 &tail = ix.tail[b];
+    if (head < 0) { head = tail = id; ix.next[size_t(r)] = -1; return; }
+    if (id > tail) { ix.next[size_t(positionOf(tail))] = id; ix.next[size_t(r)] = -1; tail = id; return; }
+    if (id < head) { ix.next[size_t(r)] = head; head = id; return; }
+    int p = positionOf(head);
+    while (ix.next[size_t(p)] >= 0 && ix.next[size_t(p)] < id) p = positionOf(ix.next[size_t(p)]);
+    ix.next[size_t(r)] = ix.next[size_t(p)];
+    ix.next[size_t(p)] = id;
+}
+
+void SharedTable::indexRemove(int col, int r) const
+{
+    Index &ix = indexes_[size_t(col)];
+    const qint64 id = rowids_[size_t(r)];
+    const size_t b = hashOf(rows_.cell(r, col - 1)) & ix.mask;
+    int prev = -1;
+    for (qint64 p = ix.head[b]; p >= 0;) {
+        const int pos = positionOf(p);
+        if (pos < 0) { ix.valid = false; return; }
+        if (p != id) { prev = pos; p = ix.next[size_t(pos)]; continue; }
+        const qint32 nx = ix.next[size_t(pos)];
+        if (prev < 0) ix.head[b] = nx; else ix.next[size_t(prev)] = nx;
+        if (ix.tail[b] == id) ix.tail[b] = prev < 0 ? -1 : qint32(rowids_[size_t(prev)]);
+        ix.next[size_t(pos)] = -1;
+        return;
+    }
+}
+
+int SharedTable::findFirst(int col, const QString &key, int fromRow) const
+{
+    refreshIfChanged();
+    if (col < 1 || col > rows_.fields) return 0;
+    ensureIndex(col);
+    const Index &ix = indexes_[size_t(col)];
+    const QByteArray k = key.toUtf8();
+    const QByteArrayView kv(k);
+    if (!ix.valid) { // index could not be kept: plain scan
+        for (int r = std::max(fromRow, 1) - 1; r < int(rowids_.size()); ++r)
+            if (rows_.cell(r, col - 1) == kv) return r + 1;
+        return 0;
+    }
+    // Chains are in row order: when the row just before fromRow holds the key, it is in this
+    // chain and the walk goes on from its successor (a walk over all matches stays linear).
+    const int before = fromRow - 2;
+    qint64 p = (before >= 0 && before < int(rowids_.size()) && rows_.cell(before, col - 1) == kv)
+                   ? ix.next[size_t(before)]
+                   : ix.head[hashOf(kv) & ix.mask];
+    const qint64 fromId = fromRow >= 1 && fromRow <= int(rowids_.size()) ? rowids_[size_t(fromRow - 1)] : fromRow < 1 ? 0 : -1;
+    if (fromId < 0) return 0;
+    for (; p >= 0;) {
+        const int pos = positionOf(p);
+        if (pos < 0) return 0;
+        if (p >= fromId && rows_.cell(pos, col - 1) == kv) return pos + 1;
+        p = ix.next[size_t(pos)];
+    }
+    return 0;
+}
+
+} // namespace orv

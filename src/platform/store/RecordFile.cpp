@@ -1,0 +1,168 @@
+// One record file's SQLite database as the store's files share it: opening a connection, the
+// layout and page checks, the change rows' triggers and stamps, and the texts of failures.
+#include "platform/store/RecordStore.h"
+#include "platform/store/StoreInternal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <sys/stat.h>
+
+namespace orv::store_internal {
+
+QByteArray Quote(const QString &name)
+{
+    QByteArray q = name.toUtf8();
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+const char *KindName(FieldKind k) { return k == FieldKind::Memo ? "memo" : k == FieldKind::Logical ? "logical" : "text"; }
+FieldKind KindOf(const QString &s) { return s == "memo" ? FieldKind::Memo : s == "logical" ? FieldKind::Logical : FieldKind::Text; }
+QString FileName(const QString &path) { return QFileInfo(path).fileName(); }
+
+qint64 DataVersion(sqlite3 *db)
+{
+    Stmt v(db, "PRAGMA data_version");
+    return v && sqlite3_step(v.s) == SQLITE_ROW ? sqlite3_column_int64(v.s, 0) : -1;
+}
+
+const char *const kTracking =
+    "CREATE TABLE IF NOT EXISTS $.changes(ver INTEGER PRIMARY KEY, id INTEGER NOT NULL UNIQUE, gone INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS $.epoch(v INTEGER NOT NULL);"
+    "CREATE TRIGGER IF NOT EXISTS $.data_ins AFTER INSERT ON data BEGIN INSERT OR REPLACE INTO changes(id, gone) VALUES(NEW.rowid, 0); END;"
+    "CREATE TRIGGER IF NOT EXISTS $.data_upd AFTER UPDATE ON data BEGIN INSERT OR REPLACE INTO changes(id, gone) VALUES(NEW.rowid, 0); END;"
+    "CREATE TRIGGER IF NOT EXISTS $.data_del AFTER DELETE ON data BEGIN INSERT OR REPLACE INTO changes(id, gone) VALUES(OLD.rowid, 1); END;";
+
+qint64 NewEpoch() { return qint64(QRandomGenerator::global()->generate64() >> 2) + 1; }
+
+bool ReadStamp(sqlite3 *db, const QByteArray &schema, qint64 *epoch, qint64 *ver, int *rc)
+{
+    Stmt st(db, Sql("SELECT (SELECT v FROM $.epoch), (SELECT ifnull(max(ver), 0) FROM $.changes)", schema));
+    const int r = st ? sqlite3_step(st.s) : sqlite3_errcode(db);
+    if (rc) *rc = r == SQLITE_ROW ? SQLITE_OK : r;
+    if (r != SQLITE_ROW) return false;
+    *epoch = sqlite3_column_int64(st.s, 0);
+    *ver = sqlite3_column_int64(st.s, 1);
+    return true;
+}
+
+sqlite3 *OpenDb(const QString &path, bool create, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+        // A read-only folder or file: open for reading, writes are refused later.
+        if (!create && sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            if (error) *error = QStringLiteral("文件无法读取");
+            sqlite3_close(db);
+            return nullptr;
+        }
+        if (!db) {
+            if (error) *error = QStringLiteral("文件无法建立");
+            return nullptr;
+        }
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 0);
+    // Rollback journal (a plain copy of lib is complete); a page cache large enough that one
+    // user action rarely spills into the file before its commit.
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
+    return db;
+}
+
+quint64 FileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
+}
+
+QVector<FieldDef> FieldsOf(sqlite3 *db)
+{
+    QVector<FieldDef> out;
+    Stmt st(db, "SELECT name, kind FROM fields ORDER BY pos");
+    if (!st) return out;
+    while (sqlite3_step(st.s) == SQLITE_ROW)
+        out.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0))),
+                       KindOf(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1))))});
+    return out;
+}
+
+QString PagesUnsound(sqlite3 *db, const QByteArray &table)
+{
+    Stmt qc(db, "PRAGMA quick_check(" + table + ")");
+    if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
+                        ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
+    const int rc = sqlite3_step(qc.s);
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
+    if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(qc.s, 0)), "ok") != 0) return QStringLiteral("文件已损坏");
+    return QString();
+}
+
+QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut, bool pages)
+{
+    if (pages)
+        if (QString why = PagesUnsound(db); !why.isEmpty()) return why;
+    const QVector<FieldDef> fields = FieldsOf(db);
+    QStringList columns;
+    {
+        Stmt ti(db, "PRAGMA table_info(data)");
+        while (ti && sqlite3_step(ti.s) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ti.s, 1)));
+    }
+    bool same = !fields.isEmpty() && columns.size() == fields.size();
+    for (int i = 0; same && i < fields.size(); ++i) same = columns[i] == fields[i].name;
+    if (!same) return QStringLiteral("不是本程序的记录文件");
+    if (fieldsOut) *fieldsOut = fields;
+    return QString();
+}
+
+namespace {
+// The text for refused writes into these files: a read-only folder is said as such, and so is a
+// file that is itself read-only in a folder that could be written.
+QString ReadOnlyText(const QStringList &paths)
+{
+    QStringList folders, files, all;
+    for (const QString &path : paths) {
+        const QFileInfo file(path);
+        all << file.fileName();
+        if (!QFileInfo(file.absolutePath()).isWritable()) folders << file.fileName();
+        else if (file.exists() && !file.isWritable()) files << file.fileName();
+    }
+    if (folders.isEmpty() && !files.isEmpty())
+        return QStringLiteral("数据文件不能写入（文件只读），数据未能保存！\n%1").arg(files.join(QLatin1Char('\n')));
+    return QStringLiteral("数据文件不能写入（文件夹只读），数据未能保存！\n%1")
+        .arg((folders.isEmpty() ? all : folders).join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+QString FailureText(int code, const QString &what, const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths) names << FileName(path);
+    const QString file = names.join(QLatin1Char('\n'));
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n%1").arg(file);
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，数据未能保存！\n%1").arg(file);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return ReadOnlyText(paths);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(file);
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据文件出错，数据未能保存！\n%1").arg(file);
+    default:
+        return QStringLiteral("数据文件%1失败！\n%2").arg(what, file);
+    }
+}
+
+} // namespace orv::store_internal

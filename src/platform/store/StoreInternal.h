@@ -1,0 +1,116 @@
+#pragma once
+// Helpers shared by the files of the record store (not for use outside src/platform/store):
+// statements, the file's layout and change stamps, connections, failure texts, the row
+// pool's cell encoding, and the store's process-wide counters.
+#include "platform/store/RecordStore.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orv::store_internal {
+
+// Counts user actions: a table checks its file for other processes' writes once per action.
+extern quint64 g_generation;
+// Open transactions of all tables, and the clock of the oldest one.
+extern int g_openTransactions;
+extern QElapsedTimer g_oldestOpen;
+
+QByteArray Quote(const QString &name);
+const char *KindName(FieldKind k);
+FieldKind KindOf(const QString &s);
+QString FileName(const QString &path);
+
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    Stmt(sqlite3 *db, const QByteArray &sql) { sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    explicit operator bool() const { return s != nullptr; }
+};
+
+inline bool Exec(sqlite3 *db, const QByteArray &sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// "schema.table" for statements that run on the table's own connection or an action's.
+inline QByteArray Sql(const char *tmpl, const QByteArray &schema)
+{
+    QByteArray s(tmpl);
+    s.replace("$.", schema + '.');
+    return s;
+}
+
+// The store's change counter of the file: it moves when another connection commits; -1 on failure.
+qint64 DataVersion(sqlite3 *db);
+// The triggers that keep one change row per data row, numbered in the order of the writes.
+extern const char *const kTracking;
+qint64 NewEpoch();
+// The file's epoch and newest change number; false when it cannot be read.
+bool ReadStamp(sqlite3 *db, const QByteArray &schema, qint64 *epoch, qint64 *ver, int *rc = nullptr);
+sqlite3 *OpenDb(const QString &path, bool create, QString *error);
+// Identity of the file on disk: a file replaced by another (copied over by rename, restored by
+// another process) gets another identity, and the store must reopen it to see its content.
+quint64 FileIdentity(const QString &path);
+QVector<FieldDef> FieldsOf(sqlite3 *db);
+// Why the open file's pages are not sound (damaged, unreadable, locked); "" when they are.
+QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1");
+// Why the open file is no sound record file: damaged pages, or a layout other than the store's.
+QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool pages = true);
+// The chinese text for a failed statement of the store on these files.
+QString FailureText(int code, const QString &what, const QStringList &paths);
+
+// The row pool's cell lengths: 7 bits a byte, low first.
+inline quint32 ReadLength(const char *&p)
+{
+    quint32 v = uchar(*p++);
+    if (v < 128) return v;
+    v &= 127;
+    for (int shift = 7;; shift += 7) {
+        const quint32 b = uchar(*p++);
+        v |= (b & 127) << shift;
+        if (b < 128) return v;
+    }
+}
+inline int LengthSize(quint32 v)
+{
+    int n = 1;
+    while (v >= 128) { v >>= 7; ++n; }
+    return n;
+}
+inline char *WriteLength(char *p, quint32 v)
+{
+    while (v >= 128) { *p++ = char((v & 127) | 128); v >>= 7; }
+    *p++ = char(v);
+    return p;
+}
+constexpr size_t kPage = 4096;
+
+// Takes the kernel's first touch of fresh memory (finding and zeroing each new page) off the
+// load loop: another thread faults the buffers in ahead of it, a slice of each at a time, so
+// that every buffer is ready about when the loop reaches it. Faulting in never changes content,
+// so the loop may write the same pages meanwhile. Stopped before any buffer moves.
+class Prefault {
+public:
+    Prefault() = default;
+    ~Prefault() { stop(); }
+    Prefault(const Prefault &) = delete;
+    Prefault &operator=(const Prefault &) = delete;
+    void add(const void *data, size_t bytes);
+    void start();
+    void stop();
+
+private:
+    std::vector<std::pair<uintptr_t, size_t>> regions_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace orv::store_internal
