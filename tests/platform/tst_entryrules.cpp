@@ -329,8 +329,8 @@ void TstEntryRules::numbersCheckedOnUse_data()
     QTest::newRow("stock-out three decimals") << "stock-out" << "1.001" << "" << false;
     QTest::newRow("stock-out thirteen digits") << "stock-out" << "1000000000000" << "" << false;
     QTest::newRow("stock-out letter") << "stock-out" << "5a" << "" << false;
-    QTest::newRow("stock-out price of four decimals") << "stock-out" << "1" << "2.1234" << true;
-    QTest::newRow("stock-out price of five decimals") << "stock-out" << "1" << "2.12345" << false;
+    QTest::newRow("stock-out price of two decimals") << "stock-out" << "1" << "2.12" << true;
+    QTest::newRow("stock-out price of three decimals") << "stock-out" << "1" << "2.123" << false;
     QTest::newRow("order two decimals") << "order" << "1.25" << "" << true;
     QTest::newRow("order letter") << "order" << "5a" << "" << false;
     QTest::newRow("order thirteen digits") << "order" << "1000000000000" << "" << false;
