@@ -2,10 +2,10 @@
 //   bench_transactions [--rounds N] [LINES [BATCHES]]   defaults: 5 rounds, 1000000 stock-in lines, 100000 batches
 //   bench_transactions --make DIR | --child store|sqlite DIR BATCHES_PER_ITEM   one step alone
 // An installation of 20,000 items, BATCHES batches and LINES stock-in lines. Each round starts
-// the program afresh (a new process binds the files as the main window does and loads what the
-// stock-in window shows), then books stock-in slips through the booking routine inside one user
-// action as the window does, with its progress bar: the first slip after start apart from the
-// later ones, click to durable. Interleaved with each round, a fresh process makes the same
+// the program afresh (a new process binds the files as the main window does and reads what the
+// stock-in window lists: items, batches, partners, settings, never the stock-in file), then books
+// stock-in slips through the booking routine inside one user action as the window does, with its
+// progress bar: the first slip after start apart from the later ones, click to durable. Interleaved with each round, a fresh process makes the same
 // writes through SQLite (one transaction over the same five files, rows found by rowid). Every
 // filled file is made durable before anything is timed. Then a peer's one-row change on a large
 // file and an emptied batch among many.
@@ -114,8 +114,8 @@ int ChildStore(const QString &root, int perItem)
     SharedSources units;
     BindDataFiles(units);
     const Globals &g = G();
-    for (DataSource *s : {g.data.stockInSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.settingsSource})
-        s->rowCount(); // the window lists them
+    for (DataSource *s : {g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.settingsSource})
+        s->rowCount(); // the window lists them; the stock-in file is the booking's to read
     Report("start_ms", Ms(t));
     Report("start_rss_mb", bench::RssMb());
     QProgressBar bar;
