@@ -21,6 +21,8 @@ using orv::test::Column;
 
 namespace {
 
+const QString kRestoreQuestion = QStringLiteral("历史记录恢复将使数据库恢复到从前的记录，当前的数据库将彻底被刷新，还要继续吗？");
+
 void WriteBytes(const QString &path, qint64 size, char fill = 'x')
 {
     QFile f(path);
@@ -69,6 +71,21 @@ int WatchRecordFile(const QString &path)
     return 0;
 }
 
+
+// Child process: a workstation that dies in the middle of a long write to a record file: it
+// writes rows through a small page cache (so that pages of the unfinished write reach the file
+// beside their journal) and waits to be killed.
+int DieWriting(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    const char *sql = "PRAGMA cache_size=8; BEGIN;"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                      " INSERT INTO data(流水号, 备注) SELECT 'C9', printf('%0400d', i) FROM n;";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 3;
+    std::cout << "ready" << std::endl;
+    for (;;) QThread::sleep(1);
+}
 } // namespace
 
 class TstBackup : public QObject {
@@ -246,6 +263,33 @@ private slots:
         QCOMPARE(test::Column(&copy, 1), QStringList{"H1"});
     }
 
+    // A movement file not read yet holds the journal of a workstation that died mid-write: the
+    // quick backup rolls it back as a first use would and copies every file, the copy holding
+    // what was committed.
+    void quickBackupOfFileLeftMidWrite()
+    {
+        Window s;
+        QDir().mkdir(s.fx.path("backup"));
+        const QString file = s.fx.path("lib/出库记录.edb");
+        test::PeerExec(file, "INSERT INTO data(流水号) VALUES('C1')");
+        const int files = s.libFileCount();
+        QVERIFY(!G().data.stockOutSource->isLoaded());
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {"--die-writing", file});
+        QVERIFY(writer.waitForReadyRead(20000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(10000));
+        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+        QVERIFY(QFileInfo(file).size() > 100 * 1024); // the unfinished write's pages are in the file
+
+        Find<QPushButton>(s.u, "按钮1")->click();
+        QCOMPARE(s.fx.ui().messages.last(), QString::number(files) + QStringLiteral("个文件被备份！"));
+        QCOMPARE(test::FileColumn(s.fx.path("backup/出库记录.edb")), QStringList{"C1"});
+        QVERIFY(RecordStore::Check(s.fx.path("backup/出库记录.edb")).isEmpty());
+        QVERIFY(!QFile::exists(s.fx.path("backup/出库记录.edb-journal")));
+        QCOMPARE(Column(G().data.stockOutSource, 1), QStringList{"C1"});
+    }
+
     void quickBackupKeepsTheGoodCopy_data()
     {
         QTest::addColumn<QString>("damage");
@@ -324,8 +368,9 @@ private slots:
         QCOMPARE(s.fx.ui().messages.mid(2), (QStringList{"此目录已经存在！是否继续保存？", "历史记录已备份!"}));
     }
 
-    // Save a history copy, go to the restore panel: the new folder is listed there, opening it
-    // takes it as the folder to restore from.
+    // Save a history copy, go to the restore panel: the new folder is listed there; a click on
+    // it, or opening it, takes it as the folder to restore from. A click on a folder that holds
+    // no history copy is refused before the restore question.
     void savedHistoryFolderListedForRestore()
     {
         Window s;
@@ -339,11 +384,29 @@ private slots:
         Find<QPushButton>(s.u, "按钮5")->click();
         const auto listed = restoreBox->findItems("20050315", Qt::MatchExactly);
         QCOMPARE(listed.size(), 1);
-        emit restoreBox->itemActivated(listed.first());
-        QCOMPARE(Find<QLineEdit>(s.u, "编辑框2")->text(), s.fx.path("hist/20050315"));
+        const QString shown = restoreBox->path();
+        auto click = [&](QListWidgetItem *item) {
+            QTest::mouseClick(restoreBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              restoreBox->visualItemRect(item).center());
+        };
+        auto *box = Find<QLineEdit>(s.u, "编辑框2");
+
+        click(listed.first());
+        QCOMPARE(box->text(), s.fx.path("hist/20050315"));
+        QCOMPARE(restoreBox->path(), shown); // a click opens nothing
         s.fx.ui().answers << 1; // the restore question is asked; cancel
         Find<QPushButton>(s.u, "按钮6")->click();
-        QCOMPARE(s.fx.ui().messages.size(), 2);
+        QCOMPARE(s.fx.ui().messages.mid(1), QStringList{kRestoreQuestion});
+
+        click(restoreBox->item(0)); // the folder that holds the history folders
+        QCOMPARE(box->text(), s.fx.path("hist"));
+        s.fx.ui().messages.clear();
+        Find<QPushButton>(s.u, "按钮6")->click();
+        QCOMPARE(s.fx.ui().messages, QStringList{"该目录不是历史记录数据库目录！"});
+
+        emit restoreBox->itemActivated(restoreBox->findItems("20050315", Qt::MatchExactly).first());
+        QCOMPARE(restoreBox->path(), s.fx.path("hist/20050315"));
+        QCOMPARE(box->text(), s.fx.path("hist/20050315"));
         QCOMPARE(s.ended, 0);
     }
 
@@ -387,8 +450,8 @@ private slots:
         const auto before = Snapshot(s.fx.path("lib"));
         Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path(folder));
         Find<QPushButton>(s.u, "按钮6")->click();
-        QCOMPARE(s.fx.ui().captions.value(0), QStringLiteral("提示"));
-        QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("该目录不是历史记录数据库目录！"));
+        // Refused before the restore question.
+        QCOMPARE(s.fx.ui().messages, QStringList{"该目录不是历史记录数据库目录！"});
         QCOMPARE(Snapshot(s.fx.path("lib")), before);
         QCOMPARE(s.ended, 0);
     }
@@ -460,6 +523,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--die-writing") {
+        QCoreApplication app(argc, argv);
+        return DieWriting(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--watch") {
         QCoreApplication app(argc, argv);
         return WatchRecordFile(QString::fromLocal8Bit(argv[2]));

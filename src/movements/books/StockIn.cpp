@@ -121,6 +121,20 @@ StockInSlip ReadStockInSlip(const QString &slipNumber)
     return slip;
 }
 
+std::optional<double> LatestReceiptPrice(const QString &itemNumber, const QString &batch)
+{
+    DataSource *records = G().data.stockInSource;
+    const QVector<int> rows = records->rowsWhere(StockInCol::itemNumber, itemNumber);
+    const QString defaultBatch = GetDefaultBatch(itemNumber);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const QString into = records->cell(*it, StockInCol::batchNumber);
+        if (into != batch && !(into.isEmpty() && batch == defaultBatch)) continue;
+        if (ToNumber(records->cell(*it, StockInCol::quantity)) <= kTolerance) continue; // a reversal line
+        return ToNumber(records->cell(*it, StockInCol::unitPrice));
+    }
+    return std::nullopt;
+}
+
 QString CheckReversalCover(const QVector<StockInLine> &lines)
 {
     struct Need {

@@ -65,6 +65,7 @@ bool DataSource::bindOnFirstUse(const QString &programPath, std::function<void(c
     fileName_ = programPath;
     deferredPath_ = native;
     onDeferredFailure_ = std::move(onFailure);
+    triedGeneration_ = reportedGeneration_ = 0;
     return true;
 }
 
@@ -73,48 +74,55 @@ void DataSource::LoadTogether(std::initializer_list<const DataSource *> sources)
     std::vector<DataSource *> waiting;
     QStringList paths;
     for (const DataSource *s : sources)
-        if (s && !s->table_ && !s->deferredPath_.isEmpty()) {
+        if (s && !s->table_ && !s->deferredPath_.isEmpty() && s->triedGeneration_ != RecordStore::Generation()) {
             waiting.push_back(const_cast<DataSource *>(s));
             paths << s->deferredPath_;
         }
     if (waiting.size() < 2) return; // one is read at its first use as it is
-    const auto tables = RecordStore::OpenTogether(paths);
-    for (size_t i = 0; i < waiting.size(); ++i) {
-        if (!tables[i]) continue;
-        DataSource *s = waiting[i];
-        s->table_ = tables[i];
-        s->deferredPath_.clear();
-        s->onDeferredFailure_ = nullptr;
-        s->connectTable();
-    }
+    QStringList why;
+    const auto tables = RecordStore::OpenTogether(paths, &why);
+    for (size_t i = 0; i < waiting.size(); ++i) waiting[i]->takeDeferred(tables[i], why[qsizetype(i)]);
 }
 
 bool DataSource::openDeferred() const
 {
-    auto *self = const_cast<DataSource *>(this);
-    const QString native = std::exchange(self->deferredPath_, QString());
-    const auto onFailure = std::exchange(self->onDeferredFailure_, nullptr);
     QString why;
-    self->table_ = RecordStore::Open(native, &why);
+    auto table = RecordStore::Open(deferredPath_, &why);
+    return takeDeferred(std::move(table), why);
+}
+
+bool DataSource::takeDeferred(std::shared_ptr<SharedTable> table, const QString &why) const
+{
+    auto *self = const_cast<DataSource *>(this);
+    self->table_ = std::move(table);
     // Nothing was shown before: the rows simply are there from the first look on.
     if (table_) {
+        self->deferredPath_.clear();
         self->connectTable();
         return true;
     }
-    self->missingPath_ = native;
-    triedGeneration_ = RecordStore::Generation();
-    if (onFailure) onFailure(why);
+    // One try and one message for this user action, whatever uses the source in it.
+    triedGeneration_ = reportedGeneration_ = RecordStore::Generation();
+    if (why == RecordStore::BusyReason()) {
+        // Another workstation's write holds it: no write of this action can be whole.
+        ActionTransaction::Fail(RecordStore::BusyText(deferredPath_));
+        return false;
+    }
+    self->missingPath_ = std::exchange(self->deferredPath_, QString());
+    self->failedWhy_ = why;
+    if (onDeferredFailure_) onDeferredFailure_(why);
     return false;
 }
 
 bool DataSource::retryOpen() const
 {
     if (table_) return true;
+    if (triedGeneration_ == RecordStore::Generation()) return false; // one try per user action
     if (!deferredPath_.isEmpty()) return openDeferred();
-    if (missingPath_.isEmpty() || triedGeneration_ == RecordStore::Generation()) return false;
+    if (missingPath_.isEmpty()) return false;
     triedGeneration_ = RecordStore::Generation();
     auto *self = const_cast<DataSource *>(this);
-    self->table_ = RecordStore::Open(missingPath_);
+    self->table_ = RecordStore::Open(missingPath_, &self->failedWhy_);
     if (!table_) return false;
     self->missingPath_.clear();
     self->connectTable();
@@ -122,12 +130,26 @@ bool DataSource::retryOpen() const
     return true;
 }
 
+void DataSource::tellUnusable(bool forWrite) const
+{
+    if (reportedGeneration_ == RecordStore::Generation()) return;
+    reportedGeneration_ = RecordStore::Generation();
+    if (!deferredPath_.isEmpty()) RecordStore::ReportError(RecordStore::BusyText(deferredPath_));
+    else if (!forWrite && onDeferredFailure_) onDeferredFailure_(failedWhy_);
+    else MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+}
+
 bool DataSource::writable() const
 {
-    if (retryOpen() || missingPath_.isEmpty()) return true;
-    if (reportedGeneration_ == RecordStore::Generation()) return false; // once per user action
-    reportedGeneration_ = RecordStore::Generation();
-    MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+    if (retryOpen() || (missingPath_.isEmpty() && deferredPath_.isEmpty())) return true;
+    tellUnusable(true);
+    return false;
+}
+
+bool DataSource::ready() const
+{
+    if (retryOpen() || (missingPath_.isEmpty() && deferredPath_.isEmpty())) return true;
+    tellUnusable(false);
     return false;
 }
 

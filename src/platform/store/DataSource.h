@@ -61,14 +61,18 @@ public:
     // Binds like bind() but reads the file only when the source is first used (any accessor,
     // a write, a UserAction naming it). False (and unbound as above) when the file is not there;
     // a file that exists but cannot be opened at first use is handed to onFailure with the reason.
+    // A file another workstation holds locked at first use is said busy (once per user action)
+    // and stays unread, showing no rows: the next user action reads it.
     bool bindOnFirstUse(const QString &programPath, std::function<void(const QString &why)> onFailure = {});
     QString fileName() const { return fileName_; }
     bool isBound() const { return retryOpen(); }
+    // Whether the rows can be read now (a memory table always): reads a file not read yet. When
+    // not, the user has been told why in this user action (busy, or unreadable), once.
+    bool ready() const;
     // Whether the rows of the bound file are in memory (false for a source not used yet).
     bool isLoaded() const { return bool(table_); }
     // Reads the files of these sources that are bound for their first use and not read yet, at
-    // once (RecordStore::OpenTogether); a file that cannot be opened is left to its first use,
-    // which says why.
+    // once (RecordStore::OpenTogether); one that cannot be opened fares as at its first use.
     static void LoadTogether(std::initializer_list<const DataSource *> sources);
     SharedTable *table() const { return retryOpen() ? table_.get() : nullptr; }
 
@@ -112,11 +116,16 @@ private:
     // opened: one more try per user action.
     bool retryOpen() const;
     bool openDeferred() const;
+    // The table of a deferred binding, opened (or null, why it could not be).
+    bool takeDeferred(std::shared_ptr<SharedTable> table, const QString &why) const;
     bool writable() const;
+    // Says once per user action why the bound file cannot be used.
+    void tellUnusable(bool forWrite) const;
     std::shared_ptr<SharedTable> table_;
     QString missingPath_;            // native path of a binding whose file did not open
     QString deferredPath_;           // native path of a binding not opened yet
     std::function<void(const QString &)> onDeferredFailure_;
+    QString failedWhy_;              // why the file did not open at the last try
     mutable quint64 triedGeneration_ = 0;
     mutable quint64 reportedGeneration_ = 0;
     QString fileName_;

@@ -142,20 +142,24 @@ std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QStrin
     return t;
 }
 
-std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStringList &nativePaths)
+QString RecordStore::BusyReason() { return kBusyReason; }
+
+QString RecordStore::BusyText(const QString &nativePath) { return FailureText(SQLITE_BUSY, QString(), {nativePath}); }
+
+std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStringList &nativePaths, QStringList *errors)
 {
     // Files smaller than this are read one after the other on this thread: a thread of its own
     // would cost more than it saves.
     constexpr qint64 kOwnThreadBytes = qint64(4) << 20;
     std::vector<std::shared_ptr<SharedTable>> out(size_t(nativePaths.size()));
+    QStringList why(nativePaths.size());
     std::vector<size_t> fresh; // of out: tables made here, to be read
     for (qsizetype i = 0; i < nativePaths.size(); ++i) {
         const QString key = CanonicalKey(nativePaths[i]);
-        if (auto existing = Registry().value(key).lock()) {
-            if (existing->db_) out[size_t(i)] = existing;
-            continue; // a released one reopens through Open
+        if (Registry().contains(key)) {
+            out[size_t(i)] = Open(nativePaths[i], &why[i]); // open, or released: reopened as ever
+            continue;
         }
-        if (!QFileInfo(key).isFile()) continue;
         out[size_t(i)].reset(new SharedTable(key));
         fresh.push_back(size_t(i));
     }
@@ -171,16 +175,12 @@ std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStrin
             continue;
         }
         ++running;
-        threads.emplace_back([&out, &opened, &running, i] {
-            QString e;
-            opened[i] = out[i]->openDb(&e);
+        threads.emplace_back([&out, &opened, &why, &running, i] {
+            opened[i] = out[i]->openDb(&why[qsizetype(i)]);
             --running;
         });
     }
-    for (size_t i : here) {
-        QString e;
-        opened[i] = out[i]->openDb(&e);
-    }
+    for (size_t i : here) opened[i] = out[i]->openDb(&why[qsizetype(i)]);
     while (running > 0) { // the progress of the loads still running
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         load_meter::show();
@@ -191,6 +191,7 @@ std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStrin
         if (opened[i]) Registry().insert(out[i]->path(), out[i]);
         else out[i].reset();
     }
+    if (errors) *errors = why;
     return out;
 }
 
@@ -217,12 +218,18 @@ QString RecordStore::Check(const QString &nativePath)
 {
     if (!QFileInfo(nativePath).isFile()) return QStringLiteral("文件不存在");
     if (QFileInfo(nativePath).size() == 0) return QStringLiteral("文件已损坏");
+    // Read-write where it can be (a hot journal is rolled back, as at a first use); a read-only
+    // connection could not read such a file at all.
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return QStringLiteral("文件无法读取");
+        db = nullptr;
+        if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return QStringLiteral("文件无法读取");
+        }
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
     const QString why = Soundness(db);
     sqlite3_close(db);
@@ -242,7 +249,7 @@ bool RecordStore::RenewEpoch(const QString &nativePath)
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (ok) {
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
         Stmt has(db, "SELECT 1 FROM sqlite_master WHERE name='epoch'");
         if (has && sqlite3_step(has.s) == SQLITE_ROW) // files without one are followed by whole reloads
             ok = Exec(db, "UPDATE epoch SET v=" + QByteArray::number(NewEpoch()));

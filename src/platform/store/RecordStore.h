@@ -83,7 +83,11 @@ private:
     void closeDb();
     bool begin();
     bool exec(const char *sql);
+    // Reads every row of the file into memory; false when it cannot: a file another workstation
+    // holds locked leaves memory as it was, a damaged one is refused (markDamaged).
     bool loadRows(sqlite3 *db, const QByteArray &schema);
+    // After memory could not be brought up to the file: the next check loads the file whole.
+    void reloadAtNextCheck();
     // Brings memory up to the file as db sees it (the rows changed since last looked); false
     // when the file cannot be read.
     bool catchUp(sqlite3 *db, const QByteArray &schema);
@@ -241,15 +245,22 @@ public:
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                        QString *error = nullptr);
     // Opens a record file (shared with every other user in this process); null when it cannot.
+    // Another workstation's lock on the file is waited for a few seconds in all; a file still
+    // locked then gives the error BusyReason() (it is not damaged: open it again later).
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
+    static QString BusyReason();
+    // The store's message for a file another workstation holds locked, naming the file.
+    static QString BusyText(const QString &nativePath);
     // Opens several record files at once, the large ones read each on a thread of its own beside
     // the others: a read of several whole histories waits for the longest load, not for their
-    // sum. Each as Open opens it; null for one that could not be opened (Open says why).
-    static std::vector<std::shared_ptr<SharedTable>> OpenTogether(const QStringList &nativePaths);
+    // sum. Each as Open opens it; null for one that could not be opened, why in errors.
+    static std::vector<std::shared_ptr<SharedTable>> OpenTogether(const QStringList &nativePaths, QStringList *errors = nullptr);
     static bool Exists(const QString &nativePath);
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);
     // Why a file is no sound record file (unreadable, damaged pages, wrong layout), "" when it is.
+    // A file that can be written is opened as for use: what a writer that died left in its
+    // journal is rolled back first.
     static QString Check(const QString &nativePath);
     // Where the store's error texts go; by default a message box. Null restores the default.
     static void SetErrorReporter(std::function<void(const QString &)> reporter);

@@ -32,7 +32,7 @@ QString TreesUnsound(sqlite3 *db)
     QList<QByteArray> counts;
     {
         Stmt m(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table','index') AND name<>'data'");
-        if (!m) return QStringLiteral("文件已损坏");
+        if (!m) return sqlite3_errcode(db) == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
         int rc;
         while ((rc = sqlite3_step(m.s)) == SQLITE_ROW) {
             const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 1)));
@@ -40,15 +40,16 @@ QString TreesUnsound(sqlite3 *db)
             const bool index = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 0)), "index") == 0;
             counts << "SELECT count(*) FROM " + Quote(table) + (index ? " INDEXED BY " + Quote(name) : QByteArray(" NOT INDEXED"));
         }
-        if (rc != SQLITE_DONE) return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
+        if (rc != SQLITE_DONE) return rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
     }
     for (const QByteArray &sql : counts) {
         Stmt c(db, sql);
         const int rc = c ? sqlite3_step(c.s) : sqlite3_errcode(db);
-        if (rc != SQLITE_ROW) return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
+        if (rc != SQLITE_ROW) return rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
     }
     return QString();
 }
+
 std::function<void(int)> g_loadProgress;
 int g_loadProgressAfterMs = 300;
 std::atomic<qint64> g_rowsExpected{0}, g_rowsRead{0};
@@ -116,14 +117,17 @@ bool SharedTable::openDb(QString *error)
         if (error) *error = QStringLiteral("文件不存在");
         return false;
     }
-    db_ = OpenDb(path_, false, error);
+    // Another workstation's lock (a long write) is waited for once, for the whole opening.
+    BusyWait wait;
+    db_ = OpenDb(path_, false, error, &wait);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
     // A damaged file is refused whole: never shown short, never written. Every page is checked
     // as it is read: the rows' by the load, the other b-trees' before it.
+    // A file still locked after the wait is not damaged: it is opened again at its next use.
     auto refuse = [&](const QString &why) {
         if (error) *error = why;
-        damage_ = why;
+        damage_ = why == kBusyReason ? QString() : why;
         closeDb();
         return false;
     };
@@ -147,7 +151,8 @@ bool SharedTable::openDb(QString *error)
     }
     const bool loaded = loadRows(db_, "main");
     exec("PRAGMA cell_size_check=OFF");
-    if (!loaded) return refuse(damage_);
+    if (!loaded) return refuse(damage_.isEmpty() ? kBusyReason : damage_);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 #ifdef __GLIBC__
     // A large file's load filled the page cache of the load, freed now; its pages go back rather
     // than staying with the allocator.
@@ -182,28 +187,34 @@ int SharedTable::positionOf(qint64 rowid) const
 bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
 {
     const int nf = int(fields_.size());
-    rows_.reset(nf);
-    rowids_ = {};
-    indexes_.assign(size_t(nf + 1), Index{});
-    if (keepIndex_.size() != size_t(nf + 1)) keepIndex_.assign(size_t(nf + 1), false);
-    if (nf > 0) keepIndex_[1] = true;
-    // The file is read page by page through a small cache: no memory map (its pages would count
-    // as this program's memory while loading) and no large cache to fill with fresh pages.
+    // One snapshot for the rows and the change number they stand at, its lock taken before
+    // memory is touched: a file another workstation holds locked leaves the rows as they were.
     const bool ownRead = sqlite3_get_autocommit(db);
     const bool own = db == db_ && ownRead;
-    if (own) exec("PRAGMA cache_size=-256");
-    // One snapshot for the rows and the change number they stand at.
     if (ownRead) Exec(db, "BEGIN");
-    qint64 epoch = 0, ver = 0;
-    if (tracked_) ReadStamp(db, schema, &epoch, &ver);
     // Room for every row and some more (the next slips append without moving anything): rows
     // from the highest rowid; bytes at most the file's, as each cell takes no more here than
     // in the file's record (its length in no more bytes than the file's type code).
     qint64 expected = 0;
     {
         Stmt m(db, Sql("SELECT max(rowid) FROM $.data", schema));
-        if (m && sqlite3_step(m.s) == SQLITE_ROW) expected = std::clamp<qint64>(sqlite3_column_int64(m.s, 0), 0, 1 << 26);
+        const int locked = m ? sqlite3_step(m.s) : sqlite3_errcode(db);
+        if (locked == SQLITE_BUSY) {
+            if (ownRead) Exec(db, "COMMIT");
+            return false;
+        }
+        if (locked == SQLITE_ROW) expected = std::clamp<qint64>(sqlite3_column_int64(m.s, 0), 0, 1 << 26);
     }
+    // The file is read page by page through a small cache: no memory map (its pages would count
+    // as this program's memory while loading) and no large cache to fill with fresh pages.
+    if (own) exec("PRAGMA cache_size=-256");
+    qint64 epoch = 0, ver = 0;
+    if (tracked_) ReadStamp(db, schema, &epoch, &ver);
+    rows_.reset(nf);
+    rowids_ = {};
+    indexes_.assign(size_t(nf + 1), Index{});
+    if (keepIndex_.size() != size_t(nf + 1)) keepIndex_.assign(size_t(nf + 1), false);
+    if (nf > 0) keepIndex_[1] = true;
     const size_t room = size_t(expected + expected / 8 + 1024);
     rowids_.reserve(room);
     rows_.offsets.reserve(room);
@@ -273,7 +284,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     }
     checkedGeneration_ = g_generation;
     if (rc != SQLITE_DONE) { // never shown short
-        markDamaged(rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏"));
+        markDamaged(rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏"));
         return false;
     }
     for (int c = 1; c <= nf; ++c)

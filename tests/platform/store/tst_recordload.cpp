@@ -257,7 +257,7 @@ private slots:
 
     // A file whose writer died mid-write (its journal left behind) opens as it was before the write.
     // Files read together (the large ones each on a thread of its own) hold what each file holds
-    // and keep their indexes; a damaged one among them is refused at its first use, as alone.
+    // and keep their indexes; a damaged one among them is refused as at its first use alone.
     void filesReadTogether()
     {
         QTemporaryDir dir;
@@ -278,9 +278,8 @@ private slots:
             CheckIndex(s[i], 1, Keys());
         }
         QVERIFY(!s[3].isLoaded());
-        QVERIFY(refused.isEmpty());
-        QCOMPARE(s[3].rowCount(), 0);
         QVERIFY(!refused.isEmpty());
+        QCOMPARE(s[3].rowCount(), 0);
     }
 
     // A reading that takes a while shows its progress: rising percents on the main thread, then
