@@ -47,6 +47,26 @@ struct SheetFormat {
     QRect mergeAt(int row, int col) const;
 };
 
+class DataSource;
+
+// A row found by its key (DataSource::rowsWhere).
+class KeyRow {
+public:
+    // A cell (1-based, "" outside): from the rows in memory when the file's rows were read in at
+    // the look-up, else as the look-up read it from the file.
+    QString cell(int col) const;
+    // Its row number: as found when the rows were in memory at the look-up; otherwise the file's
+    // rows are read in to tell it (0 when the row is gone).
+    int row() const;
+
+private:
+    friend class DataSource;
+    const DataSource *source_ = nullptr;
+    qint64 id_ = 0;     // rowid in the file (bound sources)
+    int row_ = 0;       // row number when found in memory
+    QStringList cells_; // as read from the file when its rows were not in memory
+};
+
 class DataSource : public QObject {
     Q_OBJECT
 public:
@@ -64,8 +84,9 @@ public:
     bool bindOnFirstUse(const QString &programPath, std::function<void(const QString &why)> onFailure = {});
     QString fileName() const { return fileName_; }
     bool isBound() const { return retryOpen(); }
-    // Whether the rows of the bound file are in memory (false for a source not used yet).
-    bool isLoaded() const { return bool(table_); }
+    // Whether the rows of the bound file are in memory: false for a source not used yet, and for
+    // one used only by appending rows and by the rows of a key.
+    bool isLoaded() const { return table_ && table_->isLoaded(); }
     SharedTable *table() const { return retryOpen() ? table_.get() : nullptr; }
 
     int rowCount() const;
@@ -73,16 +94,23 @@ public:
     QString cell(int row, int col) const;
     QString cell(int row, const QString &field) const;
     bool setCell(int row, int col, const QString &text);
+    // Several cells of one row (column, text) in one write: all of them or none.
+    bool setCells(int row, const QList<std::pair<int, QString>> &cells);
     // Appends empty rows; returns the first new row (0 on failure).
     int appendRows(int count = 1);
     // Appends one row holding these cells (column order; missing ones empty), written to the file
-    // at once; returns the row (0 on failure).
-    int appendRow(const QStringList &cells);
+    // at once without reading the file's rows; false on failure.
+    bool appendRow(const QStringList &cells);
     bool deleteRows(int first, int count = 1);
+    // Deletes every row whose column equals key, without reading the file's other rows; how
+    // many, -1 on failure.
+    int deleteWhere(int col, const QString &key);
     // First row >= fromRow whose column equals key exactly (bytes, case-sensitive); 0 when none.
     int findFirst(int col, const QString &key, int fromRow = 1) const;
-    // Every row whose column equals key exactly, in row order (through the key index).
-    QVector<int> rowsWhere(int col, const QString &key) const;
+    // Every row whose column equals key exactly, in row order, with its cells: through the key
+    // index in memory when the file's rows are read in, else through the file's index on the
+    // column, reading no other row.
+    QVector<KeyRow> rowsWhere(int col, const QString &key) const;
     QStringList fieldNames() const;
     int fieldIndex(const QString &name) const;
 
@@ -100,6 +128,7 @@ signals:
     void rowsRemoved(int first, int count);
 
 private:
+    friend class KeyRow;
     void connectTable();
     // Opens a deferred binding now (see bindOnFirstUse); for a binding whose file could not be
     // opened: one more try per user action.
