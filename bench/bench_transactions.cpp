@@ -289,6 +289,8 @@ int ChildSqlite(const QString &root, int perItem, int firstLines)
 
 // The slip the look-ups ask for: one in the middle of the file.
 QString LookedUpSlip(int lines) { return "R" + QString::number(1000000 + lines / 16).mid(1); }
+// A slip to delete by its number: one of the first half, another each time.
+QString DeletedSlip(int lines) { return "R" + QString::number(1000000 + int(QRandomGenerator::global()->bounded(lines / 16))).mid(1); }
 
 // A fresh program after login: the reversal look-up of a slip, timed from the click (existence,
 // reversed or not, the slip's lines: what the stock-in window asks), then the same again.
@@ -310,6 +312,16 @@ int ChildLookup(const QString &root, int lines)
     };
     Report("lookup_ms", lookUp());
     Report("lookup_again_ms", lookUp());
+    // A slip deleted by its number as the query window deletes it (one action, click to durable).
+    RecordStore::NoteUserAction();
+    QElapsedTimer d;
+    d.start();
+    {
+        UserAction action({G().data.stockInSource});
+        if (G().data.stockInSource->deleteWhere(StockInCol::slipNumber, DeletedSlip(lines)) < 0 || !action.commit())
+            std::fprintf(stderr, "slip not deleted\n");
+    }
+    Report("delete_ms", Ms(d));
     Report("lookup_loaded", G().data.stockInSource->isLoaded());
     Report("lookup_rss_mb", bench::RssMb());
     return 0;
@@ -331,6 +343,18 @@ int ChildSqliteLookup(const QString &root, int lines)
     sqlite3_close(db);
     Report("lookup_ms", Ms(c));
     if (rows != 8) std::fprintf(stderr, "sqlite: %d rows\n", rows);
+    QElapsedTimer d;
+    d.start();
+    db = bench::OpenLikeTheStore(root + "/lib/入库记录.edb");
+    sqlite3_prepare_v2(db, "DELETE FROM data WHERE \"流水号\"=?", -1, &st, nullptr);
+    const QByteArray deleted = DeletedSlip(lines).toUtf8();
+    sqlite3_bind_text(st, 1, deleted.constData(), int(deleted.size()), SQLITE_STATIC);
+    bench::Exec(db, "BEGIN IMMEDIATE");
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    bench::Exec(db, "COMMIT");
+    sqlite3_close(db);
+    Report("delete_ms", Ms(d));
     return 0;
 }
 
@@ -478,6 +502,7 @@ int main(int argc, char **argv)
     line("first 1000-line slip after start", "first_big_ms");
     std::printf("入库记录 read whole by the first slip        : %s\n", store.max("first_loaded") > 0 ? "yes" : "no");
     line("reversal look-up after start", "lookup_ms");
+    line("slip deleted by its number", "delete_ms");
     std::printf("the same look-up again                      : %7.2f ms; 入库记录 read whole: %s; resident %.0f MB\n",
                 store.median("lookup_again_ms"), store.max("lookup_loaded") > 0 ? "yes" : "no", store.median("lookup_rss_mb"));
     line("later 100-line slips (median of 9)", "later_ms");

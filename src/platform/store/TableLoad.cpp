@@ -95,7 +95,7 @@ bool SharedTable::openDb(QString *error, bool rows)
     fileId_ = FileIdentity(path_);
     if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
         // No database at all, or damaged where the layout is kept: named as damaged.
-        const QString damaged = PagesUnsound(db_);
+        const QString damaged = QFileInfo(path_).size() <= kCheckedOpenBytes ? PagesUnsound(db_) : PagesUnsound(db_, "sqlite_master");
         return refuse(error, damaged.isEmpty() ? why : damaged);
     }
     // Files made before the change rows were kept get them now; a file that cannot be written
