@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <map>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +38,40 @@ inline double CpuMs(clockid_t clock)
 }
 inline double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
 inline double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
+
+// Wall and processor time (every thread of the process) from start().
+class Clock {
+public:
+    void start()
+    {
+        cpu0_ = ProcessCpuMs();
+        t_.start();
+    }
+    double wall() const { return Ms(t_); }
+    double cpu() const { return ProcessCpuMs() - cpu0_; }
+    // Processor time once the helper threads an action left running are done: the process's
+    // processor time still for 100 ms (at most 5 s of waiting, in the event loop).
+    double settledCpu() const
+    {
+        QElapsedTimer wait;
+        wait.start();
+        double last = ProcessCpuMs();
+        while (wait.elapsed() < 5000) {
+            for (int i = 0; i < 10; ++i) {
+                QCoreApplication::processEvents();
+                ::usleep(10000);
+            }
+            const double now = ProcessCpuMs();
+            if (now - last < 2) break;
+            last = now;
+        }
+        return ProcessCpuMs() - cpu0_;
+    }
+
+private:
+    QElapsedTimer t_;
+    double cpu0_ = 0;
+};
 
 // A figure of /proc/self/status in MB ("VmRSS:", "VmHWM:", "RssAnon:").
 inline double StatusMb(const char *key)
@@ -86,6 +122,34 @@ inline void SyncPath(const QString &path)
     }
     syncOne(path);
 }
+
+// The record files (.edb, by name without the suffix) opened in a folder while this lives.
+class FilesOpened {
+public:
+    explicit FilesOpened(const QString &folder) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~FilesOpened() { ::close(fd_); }
+    FilesOpened(const FilesOpened &) = delete;
+    FilesOpened &operator=(const FilesOpened &) = delete;
+    QStringList names()
+    {
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char *p = buf; p < buf + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                if (name.endsWith(QLatin1String(".edb"))) seen_.insert(name.chopped(4));
+                p += sizeof(inotify_event) + e->len;
+            }
+        return QStringList(seen_.begin(), seen_.end());
+    }
+
+private:
+    int fd_;
+    std::set<QString> seen_;
+};
 
 inline double Median(std::vector<double> v)
 {

@@ -77,15 +77,16 @@ int ChildStore(const QString &path)
 {
     bench::StartMemoryFigures();
     const double rss0 = bench::RssMb(), anon0 = bench::AnonMb();
-    const double thread0 = bench::ThreadCpuMs(), process0 = bench::ProcessCpuMs();
-    QElapsedTimer t;
-    t.start();
+    const double thread0 = bench::ThreadCpuMs();
+    bench::Clock clock;
+    clock.start();
     DataSource s;
     s.bind(path);
     const int rows = s.rowCount();
-    Report("load_ms", Ms(t));
+    Report("load_ms", clock.wall());
     Report("thread_cpu_ms", bench::ThreadCpuMs() - thread0);
-    Report("process_cpu_ms", bench::ProcessCpuMs() - process0);
+    Report("process_cpu_ms", clock.settledCpu()); // with what helper threads did after the return
+    QElapsedTimer t;
     Report("rows", rows);
     Report("loaded_mb", bench::AnonMb() - anon0);
     Report("peak_mb", bench::PeakMb() - rss0);
@@ -102,7 +103,7 @@ int ChildSqlite(const QString &path)
 {
     bench::StartMemoryFigures();
     const double rss0 = bench::RssMb();
-    const double thread0 = bench::ThreadCpuMs();
+    const double thread0 = bench::ThreadCpuMs(), process0 = bench::ProcessCpuMs();
     QElapsedTimer t;
     t.start();
     sqlite3 *db = bench::OpenLikeTheStore(path);
@@ -124,7 +125,7 @@ int ChildSqlite(const QString &path)
     sqlite3_close(db);
     Report("load_ms", Ms(t));
     Report("thread_cpu_ms", bench::ThreadCpuMs() - thread0);
-    Report("process_cpu_ms", bench::ThreadCpuMs() - thread0);
+    Report("process_cpu_ms", bench::ProcessCpuMs() - process0);
     Report("rows", double(rows));
     Report("text_mb", double(bytes) / 1048576.0);
     Report("peak_mb", bench::PeakMb() - rss0);
@@ -226,9 +227,9 @@ int main(int argc, char **argv)
                     sql.max("load_ms"), sql.median("peak_mb"));
         std::printf("  data source load                : %7.1f ms (%.1f-%.1f)   ratio %.2f\n", ls, store.min("load_ms"),
                     store.max("load_ms"), ls / lq);
-        std::printf("  processor time, loading thread  : %7.1f ms against %.1f ms (ratio %.2f); all threads %.1f ms\n",
-                    store.median("thread_cpu_ms"), sql.median("thread_cpu_ms"),
-                    store.median("thread_cpu_ms") / sql.median("thread_cpu_ms"), store.median("process_cpu_ms"));
+        std::printf("  processor time, all threads     : %7.1f ms against %.1f ms (ratio %.2f); loading thread alone %.1f ms\n",
+                    store.median("process_cpu_ms"), sql.median("process_cpu_ms"),
+                    store.median("process_cpu_ms") / sql.median("process_cpu_ms"), store.median("thread_cpu_ms"));
         std::printf("  memory after load               : %7.1f MB (%.2fx text), peak RSS during load +%.0f MB (%.2fx text)\n",
                     store.median("loaded_mb"), store.median("loaded_mb") / text, store.median("peak_mb"),
                     store.median("peak_mb") / text);

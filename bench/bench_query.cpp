@@ -3,8 +3,11 @@
 // Builds 出库记录 with ROWS lines (slips of 1 to 5 lines, ten years of dates in file order) and
 // 库存库 with ITEMS items in a temporary installation, then times the scans, the window's list
 // and the SQL queries (SQLite opened as the record store opens it; the period given to SQL as
-// its dates' texts). Each case runs ROUNDS (default 5) rounds in which the four take turns;
-// the figures are the medians.
+// its dates' texts). The files are bound as the main window binds them, so the first query
+// reads the stock-out file: it is timed apart (wall and processor time of every thread), beside
+// SQLite's first query on a fresh connection. Then each case runs ROUNDS (default 5) rounds in
+// which the four take turns; the figures are the medians. bench_firstuse times the first query
+// in a fresh process after login.
 #include "BenchRun.h"
 #include "BenchSqlite.h"
 
@@ -179,10 +182,7 @@ int main(int argc, char **argv)
     std::printf("built %d stock-out rows and %d items in %.0f ms\n", rows, items, t.nsecsElapsed() / 1e6);
 
     SharedSources units;
-    t.restart();
-    BindDataFiles(units);
-    G().data.stockOutSource->rowCount();
-    std::printf("record files loaded by the store in %.0f ms\n\n", t.nsecsElapsed() / 1e6);
+    BindDataFiles(units); // the stock-out file is read at its first use
     G().session.currentUser.queryRight = G().session.currentUser.priceRight = 1;
 
     struct Case {
@@ -206,8 +206,27 @@ int main(int argc, char **argv)
     auto *go = window.findChild<QPushButton *>(QStringLiteral("按钮2"));
     auto *list = window.findChild<QTreeWidget *>(QStringLiteral("框"));
 
+    {
+        // The first query reads the file; SQLite's first on a connection of its own.
+        const Case &c = cases[0];
+        type->setCurrentIndex(int(QueryType::StockOut));
+        from->setDate(c.from);
+        to->setDate(c.to);
+        word->setText(c.word);
+        bench::Clock clock;
+        clock.start();
+        go->click();
+        const double wall = clock.wall(), cpu = clock.settledCpu();
+        sqlite3 *first = bench::OpenLikeTheStore(stockOutFile);
+        clock.start();
+        const int n = SqlSlips(first, SlipLookupSql(DateList(c.from, c.to)), c.word);
+        const double sqlWall = clock.wall(), sqlCpu = clock.cpu();
+        sqlite3_close(first);
+        std::printf("first query, %s (the window reads the file): %.0f ms, %.0f ms processor; SQLite %.0f ms, %.0f ms (%d slips)\n\n",
+                    c.name, wall, cpu, sqlWall, sqlCpu, n);
+    }
     const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 5;
-    std::printf("%-24s %7s %8s %10s %12s %12s %10s   (medians of %d rounds)\n", "stock-out period query", "slips", "scan ms",
+    std::printf("%-24s %7s %8s %10s %12s %12s %10s   (later queries, medians of %d rounds)\n", "stock-out period query", "slips", "scan ms",
                 "window ms", "SQL lag ms", "SQL prev ms", "window/SQL", rounds);
     for (const Case &c : cases) {
         QueryFilter f;

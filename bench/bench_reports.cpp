@@ -55,14 +55,6 @@ QByteArray Money(std::mt19937 &rng, int maxCents) { return Fixed2(double(rng() %
 
 double Seconds(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-// Processor time of this process: on a busy machine the steadier figure.
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // Wall and processor times of named works over the rounds, kept in the order first timed.
 class Timings {
 public:
@@ -70,21 +62,22 @@ public:
     {
         auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Row &r) { return r.name == name; });
         if (it == rows_.end()) it = rows_.insert(rows_.end(), Row{name, {}, {}});
-        QElapsedTimer t;
-        const double c0 = CpuSeconds();
-        t.start();
+        bench::Clock clock;
+        clock.start();
         work();
-        it->wall.push_back(Seconds(t));
-        it->cpu.push_back(CpuSeconds() - c0);
+        it->wall.push_back(clock.wall() / 1000);
+        it->cpu.push_back(clock.settledCpu() / 1000); // with what helper threads did after the return
     }
     double wall(const std::string &name) const { return bench::Median(find(name).wall); }
     double cpu(const std::string &name) const { return bench::Median(find(name).cpu); }
     void print() const
     {
-        std::printf("%-44s %9s %9s %9s %9s\n", "median over the rounds", "wall s", "cpu s", "min wall", "max wall");
+        std::printf("%-44s %9s %9s %9s %9s %15s\n", "median over the rounds", "wall s", "cpu s", "min wall", "max wall",
+                    "first wall/cpu");
         for (const Row &r : rows_)
-            std::printf("%-44s %9.3f %9.3f %9.3f %9.3f\n", r.name.c_str(), bench::Median(r.wall), bench::Median(r.cpu),
-                        *std::min_element(r.wall.begin(), r.wall.end()), *std::max_element(r.wall.begin(), r.wall.end()));
+            std::printf("%-44s %9.3f %9.3f %9.3f %9.3f %7.3f/%.3f\n", r.name.c_str(), bench::Median(r.wall), bench::Median(r.cpu),
+                        *std::min_element(r.wall.begin(), r.wall.end()), *std::max_element(r.wall.begin(), r.wall.end()),
+                        r.wall.front(), r.cpu.front());
     }
 
 private:
@@ -195,11 +188,8 @@ int main(int argc, char **argv)
                 items, items * batchesPerItem, lines, lines, lines / 10, lines / 20, Seconds(t));
 
     // ---- bound as the main window binds them ----
-    t.restart();
     SharedSources units;
-    BindDataFiles(units);
-    for (int n = 1; n <= 20; ++n) (*SharedSourceGlobal(n))->rowCount();
-    std::printf("load of the record files (once per run, at the main window): %.2f s\n", Seconds(t));
+    BindDataFiles(units); // the movement files are read at their first use
     G().session.currentUser.priceRight = 1;
     G().session.currentUser.userName = "bench";
     auto &f = G().print.htmlFragments;

@@ -1,5 +1,6 @@
 // Login -> main window on a large installation, each run in a fresh process, against SQLite
-// reading the same three big files in a fresh process, in interleaved rounds:
+// reading the files the login opened (found by watching the folder during an untimed login) in a
+// fresh process, in interleaved rounds:
 //   bench_startup [ROUNDS] [STOCK_IN_LINES] [ITEMS] [BATCHES]
 // The installation (default 1,000,000 stock-in lines, 20,000 items, 100,000 batches) is built
 // once and kept in the temporary folder for later runs. Run it on a display (or under xvfb-run,
@@ -130,9 +131,11 @@ int RunLogin(int argc, char **argv, const QString &folder)
     RegisterMovementModules();
     RegisterPartnerModules();
     RegisterReportModules();
+    bench::FilesOpened opened(folder + QStringLiteral("/lib"));
     LoginWindow login;
     login.show();
     QCoreApplication::processEvents();
+    QStringList files;
     QElapsedTimer t;
     double shownMs = -1, shownRss = 0, useMs = -1, useRss = 0;
     int rows = 0;
@@ -150,6 +153,7 @@ int RunLogin(int argc, char **argv, const QString &folder)
             shownMs = t.nsecsElapsed() / 1e6;
             std::printf("shown\n");
             std::fflush(stdout);
+            files = opened.names();
             QTimer::singleShot(0, [&] {
                 shownRss = bench::StatusMb("VmRSS:");
                 QElapsedTimer use;
@@ -169,18 +173,19 @@ int RunLogin(int argc, char **argv, const QString &folder)
     t.start();
     login.CheckLogin(kKeyEnter);
     if (shownMs < 0 || useMs < 0) return 2;
+    std::printf("files %s\n", qPrintable(files.join(QLatin1Char(','))));
     std::printf("login %.1f %.1f %.1f %.1f %d %.1f\n", shownMs, shownRss, useMs, useRss, rows, bench::StatusMb("VmHWM:"));
     return 0;
 }
 
-// Child: the three big files read by SQLite as the store opens them, every cell as text.
-int RunSqlite(const QString &folder)
+// Child: the files the login opened, read by SQLite as the store opens them, every cell as text.
+int RunSqlite(const QString &folder, const QStringList &files)
 {
     QElapsedTimer t;
     t.start();
     qint64 cells = 0, bytes = 0;
-    for (const char *name : {"库存库.edb", "批号库.edb", "入库记录.edb"}) {
-        sqlite3 *db = bench::OpenLikeTheStore(folder + QStringLiteral("/lib/") + QString::fromUtf8(name));
+    for (const QString &name : files) {
+        sqlite3 *db = bench::OpenLikeTheStore(folder + QStringLiteral("/lib/") + name + QStringLiteral(".edb"));
         bench::ReadLikeALoad(db);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
@@ -200,6 +205,7 @@ int RunSqlite(const QString &folder)
 struct Child {
     double wallMs = -1, shownWallMs = -1;
     QList<QByteArray> fields;
+    QString files; // the record files the login opened, comma-separated
     QByteArray errors;
 };
 
@@ -217,6 +223,7 @@ Child Spawn(const QStringList &args)
         while (p.canReadLine()) {
             line = p.readLine().trimmed();
             if (line == "shown") out.shownWallMs = t.nsecsElapsed() / 1e6;
+            else if (line.startsWith("files ")) out.files = QString::fromUtf8(line.mid(6));
             else out.fields = line.split(' ');
         }
     }
@@ -231,7 +238,8 @@ Child Spawn(const QStringList &args)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && qstrcmp(argv[1], "--login") == 0) return RunLogin(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc >= 3 && qstrcmp(argv[1], "--sqlite") == 0) return RunSqlite(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], "--sqlite") == 0)
+        return RunSqlite(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]).split(QLatin1Char(','), Qt::SkipEmptyParts));
 
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
@@ -248,9 +256,10 @@ int main(int argc, char **argv)
     } else {
         std::printf("installation reused: %s\n", qPrintable(folder));
     }
-    // One untimed run of each warms the page cache.
-    Spawn({QStringLiteral("--sqlite"), folder});
-    Spawn({QStringLiteral("--login"), folder});
+    // One untimed run of each warms the page cache; the login's names the files it opens.
+    const QString files = Spawn({QStringLiteral("--login"), folder}).files;
+    std::printf("files the login opens (SQLite reads them whole): %s\n", qPrintable(files));
+    Spawn({QStringLiteral("--sqlite"), folder, files});
 
     std::vector<double> login, loginRss, useMs, useRss, peak, loginWall, sqlMs, sqlRss, sqlWall;
     for (int r = 0; r < rounds; ++r) {
@@ -268,7 +277,7 @@ int main(int argc, char **argv)
                 peak.push_back(c.fields[6].toDouble());
                 loginWall.push_back(c.shownWallMs);
             } else {
-                const Child c = Spawn({QStringLiteral("--sqlite"), folder});
+                const Child c = Spawn({QStringLiteral("--sqlite"), folder, files});
                 if (c.fields.size() < 3 || c.fields[0] != "sqlite") {
                     std::fprintf(stderr, "sqlite run failed:\n%s\n", c.errors.constData());
                     return 1;
@@ -278,7 +287,7 @@ int main(int argc, char **argv)
                 sqlWall.push_back(c.wallMs);
             }
         }
-        std::printf("round %d: login -> main %.1f ms (%.1f MB), SQLite reads the three files %.1f ms\n", r + 1, login.back(),
+        std::printf("round %d: login -> main %.1f ms (%.1f MB), SQLite reads the login's files %.1f ms\n", r + 1, login.back(),
                     loginRss.back(), sqlMs.back());
     }
     std::printf("\nmedians of %d interleaved rounds, each run in a fresh process\n", rounds);

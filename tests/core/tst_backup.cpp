@@ -21,6 +21,8 @@ using orv::test::Column;
 
 namespace {
 
+const QString kRestoreQuestion = QStringLiteral("历史记录恢复将使数据库恢复到从前的记录，当前的数据库将彻底被刷新，还要继续吗？");
+
 void WriteBytes(const QString &path, qint64 size, char fill = 'x')
 {
     QFile f(path);
@@ -324,8 +326,9 @@ private slots:
         QCOMPARE(s.fx.ui().messages.mid(2), (QStringList{"此目录已经存在！是否继续保存？", "历史记录已备份!"}));
     }
 
-    // Save a history copy, go to the restore panel: the new folder is listed there, opening it
-    // takes it as the folder to restore from.
+    // Save a history copy, go to the restore panel: the new folder is listed there; a click on
+    // it, or opening it, takes it as the folder to restore from. A click on a folder that holds
+    // no history copy is refused before the restore question.
     void savedHistoryFolderListedForRestore()
     {
         Window s;
@@ -339,11 +342,29 @@ private slots:
         Find<QPushButton>(s.u, "按钮5")->click();
         const auto listed = restoreBox->findItems("20050315", Qt::MatchExactly);
         QCOMPARE(listed.size(), 1);
-        emit restoreBox->itemActivated(listed.first());
-        QCOMPARE(Find<QLineEdit>(s.u, "编辑框2")->text(), s.fx.path("hist/20050315"));
+        const QString shown = restoreBox->path();
+        auto click = [&](QListWidgetItem *item) {
+            QTest::mouseClick(restoreBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              restoreBox->visualItemRect(item).center());
+        };
+        auto *box = Find<QLineEdit>(s.u, "编辑框2");
+
+        click(listed.first());
+        QCOMPARE(box->text(), s.fx.path("hist/20050315"));
+        QCOMPARE(restoreBox->path(), shown); // a click opens nothing
         s.fx.ui().answers << 1; // the restore question is asked; cancel
         Find<QPushButton>(s.u, "按钮6")->click();
-        QCOMPARE(s.fx.ui().messages.size(), 2);
+        QCOMPARE(s.fx.ui().messages.mid(1), QStringList{kRestoreQuestion});
+
+        click(restoreBox->item(0)); // the folder that holds the history folders
+        QCOMPARE(box->text(), s.fx.path("hist"));
+        s.fx.ui().messages.clear();
+        Find<QPushButton>(s.u, "按钮6")->click();
+        QCOMPARE(s.fx.ui().messages, QStringList{"该目录不是历史记录数据库目录！"});
+
+        emit restoreBox->itemActivated(restoreBox->findItems("20050315", Qt::MatchExactly).first());
+        QCOMPARE(restoreBox->path(), s.fx.path("hist/20050315"));
+        QCOMPARE(box->text(), s.fx.path("hist/20050315"));
         QCOMPARE(s.ended, 0);
     }
 
@@ -387,8 +408,8 @@ private slots:
         const auto before = Snapshot(s.fx.path("lib"));
         Find<QLineEdit>(s.u, "编辑框2")->setText(s.fx.path(folder));
         Find<QPushButton>(s.u, "按钮6")->click();
-        QCOMPARE(s.fx.ui().captions.value(0), QStringLiteral("提示"));
-        QCOMPARE(s.fx.ui().messages.last(), QStringLiteral("该目录不是历史记录数据库目录！"));
+        // Refused before the restore question.
+        QCOMPARE(s.fx.ui().messages, QStringList{"该目录不是历史记录数据库目录！"});
         QCOMPARE(Snapshot(s.fx.path("lib")), before);
         QCOMPARE(s.ended, 0);
     }

@@ -156,6 +156,9 @@ void TstItemWindows::create_data()
     QTest::newRow("21 bytes refused") << true << QVariant("原料编号原料编号12345") << refused << "";
     QTest::newRow("21 bytes refused, empty files") << false << QVariant("123456789012345678901") << refused << "";
     QTest::newRow("existing number") << true << QVariant("A1") << refused << "";
+    const QString notGbk = QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！");
+    QTest::newRow("outside GBK") << true << QVariant(QStringLiteral("A\U0001F600")) << notGbk << "";
+    QTest::newRow("outside GBK, empty files") << false << QVariant(QStringLiteral("\U0001F600")) << notGbk << "";
     QTest::newRow("cancel") << true << QVariant() << QString() << "";
     QTest::newRow("empty number") << true << QVariant("") << QString() << "";
 }
@@ -433,7 +436,7 @@ void TstItemWindows::textsOutsideGbkRefused()
     QKeyEvent emoji(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\U0001F600"));
     QApplication::sendEvent(name, &emoji);
     QCOMPARE(name->text(), QStringLiteral("甲苯"));
-    QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！")});
+    QTRY_COMPARE(fx.ui().messages, QStringList{QStringLiteral("文字中含有无法保存的字符（如表情符号），请重新输入！")});
 }
 
 void TstItemWindows::numberBoxes()
@@ -607,6 +610,8 @@ void TstItemWindows::deleteTakesExactBatches()
         test::Fixture::addRow(G().data.batchSource, QString(b).split('|'));
     ItemWindow w;
     Find<QTreeWidget>(w, "树")->setCurrentItem(Node(Find<QTreeWidget>(w, "树"), number));
+    QCOMPARE(Find<QLineEdit>(w, "编辑框1")->text(), number);
+    Find<QComboBox>(w, "组合框6")->setEditText(QStringLiteral("公斤"));
     if (byKey) PressDelete(Find<QTreeWidget>(w, "树"));
     else Find<QPushButton>(w, "按钮6")->click();
     QCOMPARE(fx.ui().messages,
@@ -614,6 +619,12 @@ void TstItemWindows::deleteTakesExactBatches()
     QCOMPARE(test::Rows(G().data.stockSource, 1), stockLeft);
     QCOMPARE(test::Rows(G().data.batchSource, 4), batchesLeft);
     QVERIFY(!Node(Find<QTreeWidget>(w, "树"), number));
+    // Nothing of the deleted item stays on show.
+    const auto shown = Texts(w, {"编辑框1", "编辑框2", "编辑框3", "编辑框17", "组合框4", "组合框3", "组合框1", "编辑框15",
+                                 "组合框6", "组合框2", "编辑框14", "编辑框11", "编辑框16", "编辑框13", "编辑框12", "编辑框9",
+                                 "编辑框5", "编辑框6", "编辑框7", "编辑框8"});
+    QCOMPARE(shown, QStringList(shown.size()));
+    QVERIFY(!Find<QLineEdit>(w, "编辑框13")->isReadOnly());
 }
 
 // The Delete key deletes the item of the node it is pressed on, and a category node has none.
@@ -666,6 +677,7 @@ void TstItemWindows::pickerHandsBackItem_data()
     QTest::newRow("select then close") << "select B2, close" << "B2" << "底漆" << false;
     QTest::newRow("take button before any selection") << "take" << "A1" << "stale" << false;
     QTest::newRow("select then take") << "select B2, take" << "B2" << "底漆" << true;
+    QTest::newRow("select then Escape") << "select B2, escape" << "B2" << "底漆" << true;
     QTest::newRow("activate item node") << "activate B2" << "B2" << "底漆" << true;
     QTest::newRow("category node") << "select category, activate category" << "A1" << "stale" << false;
 }
@@ -700,6 +712,10 @@ void TstItemWindows::pickerHandsBackItem()
         if (action.contains("activate category")) emit t->itemActivated(t->topLevelItem(0), 0);
         if (action.contains("activate B2")) emit t->itemActivated(b2, 0);
         if (action.contains("take")) Find<QPushButton>(u, "按钮1")->click();
+        if (action.contains("escape")) {
+            QVERIFY(QTest::qWaitForWindowActive(p));
+            QTest::keyClick(p, Qt::Key_Escape);
+        }
         closedInside = !p->isVisible();
     };
     OpenItemPicker();
@@ -731,6 +747,10 @@ void TstItemWindows::pickerDeleteKeyNeedsItemRight()
         Find<QTreeWidget>(u, "树")->setCurrentItem(Node(Find<QTreeWidget>(u, "树"), "A1"));
         PressDelete(Find<QTreeWidget>(u, "树"));
         QVERIFY(!Node(Find<QTreeWidget>(u, "树"), "A1"));
+        // The deleted item is no longer shown, nor taken.
+        QCOMPARE(Texts(u, {"编辑框1", "编辑框17", "编辑框13"}), QStringList(3));
+        Find<QPushButton>(u, "按钮1")->click();
+        QVERIFY(u.isVisible());
     };
     OpenItemPicker();
     QCOMPARE(fx.ui().messages, (QStringList{QStringLiteral("确定删除 A1 原料吗？"), QStringLiteral("记录已被删除！")}));

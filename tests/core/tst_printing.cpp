@@ -56,10 +56,16 @@ QString PdfText(const QString &pdf, const QStringList &extra = {})
 }
 
 // Word boxes of a PDF (points): word -> (xMin, xMax) of its first occurrence, its box, and
-// the page count and size.
+// the page count and size; every word with its page (from 1) in drawing order.
+struct Word {
+    int page;
+    QString text;
+    QRectF box;
+};
 struct Boxes {
     QHash<QString, QPair<double, double>> words;
     QHash<QString, QRectF> rects;
+    QVector<Word> all;
     int pages = 0;
     QSizeF page;
 };
@@ -67,20 +73,55 @@ Boxes PdfBoxes(const QString &pdf)
 {
     Boxes b;
     const QString html = PdfText(pdf, {QStringLiteral("-bbox")});
-    b.pages = int(html.count(QStringLiteral("<page ")));
     static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
     if (const auto m = pageRe.match(html); m.hasMatch()) b.page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
     static const QRegularExpression re(
         QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (b.words.contains(m.captured(5))) continue;
-        const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
-        const double x2 = m.captured(3).toDouble(), y2 = m.captured(4).toDouble();
-        b.words.insert(m.captured(5), {x1, x2});
-        b.rects.insert(m.captured(5), QRectF(QPointF(x1, y1), QPointF(x2, y2)));
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    b.pages = int(pages.size()) - 1;
+    for (int p = 1; p < pages.size(); ++p) {
+        for (auto it = re.globalMatch(pages[p]); it.hasNext();) {
+            const auto m = it.next();
+            const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
+            const double x2 = m.captured(3).toDouble(), y2 = m.captured(4).toDouble();
+            const QRectF box(QPointF(x1, y1), QPointF(x2, y2));
+            b.all.push_back({p, m.captured(5), box});
+            if (b.words.contains(m.captured(5))) continue;
+            b.words.insert(m.captured(5), {x1, x2});
+            b.rects.insert(m.captured(5), box);
+        }
     }
     return b;
+}
+
+// Two words printed over each other (more than half the height of the lower one), or a word
+// outside its page: what a row that did not grow for its text looks like. "" when none.
+QString Overprinted(const Boxes &b)
+{
+    for (int i = 0; i < b.all.size(); ++i) {
+        const Word &w = b.all[i];
+        if (w.box.left() < -0.5 || w.box.top() < -0.5 || w.box.right() > b.page.width() + 0.5
+            || w.box.bottom() > b.page.height() + 0.5)
+            return QStringLiteral("%1 outside page %2").arg(w.text).arg(w.page);
+        for (int j = i + 1; j < b.all.size(); ++j) {
+            const Word &v = b.all[j];
+            if (v.page != w.page) continue;
+            const QRectF both = w.box.intersected(v.box);
+            if (both.width() > 0.5 && both.height() > 0.5 * std::min(w.box.height(), v.box.height()))
+                return QStringLiteral("%1 over %2 on page %3").arg(w.text, v.text).arg(w.page);
+        }
+    }
+    return QString();
+}
+
+// The text of a PDF in drawing order without blanks and page numbers, so that a text run on
+// over a page break reads as one.
+QString PrintedRun(const QString &text)
+{
+    QString s = text;
+    s.remove(QRegularExpression(QStringLiteral("第\\s*\\d+\\s*页")));
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
 }
 
 // The numbers of the "第 %d 页" lines; pdftotext may drop the narrow blanks.
@@ -138,20 +179,33 @@ struct Filled {
 };
 using FilledCells = QVector<Filled>;
 
-// The longest values the printouts' fields hold.
+// A free text of n characters starting with start. Free-text fields have no byte limit in the
+// record files; what the entry boxes take (32767 characters) bounds them.
+QString LongText(const QString &start, int n)
+{
+    static const QString more = QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥，环氧树脂固化剂二十五公斤装。");
+    QString s = start;
+    for (int i = 0; s.size() < n; ++i) s += more[i % more.size()];
+    return s;
+}
+constexpr int kLongestEntry = 32767; // QLineEdit's
+
+// The longest values the printouts' fields hold: numbers and numbered keys at their widest,
+// names of 20 bytes where that is their limit, and long free texts of many lines.
 const QString kSlipNo = QStringLiteral("P261231100000");     // a counter of six digits
 const QString kDate = QStringLiteral("2026年12月31日");
 const QString kQuantity = QStringLiteral("-123456789.0123"); // 13 significant digits
 const QString kAmount = QStringLiteral("-12345678901.23");
 const QString kItemNo = QStringLiteral("ABCDEFGHIJ0123456789"); // 20 bytes
 const QString kBatch = QStringLiteral("B20261231001");
-const QString kCompany = QStringLiteral("江苏省某某精细化工股份有限公司原料仓库");
-const QString kPartner = QStringLiteral("常州市武进区某某化工原料贸易有限公司");
-const QString kItemName = QStringLiteral("高纯度环氧树脂固化剂（改性胺类）二十五公斤装");
-const QString kRemark = QStringLiteral("客户加急订单，需在本周五之前送达");
+const QString kLongBatch = QStringLiteral("B2026123100") + QString(49, QLatin1Char('7')); // 60 characters, no blank
+const QString kCompany = LongText(QStringLiteral("江苏省某某精细化工股份有限公司原料仓库"), 120);
+const QString kPartner = LongText(QStringLiteral("常州市武进区某某化工原料贸易有限公司"), 120);
+const QString kItemName = LongText(QStringLiteral("高纯度环氧树脂固化剂（改性胺类）二十五公斤装"), 200);
+const QString kRemark = LongText(QStringLiteral("客户加急订单，需在本周五之前送达"), 300);
 const QString kCategory = QStringLiteral("精细化工原料第一分仓库"); // 20 bytes
 const QString kSeries = QStringLiteral("环氧树脂系列产品线甲");
-const QString kUser = QStringLiteral("仓库管理员张三丰");
+const QString kUser = LongText(QStringLiteral("仓库管理员张三丰"), 60);
 
 QString WithoutBlanks(QString s)
 {
@@ -674,49 +728,50 @@ private slots:
         QCOMPARE(PageNumbers(text), QStringList());
     }
 
-    // The drawing routine: key texts stay whole on one line; other text shrinks to the smallest
-    // readable size before it is cut, and is cut only there.
+    // The drawing routine: every text prints whole. Key texts stay on one line while that is
+    // readable; other text shrinks to the smallest readable size, and past that the cell must grow.
     void cellTextFits_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QSizeF>("cell"); // inner size in sheet pixels
-        QTest::addColumn<bool>("whole");
         QTest::addColumn<bool>("smaller");
         QTest::addColumn<bool>("oneLine");
-        QTest::newRow("short text as it is") << "环氧树脂" << QSizeF(140, 24) << true << false << true;
-        QTest::newRow("slip number shrunk") << "P261231100000(1)" << QSizeF(60, 24) << true << true << true;
-        QTest::newRow("date shrunk") << "2026年12月31日" << QSizeF(50, 24) << true << true << true;
-        QTest::newRow("amount in a sliver") << "-12345678901.23" << QSizeF(12, 24) << true << true << true;
-        QTest::newRow("remark shrunk whole") << "客户加急订单，需在本周五之前送达" << QSizeF(142, 24) << true << true << false;
-        QTest::newRow("Latin word wraps") << "ABC DEFGHIJKLMNOPQRSTUVWXYZ" << QSizeF(100, 40) << true << true << false;
-        QTest::newRow("too long: cut at the minimum") << QString(80, QChar(0x6837)) << QSizeF(142, 24) << false << true << false;
+        QTest::addColumn<bool>("taller"); // needs a taller cell
+        QTest::newRow("short text as it is") << "环氧树脂" << QSizeF(140, 24) << false << true << false;
+        QTest::newRow("slip number shrunk") << "P261231100000(1)" << QSizeF(90, 24) << true << true << false;
+        QTest::newRow("date shrunk") << "2026年12月31日" << QSizeF(80, 24) << true << true << false;
+        QTest::newRow("amount in a sliver wraps") << "-12345678901.23" << QSizeF(12, 24) << true << false << true;
+        QTest::newRow("remark shrunk whole") << "客户加急订单，需在本周五之前送达" << QSizeF(142, 24) << true << false << false;
+        QTest::newRow("Latin word wraps") << "ABC DEFGHIJKLMNOPQRSTUVWXYZ" << QSizeF(100, 40) << true << false << false;
+        QTest::newRow("40 characters: taller at the minimum") << QString(40, QChar(0x6837)) << QSizeF(142, 24) << true
+                                                                 << false << true;
+        QTest::newRow("too long: taller at the minimum") << QString(800, QChar(0x6837)) << QSizeF(142, 24) << true
+                                                            << false << true;
     }
     void cellTextFits()
     {
         QFETCH(QString, text);
         QFETCH(QSizeF, cell);
-        QFETCH(bool, whole);
         QFETCH(bool, smaller);
         QFETCH(bool, oneLine);
+        QFETCH(bool, taller);
         QFont font = SheetCellFont(SheetFormat(), CellFormat());
         font.setPixelSize(13);
         const QRectF rect(QPointF(0, 0), cell);
         const CellTextFit fit = FitCellText(text, font, rect);
-        QCOMPARE(!fit.cut, whole);
         QCOMPARE(fit.font.pixelSize() < 13, smaller);
+        QVERIFY(fit.font.pixelSize() >= qRound(kMinPrintPointSize * 96.0 / 72.0));
         const QFontMetricsF metrics(fit.font);
         for (const QString &line : fit.lines) QVERIFY2(metrics.horizontalAdvance(line) <= cell.width() + 0.5, qPrintable(line));
-        if (whole) QCOMPARE(WithoutBlanks(fit.lines.join(QString())), WithoutBlanks(text));
+        QCOMPARE(WithoutBlanks(fit.lines.join(QString())), WithoutBlanks(text));
         QCOMPARE(fit.lines.size() == 1, oneLine);
-        if (!whole) {
-            QCOMPARE(fit.font.pixelSize(), qRound(kMinPrintPointSize * 96.0 / 72.0));
-            QVERIFY(fit.lines.last().endsWith(QStringLiteral("…")));
-            QVERIFY(fit.lines.size() >= 2); // the smallest font holds more than one line
-        }
+        QCOMPARE(fit.height > cell.height() + 0.5, taller);
+        if (taller) QCOMPARE(fit.font.pixelSize(), qRound(kMinPrintPointSize * 96.0 / 72.0));
     }
 
     // Every layout of the program with the longest values its fields hold: numbers, dates, slip
-    // and item numbers print whole on one line; long names and remarks shrink and print whole.
+    // and item numbers print whole on one line; long names and remarks wrap, their rows grow,
+    // and they print whole.
     void layoutsKeepTheirContent_data()
     {
         QTest::addColumn<QString>("layout");
@@ -729,17 +784,17 @@ private slots:
                            {3, 6, QStringLiteral("生产车间领料"), false}, {4, 2, kPartner, false},
                            {4, 4, kQuantity, true}, {4, 6, kAmount, true}, {6, 2, kUser, false},
                            {L, 1, kItemNo, true}, {L, 2, kItemName, false}, {L, 3, kQuantity, true},
-                           {L, 4, kAmount, true}, {L, 5, kBatch, true}, {L, 6, kRemark, false}};
+                           {L, 4, kAmount, true}, {L, 5, kLongBatch, false}, {L, 6, kRemark, false}};
         QTest::newRow("原料入库表") << "原料入库表" << 6 << 0
             << FilledCells{{1, 1, kCompany, false}, {3, 2, kDate, true}, {3, 4, kSlipNo, true},
                            {3, 7, QStringLiteral("采购入库"), false}, {4, 2, kPartner, false},
                            {4, 4, kQuantity, true}, {4, 7, kAmount, true}, {6, 2, kUser, false},
                            {L, 1, kItemNo, true}, {L, 2, kItemName, false}, {L, 3, kQuantity, true},
-                           {L, 4, kAmount, true}, {L, 5, kQuantity, true}, {L, 6, kBatch, true},
+                           {L, 4, kAmount, true}, {L, 5, kQuantity, true}, {L, 6, kLongBatch, false},
                            {L, 7, kRemark, false}};
         QTest::newRow("盘存表") << "盘存表" << 4 << 7
             << FilledCells{{2, 2, kDate, true}, {2, 4, kCategory, false}, {2, 6, kSeries, false},
-                           {2, 8, kSlipNo, true}, {L, 1, kItemNo + QStringLiteral("-") + kBatch, true},
+                           {2, 8, kSlipNo, true}, {L, 1, kItemNo + QStringLiteral("-") + kLongBatch, false},
                            {L, 2, kItemName, false}, {L, 3, kQuantity, true}, {L, 4, kQuantity, true},
                            {L, 5, kQuantity, true}, {L, 6, kAmount, true}, {L, 7, kRemark, false}};
         QTest::newRow("车间盘点表") << "车间盘点表" << 0 << 0
@@ -761,7 +816,7 @@ private slots:
         QTest::newRow("查询表") << "查询表" << 3 << 0
             << FilledCells{{L, 1, kSlipNo, true}, {L, 2, kPartner, false}, {L, 3, kDate, true},
                            {L, 4, QStringLiteral("生产车间领料"), false}, {L, 5, kItemNo, true},
-                           {L, 6, kQuantity, true}, {L, 7, kAmount, true}, {L, 8, kBatch, true},
+                           {L, 6, kQuantity, true}, {L, 7, kAmount, true}, {L, 8, kLongBatch, false},
                            {L, 9, QStringLiteral("PZ2026123100001"), true}, {L, 10, kRemark, false}};
         QTest::newRow("统计表模板") << "统计表模板" << 0 << 0
             << FilledCells{{3, 1, QStringLiteral("分类：") + kCategory + QStringLiteral("   系列：") + kSeries, false},
@@ -798,6 +853,91 @@ private slots:
             else QVERIFY2(text.contains(WithoutBlanks(f.text)), qPrintable(f.text + QStringLiteral(" in ") + text));
         }
         QVERIFY(!text.contains(QStringLiteral("...")) && !text.contains(QStringLiteral("…")));
+        QCOMPARE(Overprinted(boxes), QString());
+    }
+
+    // A stock-out line whose remark needs more room than its row: the row grows, and when it is
+    // taller than a page it runs on over the pages after it, broken between lines; the rows below
+    // follow it. The row-range and rows-per-page settings still count it as one row.
+    void longTextGrowsItsRow_data()
+    {
+        QTest::addColumn<int>("length"); // characters of the remark
+        QTest::addColumn<int>("rangeKind");
+        QTest::addColumn<int>("rowsPerPage");
+        QTest::addColumn<bool>("severalPages");
+        QTest::newRow("40 characters") << 40 << 0 << 0 << false;
+        QTest::newRow("more than a page") << 3000 << 0 << 0 << true;
+        QTest::newRow("the longest entry") << kLongestEntry << 0 << 0 << true;
+        QTest::newRow("row range over the line") << 3000 << 2 << 0 << true;
+        QTest::newRow("three rows a page") << 3000 << 0 << 3 << true;
+    }
+    void longTextGrowsItsRow()
+    {
+        QFETCH(int, length);
+        QFETCH(int, rangeKind);
+        QFETCH(int, rowsPerPage);
+        QFETCH(bool, severalPages);
+        test::Fixture fx;
+        SetupPrinting();
+        DataSource *sheet = G().data.printSource;
+        QVERIFY(LoadLayout(sheet, QStringLiteral("lib\\出库表.grd")));
+        ApplyPrintSettings(sheet);
+        sheet->setCell(3, 4, kSlipNo);
+        sheet->setCell(6, 2, QStringLiteral("保管员"));
+        // Two lines before the operator row: the long remark, then a short one.
+        QVERIFY(sheet->insertRows(6, 2));
+        const QString remark = LongText(QStringLiteral("客户加急订单，需在本周五之前送达"), length);
+        const QStringList first{kItemNo, QStringLiteral("环氧树脂"), kQuantity, kAmount, kBatch, remark};
+        const QStringList second{QStringLiteral("A0002"), QStringLiteral("稀释剂"), QStringLiteral("2.00"),
+                                 QStringLiteral("3.00"), QStringLiteral("默认批号"), QStringLiteral("次行说明")};
+        for (int c = 1; c <= 6; ++c) {
+            sheet->setCell(6, c, first[c - 1]);
+            sheet->setCell(7, c, second[c - 1]);
+            for (int r : {6, 7}) sheet->sheet().formatRef(r, c).borders = BorderAll;
+        }
+        PrintSettingsRecord s = SheetPrintSettings(sheet);
+        s.rangeKind = rangeKind;
+        s.rangeStart = 5; // the caption row and the long line
+        s.rangeEnd = 6;
+        s.rowsPerPage = rowsPerPage;
+        SetSheetPrintSettings(sheet, s);
+        const QString pdf = fx.path(QStringLiteral("long.pdf"));
+        QVERIFY(PrintSheetToPdf(sheet, pdf));
+
+        const QString run = PrintedRun(PdfText(pdf, {QStringLiteral("-raw")}));
+        QVERIFY2(run.contains(remark), qPrintable(run.left(2000)));
+        QVERIFY(!run.contains(QStringLiteral("…")));
+        const Boxes boxes = PdfBoxes(pdf);
+        QCOMPARE(boxes.pages > 1, severalPages);
+        QStringList numbers;
+        for (int p = 1; p <= boxes.pages; ++p) numbers << QString::number(p);
+        QCOMPARE(PageNumbers(PdfText(pdf)), numbers);
+        QCOMPARE(Overprinted(boxes), QString());
+        // Every cell of the line is on the page where the line starts, the remark from its top.
+        const QString start = remark.left(4);
+        int startPage = 0;
+        for (const Word &w : boxes.all)
+            if (w.text.startsWith(start)) startPage = w.page;
+        for (const Word &w : boxes.all)
+            if (w.text == kItemNo || w.text == QStringLiteral("环氧树脂")) QCOMPARE(w.page, startPage);
+        // The rows below start under the remark's last line, on its last page.
+        if (rangeKind == 2) {
+            QVERIFY(!run.contains(QStringLiteral("次行说明")) && !run.contains(kSlipNo));
+            return;
+        }
+        QVERIFY(run.indexOf(QStringLiteral("次行说明")) > run.indexOf(remark));
+        QRectF lastLine;
+        int lastPage = 0;
+        for (const Word &w : boxes.all)
+            if (remark.contains(w.text) && w.page >= lastPage) {
+                lastPage = w.page;
+                lastLine = w.box;
+            }
+        for (const QString &below : {QStringLiteral("次行说明"), QStringLiteral("保管员")}) {
+            const auto it = std::find_if(boxes.all.cbegin(), boxes.all.cend(), [&](const Word &w) { return w.text == below; });
+            QVERIFY2(it != boxes.all.cend(), qPrintable(below));
+            QVERIFY(it->page > lastPage || (it->page == lastPage && it->box.top() >= lastLine.bottom() - 0.5));
+        }
     }
 
     // Table lines: a sheet without borders gets its cell lines only when asked.

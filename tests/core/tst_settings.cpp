@@ -253,7 +253,7 @@ private slots:
             QApplication::sendEvent(box, &press);
         }
         QCOMPARE(box->text(), QStringLiteral("ABC"));
-        QCOMPARE(s.fx.ui().messages, QStringList{kNotGbk});
+        QTRY_COMPARE(s.fx.ui().messages, QStringList{kNotGbk});
     }
 
     void deleteCategoryCascades()

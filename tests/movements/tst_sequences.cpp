@@ -269,13 +269,18 @@ void TstSequences::peerSaleReversedAndNumbersKept()
     QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stockOutCounter), QStringLiteral("8"));
 }
 
-// A first-in-first-out sale empties the first batch; its reversal puts that batch's quantity into
-// the default batch at the item's price and the second batch's back into it; a receipt into the
-// emptied batch's number then starts that batch afresh.
+// A first-in-first-out sale empties the first batch; its reversal brings that batch back under
+// its number at the price it was received at and the second batch's quantity back into it; a
+// receipt into the first batch then adds to it.
 void TstSequences::fifoSaleReversedThenReceived()
 {
     test::Fixture fx;
     Seed();
+    for (const char *line : {"0501|10.00|4", "0502|10.00|2"}) {
+        const QStringList c = QString::fromUtf8(line).split('|');
+        test::Fixture::addRow(G().data.stockInSource, {"R05030100001", kSupplier, "2005年3月1日", "原料采购入库", "A1", c[1], c[2], c[0], "SH-0"});
+    }
+    RecordStore::CommitAll();
     Window<StockOutWindow> o;
     auto process = [&] { o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click(); };
     o.pickIndex(3, 1);
@@ -297,17 +302,16 @@ void TstSequences::fifoSaleReversedThenReceived()
     QCOMPARE(o.column(2), QStringList({"-10.00", "-5.00"}));
     o.pickIndex(3, 1);
     process();
-    QCOMPARE(fx.ui().messages.filter(QStringLiteral("已无库存记录")),
-             QStringList{"编号 A1 的批号 0501 已无库存记录，冲红数量 10.00 已计入默认批号。"});
-    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|默认批号|10.00|2.00"}));
+    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|0501|10.00|4.00"}));
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("20"));
+    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.00"));
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
     QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("0"));
 
     Receive("A1", "10", "5", "0501");
-    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|默认批号|10.00|2.00", "A1|0501|10.00|5.00"}));
+    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|0501|20.00|4.5"}));
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
-    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.00"));
+    QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.67"));
     QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("50"));
 }
 

@@ -127,10 +127,11 @@ QString Partner(const QString &name, int col) { return G().data.customerSource->
 QString Counter() { return G().data.settingsSource->cell(1, 4); }
 
 // Texts of the printout as pdftotext reads them.
-QString PrintedText(const QString &pdf)
+// The text of a printout as laid out on the page, or with "-raw" in drawing order.
+QString PrintedText(const QString &pdf, const QString &order = QStringLiteral("-layout"))
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {order, pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000)) return QString();
     // Radical forms that the extraction puts for some ideographs read as the ideographs.
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
@@ -152,7 +153,7 @@ private slots:
     void cancelLeavesRecords();
     void withoutPriceRight();
     void totalsAndPackages();
-    void longRemarkStaysInItsCell();
+    void longRemarkPrintsWhole();
     void lookUpAndPicker();
     void keyboardEntry();
     void tabFollowsTheLayout();
@@ -471,8 +472,8 @@ void TstStockIn::withoutPriceRight()
     QCOMPARE(G().data.printSource->cell(6, 3), QStringLiteral("10.00"));
 }
 
-// A remark too long for its cell is shown from its start and cut with an ellipsis.
-void TstStockIn::longRemarkStaysInItsCell()
+// A remark too long for its cell at the smallest print size prints whole: its line grows.
+void TstStockIn::longRemarkPrintsWhole()
 {
     test::Fixture fx;
     SeedInstallation();
@@ -486,10 +487,10 @@ void TstStockIn::longRemarkStaysInItsCell()
     s.click(2);
     const QString pdf = fx.path("slip.pdf");
     QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
-    const QString printed = PrintedText(pdf);
-    QVERIFY2(printed.contains(QStringLiteral("开头几字")), qPrintable(printed));
-    QVERIFY2(!printed.contains(QStringLiteral("结尾标记")), qPrintable(printed));
-    QVERIFY2(printed.contains(QStringLiteral("...")), qPrintable(printed));
+    QString printed = PrintedText(pdf, QStringLiteral("-raw"));
+    printed.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(printed.contains(remark), qPrintable(printed));
+    QVERIFY(!printed.contains(QStringLiteral("…")) && !printed.contains(QStringLiteral("...")));
 }
 
 void TstStockIn::totalsAndPackages()

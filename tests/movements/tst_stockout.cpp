@@ -1,25 +1,31 @@
 // The stock-out window and the requisition picker driven through their controls.
 #include "support/Fixture.h"
+#include "support/books/PeerFile.h"
 
 #include "core/books/Stock.h"
+#include "core/frame/ItemForms.h"
 #include "core/frame/Modules.h"
 #include "core/frame/Printout.h"
 #include "core/state/Columns.h"
 #include "core/state/Installation.h"
+#include "movements/books/StockIn.h"
 #include "movements/windows/PickerWindow.h"
 #include "movements/windows/StockOutWindow.h"
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
+#include "platform/store/UserAction.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -151,10 +157,11 @@ QMap<QString, QByteArray> FileBytes(const QString &lib)
 }
 
 // Texts of the printout as pdftotext reads them.
-QString PrintedText(const QString &pdf)
+// The text of a printout as laid out on the page, or with "-raw" in drawing order.
+QString PrintedText(const QString &pdf, const QString &order = QStringLiteral("-layout"))
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {order, pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000)) return QString();
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
@@ -187,6 +194,7 @@ private slots:
     void automaticBatches_data();
     void automaticBatches();
     void saleReversedOnce();
+    void longRemarkPrintsWhole();
     void productionByRequisition();
     void looseIssueAndCancelledPick();
     void picker();
@@ -199,12 +207,15 @@ private slots:
     void withoutPriceRight();
     void totalsAndPackages();
     void reversalEndsWithNewLines();
-    void reversalAtItemPrice_data();
-    void reversalAtItemPrice();
+    void saleAndReversalLeaveTheBooks_data();
+    void saleAndReversalLeaveTheBooks();
     void reversedOnceWhateverBetween();
     void wholePackagesLeaveReversal();
+    void reversalOfDeletedItem();
+    void partialReversalAsked();
     void requisitionEndsWithItsLines_data();
     void requisitionEndsWithItsLines();
+    void requisitionIssuedElsewhere();
     void keyboardEntry();
     void demonstrationRequisition();
 };
@@ -338,6 +349,11 @@ void TstStockOut::refusedEntries_data()
     QTest::newRow("price emptied") << "A1" << "5" << incomplete << "" << " ";
     QTest::newRow("full-width price") << "A1" << "5" << "" << "5.00" << "３．２";
     QTest::newRow("beyond the batch") << "A1" << "60.01" << "该批号数量不足！" << "" << "";
+    // Quantities and prices take the two decimals a line keeps; more are refused, never rounded.
+    QTest::newRow("quantity of three decimals") << "A1" << "50.001" << incomplete << "" << "";
+    QTest::newRow("price of three decimals") << "A1" << "5" << incomplete << "" << "19.995";
+    QTest::newRow("price of four decimals") << "A1" << "5" << incomplete << "" << "19.9950";
+    QTest::newRow("price of two decimals") << "A1" << "5" << "" << "5.00" << "19.99";
 }
 
 void TstStockOut::refusedEntries()
@@ -354,7 +370,7 @@ void TstStockOut::refusedEntries()
     QCOMPARE(fx.ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(s.lines()->topLevelItemCount(), listed.isEmpty() ? 0 : 1);
     if (!listed.isEmpty()) QCOMPARE(s.row(0).at(2), listed);
-    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(3), price.isEmpty() ? QStringLiteral("2.00") : QStringLiteral("3.20"));
+    if (!listed.isEmpty()) QCOMPARE(s.row(0).at(3), price.isEmpty() ? QStringLiteral("2.00") : Fixed2(ToNumber(price)));
 }
 
 void TstStockOut::fifoSplit_data()
@@ -431,6 +447,28 @@ void TstStockOut::automaticBatches()
     QCOMPARE(Batches().mid(1), after);
     QCOMPARE(Stock("A1", StockCol::quantity), Plain(ToNumber(after.first().split('|').last())));
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|100|一车间"});
+}
+
+// A 40-character remark, more than its cell holds at the smallest print size, prints whole: the
+// slip's line grows.
+void TstStockOut::longRemarkPrintsWhole()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    const QString remark = QStringLiteral("客户加急订单，需在本周五之前送达，请仓库提前备货并电话联系收货人确认时间地点数量");
+    QCOMPARE(remark.size(), 40);
+    s.box(15)->setText(remark);
+    s.line("B2", "1", {}, "10");
+    s.process();
+    QCOMPARE(G().data.stockOutSource->cell(1, StockOutCol::remark), remark);
+    const QString pdf = fx.path("slip.pdf");
+    QVERIFY(PrintSheetToPdf(G().data.printSource, pdf));
+    QString printed = PrintedText(pdf, QStringLiteral("-raw"));
+    printed.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(printed.contains(remark.normalized(QString::NormalizationForm_KC)), qPrintable(printed));
+    QVERIFY(!printed.contains(QStringLiteral("…")) && !printed.contains(QStringLiteral("...")));
 }
 
 // A sale with its note and receivable, its printout, its reversal (the mode and target follow
@@ -781,7 +819,8 @@ void TstStockOut::totalsAndPackages()
     QCOMPARE(s.label(15), QStringLiteral("102.50"));
 }
 
-// Lines added to a loaded reversal, or its list emptied, make a new slip under a new number.
+// Lines added to a loaded reversal, or its list emptied, make a new slip under a new number;
+// a line added says so.
 void TstStockOut::reversalEndsWithNewLines()
 {
     test::Fixture fx;
@@ -799,6 +838,8 @@ void TstStockOut::reversalEndsWithNewLines()
     s.line("B2", "1");
     QVERIFY(!s.w.isReversal());
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("调入的冲红单已放弃，本记录开始一张新出库单！"));
+    QCOMPARE(s.brief(), QStringList{"1.00|0|默认批号"});
 
     s.click(4);
     QVERIFY(s.w.isReversal());
@@ -883,43 +924,77 @@ void TstStockOut::demonstrationRequisition()
     QVERIFY(G().data.requisitionSource->rowCount() > 0);
 }
 
-void TstStockOut::reversalAtItemPrice_data()
+void TstStockOut::saleAndReversalLeaveTheBooks_data()
 {
-    QTest::addColumn<QString>("defaultBatch");
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QStringList>("receipts"); // batch|quantity|price, each on a stock-in slip
+    QTest::addColumn<QString>("batch");        // the batch choice of the sale
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("left");         // the item's quantity after the sale
+    QTest::addColumn<QString>("value");
 
-    QTest::newRow("named 默认批号") << "默认批号"
-                                 << "编号 D4 的批号 默认批号 已无库存记录，冲红数量 100.00 已计入默认批号。";
-    QTest::newRow("named otherwise") << "D-01" << "编号 D4 的批号 D-01 已无库存记录，冲红数量 100.00 已计入默认批号 D-01。";
+    const QStringList two{"B1|100|10", "B2|100|15"};
+    const QStringList whole{"默认批号|150|12.5"};
+    QTest::newRow("first in first out over two batches") << two << kFifo << "150" << "50" << "2500.00";
+    QTest::newRow("a named batch taken whole") << two << "B1" << "100" << "100" << "2500.00";
+    QTest::newRow("whole stock by 默认批号") << whole << "默认批号" << "150" << "0" << "1875.00";
+    QTest::newRow("whole stock by 自动批号") << whole << kAuto << "150" << "0" << "1875.00";
+    QTest::newRow("whole stock by 先进先出") << whole << kFifo << "150" << "0" << "1875.00";
 }
 
-// A first-in-first-out sale at a sales price empties the default batch; its reversal puts the
-// stock back at the item's unit price, so neither the price nor the stock value moves.
-void TstStockOut::reversalAtItemPrice()
+// A sale at a sales price and its reversal, nothing between: every batch comes back with its
+// quantity and price (one emptied and deleted comes back under its name at its receipt's price),
+// and the item's quantity, unit price and stock value are as before.
+void TstStockOut::saleAndReversalLeaveTheBooks()
 {
-    QFETCH(QString, defaultBatch);
-    QFETCH(QString, notice);
+    QFETCH(QStringList, receipts);
+    QFETCH(QString, batch);
+    QFETCH(QString, quantity);
+    QFETCH(QString, left);
+    QFETCH(QString, value);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().data.stockSource, {"D4", "成品", "200", "清漆", "12.50", "", defaultBatch, "", "", "", "", "公斤"});
-    test::Fixture::addRow(G().data.batchSource, {"D4", defaultBatch, "100", "12.5"});
-    test::Fixture::addRow(G().data.batchSource, {"D4", "L2", "100", "12.5"});
+    // As the item master makes it, then received slip by slip.
+    test::Fixture::addRow(G().data.stockSource, {"T1", "成品", "0", "清漆", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(G().data.batchSource, {"T1", "默认批号", "0.00", "0.00"});
+    int n = 0;
+    for (const QString &r : receipts) {
+        const QStringList c = r.split('|');
+        StockInSlip in{QStringLiteral("R0503140000%1").arg(++n), kSupplier, "2005年3月14日", "原料采购入库", "原料采购入库", "SH-1",
+                       {{"T1", Fixed2(ToNumber(c[1])), c[2], c[0], QString()}}};
+        UserAction action({G().data.stockInSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
+        BookStockIn(in);
+        QVERIFY(action.commit());
+    }
+    // Every batch of the item (quantity and price as numbers), the item's quantity and unit price,
+    // and the stock value.
+    auto books = [] {
+        QStringList out;
+        double worth = 0;
+        for (const QString &row : test::Rows(G().data.batchSource, 4).filter(QRegularExpression("^T1\\|"))) {
+            const QStringList c = row.split('|');
+            out << QStringList{c[1], Plain(ToNumber(c[2])), Plain(ToNumber(c[3]))}.join('|');
+            worth += ToNumber(c[2]) * ToNumber(c[3]);
+        }
+        out.sort();
+        return out << "数量 " + Stock("T1", StockCol::quantity) << "单价 " + Stock("T1", StockCol::unitPrice)
+                   << "value " + Fixed2(worth);
+    };
+    const QStringList before = books();
+    QCOMPARE(before.last(), "value " + value);
+
     Slip s;
     s.header(1, kCustomer, "XS-9");
-    s.line("D4", "150", kFifo, "20");
-    QCOMPARE(s.brief(), QStringList({"100.00|0|" + defaultBatch, "50.00|0|L2"}));
+    s.line("T1", quantity, batch, "20");
     s.process();
-    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("3000"));
-    QCOMPARE(test::Rows(G().data.batchSource, 4).filter("D4|"), QStringList{"D4|L2|50|12.5"});
+    QCOMPARE(Stock("T1", StockCol::quantity), left);
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), Plain(ToNumber(quantity) * 20));
 
     fx.ui().inputs << QStringLiteral("C05031500004");
     s.click(4);
     s.process();
-    QCOMPARE(test::Rows(G().data.batchSource, 4).filter("D4|"), QStringList({"D4|L2|100|12.5", "D4|" + defaultBatch + "|100.00|12.50"}));
-    QCOMPARE(Stock("D4", StockCol::quantity), QStringLiteral("200"));
-    QCOMPARE(Stock("D4", StockCol::unitPrice), QStringLiteral("12.50"));
+    QCOMPARE(books(), before);
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
-    QCOMPARE(fx.ui().messages.filter(QStringLiteral("已无库存记录")), QStringList{notice});
+    QCOMPARE(fx.ui().messages, QStringList({kConfirm, kConfirm}));
 }
 
 // A reversal is booked once under its own number: a line added after loading it starts a new
@@ -985,31 +1060,158 @@ void TstStockOut::wholePackagesLeaveReversal()
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"A1|0|一车间"});
 }
 
+// Loaded for reversal, then the item of one line deleted in the item master: processing is
+// refused by the item's name and books nothing. Loaded again, that line is left out with the same
+// word; the rest is reversed, after the question that the left-out line cannot be reversed later,
+// and no batch row comes back without its item.
+void TstStockOut::reversalOfDeletedItem()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    s.line("A1", "10", "B1", "5");
+    s.line("B2", "10", {}, "12");
+    s.process();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(s.brief(), QStringList({"-10.00|1|B1", "-10.00|0|默认批号"}));
+    QVERIFY(DeleteStockItemAsked(QStringLiteral("A1"), QStringLiteral("A1"), {}));
+
+    const QString refusal = QStringLiteral("编号 A1 的库存项目已删除，其出库记录不能冲红！");
+    const auto before = FileBytes(fx.path("lib"));
+    s.process();
+    QCOMPARE(fx.ui().messages.last(), refusal);
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QVERIFY(s.w.isReversal());
+
+    fx.ui().messages.clear();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(fx.ui().messages, QStringList{refusal});
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+    QCOMPARE(s.label(25), QStringLiteral("-120.00"));
+    s.process();
+    QCOMPARE(fx.ui().messages.mid(1),
+             QStringList({"本冲红单只含原出库单 2 条记录中的 1 条，其余记录以后不能再冲红！是否继续？", kConfirm}));
+    QCOMPARE(test::Rows(G().data.batchSource, 4), QStringList{"B2|默认批号|100|10"});
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("100"));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("50"));
+    QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::quantity), QStringList({"10.00", "10.00", "-10.00"}));
+}
+
+namespace {
+
+// The window service of the tests, but the question of a partial reversal runs a real message box.
+class RealPartialQuestion : public ScriptedUi {
+public:
+    int messageBox(const QString &text, const QString &caption, Buttons buttons) override
+    {
+        if (!text.startsWith(QStringLiteral("本冲红单"))) return ScriptedUi::messageBox(text, caption, buttons);
+        messages << text;
+        return UiService::messageBox(text, caption, buttons);
+    }
+};
+
+// Clicks the button of this text on the next message box that comes up; its text goes to shown.
+void ClickOnNextBox(const QString &button, QString *shown)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        *shown = box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button) b->click();
+    });
+    timer->start();
+}
+
+} // namespace
+
+// A reversal with some lines deleted asks, in a real message box, before it books what is left:
+// Cancel books nothing and keeps the form; OK reverses those lines, and the slip never again.
+void TstStockOut::partialReversalAsked()
+{
+    test::BasicFixture<RealPartialQuestion> fx;
+    Seed();
+    Slip s;
+    s.header(1, kCustomer, "XS-1");
+    s.line("A1", "10", "B1", "5");
+    s.line("B2", "10", {}, "12");
+    s.process();
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(33);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+
+    const QString question = QStringLiteral("本冲红单只含原出库单 2 条记录中的 1 条，其余记录以后不能再冲红！是否继续？");
+    const auto before = FileBytes(fx.path("lib"));
+    QString shown;
+    ClickOnNextBox(QStringLiteral("取消"), &shown);
+    s.process();
+    QCOMPARE(shown, question);
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+
+    shown.clear();
+    ClickOnNextBox(QStringLiteral("确定"), &shown);
+    s.process();
+    QCOMPARE(shown, question);
+    QCOMPARE(fx.ui().messages.last(), kConfirm);
+    QCOMPARE(Batches(), QStringList({"B2|默认批号|100", "A1|B1|50", "A1|B2|80"}));
+    QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("50"));
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
+}
+
 void TstStockOut::requisitionEndsWithItsLines_data()
 {
     QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("requested");    // SC1's quantity of A1
+    QTest::addColumn<QStringList>("listed");   // by the call-up
     QTest::addColumn<QStringList>("requisitions"); // left after processing
     QTest::addColumn<QStringList>("workshop");
 
-    QTest::newRow("reversal loaded") << "reversal" << QStringList{"SC1"} << QStringList();
-    QTest::newRow("reversal number refused") << "refused" << QStringList{"SC1"} << QStringList();
-    QTest::newRow("lines deleted") << "deleted" << QStringList{"SC1"} << QStringList();
-    QTest::newRow("window closed") << "closed" << QStringList{"SC1"} << QStringList();
+    const QStringList fifty{"50.00|2|B1"};
+    QTest::newRow("reversal loaded") << "reversal" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    QTest::newRow("reversal number refused") << "refused" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    QTest::newRow("lines deleted") << "deleted" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    QTest::newRow("window closed") << "closed" << "50" << fifty << QStringList{"SC1"} << QStringList();
+    // Nothing of it listed, or its lines deleted while another line stays: nothing of it is issued.
+    QTest::newRow("listed nothing, another line") << "other line" << "500" << QStringList() << QStringList{"SC1"}
+                                                  << QStringList();
+    QTest::newRow("its line deleted, another stays") << "its line deleted" << "50" << fifty << QStringList{"SC1"}
+                                                     << QStringList();
     // Relisted loose, the lines are still the requisition's: issued, it is consumed.
-    QTest::newRow("issued loose") << "loose" << QStringList() << QStringList{"A1|50|一车间"};
+    QTest::newRow("issued loose") << "loose" << "50" << fifty << QStringList() << QStringList{"A1|50|一车间"};
+    // A request of three decimals is listed to two; what is issued beyond it stays in the workshop.
+    QTest::newRow("three decimals") << "processed" << "12.345" << QStringList{"12.35|1|B1"} << QStringList()
+                                    << QStringList{"A1|0.005|一车间"};
+    QTest::newRow("three decimals, loose") << "loose" << "12.345" << QStringList{"12.35|1|B1"} << QStringList()
+                                           << QStringList{"A1|12.35|一车间"};
 }
 
-// A called-up requisition is consumed only by the slip that issues it: once its lines are
-// replaced by another slip's or emptied, what is processed leaves the requisition and the
-// workshop alone.
+// A called-up requisition is consumed only by the slip that issues something of it: once its
+// lines are replaced by another slip's, emptied or deleted, what is processed leaves the
+// requisition and the workshop alone.
 void TstStockOut::requisitionEndsWithItsLines()
 {
     QFETCH(QString, then);
+    QFETCH(QString, requested);
+    QFETCH(QStringList, listed);
     QFETCH(QStringList, requisitions);
     QFETCH(QStringList, workshop);
     test::Fixture fx;
     Seed();
-    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "50", "P9", "未处理", "刘班长", "2005年3月1日"});
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", requested, "P9", "未处理", "刘班长", "2005年3月1日"});
     test::Fixture::addRow(G().data.stockOutSource, {"C05031500002", kWorkshop, "2005年3月14日", "生产领料出库", "B2", "4.00",
                                                     "10.00", "默认批号", "V-2"});
     RecordStore::CommitAll();
@@ -1017,16 +1219,18 @@ void TstStockOut::requisitionEndsWithItsLines()
     s->header(0, kWorkshop, "");
     fx.ui().onModal = PickRequisition("SC1");
     s->click(1);
-    QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+    QCOMPARE(s->brief(), listed);
+    QCOMPARE(fx.ui().messages, listed.isEmpty() ? QStringList{"该批号数量不足！"} : QStringList());
+    if (!listed.isEmpty()) QCOMPARE(s->row(listed.size() - 1).at(7), requested);
 
     if (then == "loose") {
         s->click(3);
-        QCOMPARE(s->brief(), QStringList{"50.00|2|B1"});
+        QCOMPARE(s->brief(), listed);
     } else if (then == "reversal") {
         fx.ui().inputs << QStringLiteral("C05031500002");
         s->click(4);
         QCOMPARE(s->brief(), QStringList{"-4.00|0|默认批号"});
-    } else {
+    } else if (then != "processed") {
         if (then == "refused") {
             fx.ui().inputs << QStringLiteral("C0503");
             s->click(4);
@@ -1035,18 +1239,51 @@ void TstStockOut::requisitionEndsWithItsLines()
                 s->lines()->setCurrentItem(s->lines()->topLevelItem(0));
                 s->click(33);
             }
-        } else {
+        } else if (then == "closed") {
             s = std::make_unique<Slip>();
             s->header(0, kWorkshop);
         }
         s->box(9)->setText("V-3");
         s->line("B2", "4");
+        if (then == "its line deleted") {
+            s->lines()->setCurrentItem(s->lines()->topLevelItem(0));
+            s->click(33);
+        }
+        QCOMPARE(s->brief(), QStringList{"4.00|0|默认批号"});
     }
     s->process();
     QCOMPARE(G().data.stockOutSource->rowCount(), 2);
     QCOMPARE(test::Column(G().data.requisitionSource, RequisitionCol::productionBatch), requisitions);
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), workshop);
     QCOMPARE(G().handoff.requisitionMark, QString());
+}
+
+// Called up here and issued meanwhile by another workstation (its rows deleted, its stock taken):
+// processing here is refused and books nothing, so the requisition is never issued twice.
+void TstStockOut::requisitionIssuedElsewhere()
+{
+    test::Fixture fx;
+    Seed({"A1|B1|120|2", "A1|B2|80|3"}); // enough for both
+    test::Fixture::addRow(G().data.requisitionSource, {"SC1", "A1", "50", "P9", "未处理", "刘班长", "2005年3月1日"});
+    RecordStore::CommitAll();
+    Slip s;
+    s.header(0, kWorkshop, "");
+    fx.ui().onModal = PickRequisition("SC1");
+    s.click(1);
+    QCOMPARE(s.brief(), QStringList{"50.00|2|B1"});
+
+    test::PeerExec(fx.path("lib/领料申请.edb"), "DELETE FROM data WHERE productionBatch='SC1'");
+    test::PeerExec(fx.path("lib/批号库.edb"), "UPDATE data SET quantity='70' WHERE itemNumber='A1' AND batchNumber='B1'");
+    test::PeerExec(fx.path("lib/出库记录.edb"), "INSERT INTO data VALUES('C05031500004','一车间','2005年3月15日','生产领料出库',"
+                                             "'A1','50.00','2.00','B1','SC1','')");
+    test::PeerExec(fx.path("lib/设置文件.edb"), "UPDATE data SET \"出库号\"='5'");
+    RecordStore::NoteUserAction();
+    const auto before = FileBytes(fx.path("lib"));
+    s.process();
+    QCOMPARE(fx.ui().messages, QStringList({kConfirm, "该领料单已由其他工作站出库处理，不能重复出库！"}));
+    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(Batches().mid(1), QStringList({"A1|B1|70", "A1|B2|80"}));
+    QCOMPARE(s.brief(), QStringList{"50.00|2|B1"});
 }
 
 QTEST_MAIN(TstStockOut)

@@ -1,6 +1,7 @@
 // The stocktaking window driven through its controls: the lists by item number and by batch,
 // counts confirmed and processed under a P number, the direct modification, the sheets.
 #include "support/Fixture.h"
+#include "support/books/PeerFile.h"
 #include "support/books/Snapshot.h"
 
 #include "core/books/Stock.h"
@@ -10,6 +11,7 @@
 #include "movements/windows/StocktakingWindow.h"
 #include "platform/print/Printing.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
 #include "platform/store/UserAction.h"
 
@@ -130,6 +132,8 @@ private slots:
     void countByBatch();
     void refusedProcessingWritesNothing();
     void countOverALaterBookingRefused();
+    void unnamedBatchCountOverALaterBookingRefused_data();
+    void unnamedBatchCountOverALaterBookingRefused();
     void directModification_data();
     void directModification();
     void printList();
@@ -318,6 +322,80 @@ void TstStocktaking::countOverALaterBookingRefused()
     s.click(6);
     QCOMPARE(Rows(G().data.stocktakeSource), QStringList{"P05031500003|2005年3月15日|A1|35.00|-1.00|"});
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("35"));
+}
+
+// U1 holds a batch stored without a number (10 at 2.00) beside 默认批号 (20 at 3.00). The U1-
+// line is counted; 5 at 3.00 then come into 默认批号 from another window or workstation. The
+// count is booked on 默认批号, so that is the row whose change refuses it; listed again, it is
+// booked over the new quantity and the unnamed row stays as it was.
+void TstStocktaking::unnamedBatchCountOverALaterBookingRefused_data()
+{
+    QTest::addColumn<bool>("otherWorkstation");
+    QTest::newRow("another window") << false;
+    QTest::newRow("another workstation") << true;
+}
+
+void TstStocktaking::unnamedBatchCountOverALaterBookingRefused()
+{
+    QFETCH(bool, otherWorkstation);
+    test::Fixture fx;
+    Seed();
+    Globals &g = G();
+    test::Fixture::addRow(g.data.stockSource, {"U1", "原料", "30", "钛白粉", "2.67", "", "默认批号", "", "", "", "", "公斤", "颜料"});
+    test::Fixture::addRow(g.data.batchSource, {"U1", "", "10.00", "2.00"});
+    test::Fixture::addRow(g.data.batchSource, {"U1", "默认批号", "20.00", "3.00"});
+    // The books of U1: its batches, its quantity and unit price, its stock value.
+    auto books = [&g] {
+        QStringList out;
+        double value = 0;
+        for (const KeyRow &r : g.data.batchSource->rowsWhere(BatchCol::itemNumber, "U1")) {
+            out << r.cell(BatchCol::batchNumber) + "|" + r.cell(BatchCol::quantity) + "|" + r.cell(BatchCol::unitPrice);
+            value += ToNumber(r.cell(BatchCol::quantity)) * ToNumber(r.cell(BatchCol::unitPrice));
+        }
+        return out << Stock("U1", StockCol::quantity) << Stock("U1", StockCol::unitPrice) << Fixed2(value);
+    };
+    QCOMPARE(books(), QStringList({"|10.00|2.00", "默认批号|20.00|3.00", "30", "2.67", "80.00"}));
+
+    Window s;
+    s.list("按批号盘点");
+    QCOMPARE(s.row("U1-").mid(4, 4), QStringList({"10.00", "", "", "2.67"}));
+    s.count("U1-", "15");
+    if (otherWorkstation) {
+        QVERIFY(RecordStore::CommitAll()); // the seeded rows, written outside a user action
+        test::PeerExec(fx.path("lib/批号库.edb"),
+                       "UPDATE data SET quantity='25.00', unitPrice='3' WHERE itemNumber='U1' AND batchNumber='默认批号'");
+        test::PeerExec(fx.path("lib/库存库.edb"), "UPDATE data SET 数量='35', 单价='2.71' WHERE 库存编号='U1'");
+        RecordStore::NoteUserAction();
+    } else {
+        UserAction stockIn({g.data.batchSource, g.data.stockSource});
+        AddToBatch("U1", "默认批号", "5", "3");
+        RecalcItemStock("U1");
+        QVERIFY(stockIn.commit());
+    }
+    const QStringList received{"|10.00|2.00", "默认批号|25.00|3", "35", "2.71", "95.00"};
+    const QStringList before = test::RecordFilesSnapshot();
+    QCOMPARE(books(), received);
+    s.click(6);
+    QCOMPARE(fx.ui().messages,
+             QStringList({kAskProcess, "盘点编号 U1-（计入默认批号）：库存数量已由 20.00 变为 25.00，请重新清单列表后再盘点！"}));
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+    QCOMPARE(books(), received);
+
+    s.list("按批号盘点");
+    QCOMPARE(s.row("U1-默认批号").mid(4, 4), QStringList({"25.00", "", "", "2.71"}));
+    // A direct modification of 默认批号 in this window is what the U1- count is then booked over.
+    s.select("U1-默认批号");
+    s.box(2)->setText("24");
+    s.click(2);
+    QCOMPARE(fx.ui().messages.mid(2), QStringList({kAskDirect, "该批号库存数量已经刷新！"}));
+    s.count("U1-", "15");
+    s.click(6);
+    QCOMPARE(fx.ui().messages.size(), 5);
+    QCOMPARE(Rows(g.data.stocktakeSource), QStringList{"P05031500003|2005年3月15日|U1-|15.00|5.00|"});
+    // 默认批号 takes the count at the listed unit price; the unnamed row keeps its 10 at 2.00.
+    QCOMPARE(books(), QStringList({"|10.00|2.00", "默认批号|15.00|2.71", "25", "2.43", "60.65"}));
+    QCOMPARE(Rows(g.data.batchSource).mid(0, 3), QStringList({"A1|默认批号|30.00|2.00", "AB-7|2026-11|10.00|2.80",
+                                                            "AB-7|0501|5.00|3.40"}));
 }
 
 void TstStocktaking::directModification_data()

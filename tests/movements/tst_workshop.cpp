@@ -57,6 +57,14 @@ struct Window {
         QVERIFY2(!hits.isEmpty(), qPrintable(name));
         tree()->setCurrentItem(hits.first());
     }
+    // A mouse click on the workshop's node, as the user lists it.
+    void clickWorkshop(const QString &name) const
+    {
+        const auto hits = tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY2(!hits.isEmpty(), qPrintable(name));
+        const QPoint at = tree()->visualItemRect(hits.first()).center();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
     void select(int row) const { lines()->setCurrentItem(lines()->topLevelItem(row)); }
     // Selects a line, types the returned quantity and then, when given, the count; enters it.
     void count(int row, const QString &returned, const QString &counted = {}) const
@@ -278,7 +286,8 @@ void TstWorkshop::processingRefusedWritesNothing()
 }
 
 // 二车间 listed holding 4 of B2; a stock-out slip then issues 6 more into it. Neither a count
-// nor a delete takes the listed 4 for the 10 held now; listed again, the count books 10.
+// nor a delete takes the listed 4 for the 10 held now; a click on the same workshop lists it
+// again, and the count books 10.
 void TstWorkshop::holdingBookedSinceListingIsNotWrittenOver_data()
 {
     QTest::addColumn<int>("button");
@@ -293,7 +302,8 @@ void TstWorkshop::holdingBookedSinceListingIsNotWrittenOver()
     test::Fixture fx;
     Seed();
     Window s;
-    s.workshop("二车间");
+    s.clickWorkshop("二车间");
+    QCOMPARE(s.box(8)->text(), QStringLiteral("二车间"));
     QCOMPARE(s.row(0).mid(3, 2), QStringList({"4", "4"}));
     s.select(0);
     {
@@ -309,8 +319,8 @@ void TstWorkshop::holdingBookedSinceListingIsNotWrittenOver()
     QCOMPARE(G().data.workshopStoreSource->cell(2, WorkshopStoreCol::quantity), QStringLiteral("10"));
 
     fx.ui().messages.clear();
-    s.workshop("一车间");
-    s.workshop("二车间");
+    s.clickWorkshop("二车间");
+    QCOMPARE(s.row(0).mid(3, 2), QStringList({"10", "10"}));
     s.click(3);
     QCOMPARE(fx.ui().messages, QStringList());
     QCOMPARE(Rows(G().data.workshopStoreSource).at(1), QStringLiteral("B2|10.00|二车间"));

@@ -120,6 +120,7 @@ class TstOrder : public QObject {
     Q_OBJECT
 private slots:
     void opensFromModuleMenu();
+    void customerListClosesOnEscape();
     void savedReloadedResavedDeleted();
     void deleteNeedsALoadedOrder();
     void refusedLines_data();
@@ -142,6 +143,28 @@ void TstOrder::opensFromModuleMenu()
     QCOMPARE(list->height(), 300);
     w->findChild<QToolButton *>(QStringLiteral("图形按钮2"))->click();
     QTRY_VERIFY(w.isNull());
+}
+
+// Escape closes the customer drop list without a pick; the list opens and picks again after.
+void TstOrder::customerListClosesOnEscape()
+{
+    test::Fixture fx;
+    Seed();
+    Form f;
+    f.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.w));
+    auto *list = f.get<QListWidget>(QStringLiteral("客户列表"));
+    f.click(5);
+    QVERIFY(list->isVisible());
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!list->isVisible());
+    QVERIFY(f.w.isVisible());
+    QVERIFY(f.box(5)->text().isEmpty());
+    QVERIFY(f.box(5)->hasFocus());
+    f.customer(kCustomer);
+    QCOMPARE(f.box(5)->text(), kCustomer);
+    QVERIFY(fx.ui().messages.isEmpty());
 }
 
 void TstOrder::savedReloadedResavedDeleted()

@@ -15,14 +15,19 @@
 #include "partners/windows/OrderWindow.h"
 #include "partners/windows/SettlementWindow.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/Password.h"
 #include "platform/store/RecordStore.h"
 #include "platform/ui/EntryLimit.h"
 
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -114,6 +119,8 @@ private slots:
     void textsRefuseOutsideGbk_data();
     void textsRefuseOutsideGbk();
     void boundBoxAndGridCellStoreOnlyGbk();
+    void gridCellRefusalSurvivesRealMessageBox_data();
+    void gridCellRefusalSurvivesRealMessageBox();
     void renumberedItemKeepsItsBytes();
     void numberBoxesConvertAsTyped_data();
     void numberBoxesConvertAsTyped();
@@ -151,8 +158,10 @@ void TstEntryRules::textsRefuseOutsideGbk()
     QWidget *box = TextControl(*w, control);
     Type(box, QStringLiteral("甲") + kEmoji + QStringLiteral("乙"));
     QCOMPARE(TextOf(box), QStringLiteral("甲乙"));
-    QCOMPARE(fx.ui().messages, QStringList{kNotGbkMessage});
+    QVERIFY(fx.ui().messages.isEmpty()); // told once the key's handling has returned
+    QTRY_COMPARE(fx.ui().messages, QStringList{kNotGbkMessage});
     Type(box, QStringLiteral("丙"));
+    QCoreApplication::processEvents();
     QCOMPARE(TextOf(box), QStringLiteral("甲乙丙"));
     QCOMPARE(fx.ui().messages.size(), 1);
 }
@@ -170,6 +179,7 @@ void TstEntryRules::boundBoxAndGridCellStoreOnlyGbk()
     Type(company, QStringLiteral("东方") + kEmoji);
     QCOMPARE(company->text(), QStringLiteral("东方"));
     QCOMPARE(Cell(G().data.settingsPath, 1, SettingsCol::companyName), QStringLiteral("东方"));
+    QTRY_COMPARE(fx.ui().messages.size(), 1);
 
     auto *origins = Find<QTableView>(*w, "表格2");
     const QModelIndex first = origins->model()->index(0, 0);
@@ -182,7 +192,81 @@ void TstEntryRules::boundBoxAndGridCellStoreOnlyGbk()
     QCOMPARE(editor->text(), QStringLiteral("苏州"));
     PressEnter(editor);
     QTRY_COMPARE(Cell(G().data.originPath, 1, 1), QStringLiteral("苏州")); // committed on the next turn
-    QCOMPARE(fx.ui().messages, (QStringList{kNotGbkMessage, kNotGbkMessage}));
+    QTRY_COMPARE(fx.ui().messages, (QStringList{kNotGbkMessage, kNotGbkMessage}));
+}
+
+void TstEntryRules::gridCellRefusalSurvivesRealMessageBox_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("column"); // 0-based
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("origin") << "表格2" << 0 << QStringLiteral("苏州");
+    QTest::newRow("workshop") << "表格1" << 0 << QStringLiteral("二车间");
+    QTest::newRow("user name") << "表格3" << 0 << QStringLiteral("管理员");
+    QTest::newRow("password") << "表格3" << 1 << QStringLiteral("ab");
+}
+
+// A character outside GBK typed into a grid's cell editor, with the real message box closed by
+// its OK button: the grid closes its editor while the box is up, and nothing may run on in it.
+void TstEntryRules::gridCellRefusalSurvivesRealMessageBox()
+{
+    QFETCH(QString, grid);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    test::Fixture fx;
+    test::Fixture::addRow(G().data.originSource, {"上海"});
+    test::Fixture::addRow(G().data.workshopSource, {"一车间"});
+    test::Fixture::addRow(G().data.rightsSource, {"admin"});
+    RecordStore::CommitAll();
+    const auto w = Open("settings");
+    auto *view = Find<QTableView>(*w, grid);
+    for (QTabWidget *tabs : w->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(view)) tabs->setCurrentIndex(i);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    const QModelIndex cell = view->model()->index(0, column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->selectAll();
+
+    struct RealBoxes {
+        explicit RealBoxes(test::Fixture &f) : fx(f) { SetUi(nullptr); }
+        ~RealBoxes() { SetUi(&fx.ui()); }
+        test::Fixture &fx;
+    } real(fx);
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->buttons().value(0)->click();
+        }
+    });
+    closer.start(20);
+    Type(editor, typed + kEmoji);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), typed); // refused at once, told after
+    QTRY_COMPARE(shown, QStringList{kNotGbkMessage});
+    QTest::qWait(50);
+    QCOMPARE(shown.size(), 1);
+    closer.stop();
+    if (editor) PressEnter(editor); // else committed when the box took the focus
+    QTRY_VERIFY(!view->viewport()->findChild<QLineEdit *>());
+    const QString stored = view->model()->index(0, column).data(Qt::EditRole).toString();
+    if (column == 1) {
+        DataSource rights;
+        rights.bind(G().data.rightsPath);
+        QVERIFY(VerifyPassword(typed, rights.cell(1, RightsCol::password)));
+    } else {
+        QCOMPARE(stored, typed);
+    }
 }
 
 // The new item number of an inspection line takes what an item number holds.
@@ -195,7 +279,7 @@ void TstEntryRules::renumberedItemKeepsItsBytes()
     QCOMPARE(target->text(), QStringLiteral("B"));
     TypeKeys(target, QStringLiteral("钛白粉二号批次一二三四五"));
     QCOMPARE(target->text(), QStringLiteral("B钛白粉二号批次一二")); // 19 of 20 bytes: no half character
-    QCOMPARE(fx.ui().messages, QStringList{kNotGbkMessage});
+    QTRY_COMPARE(fx.ui().messages, QStringList{kNotGbkMessage});
 }
 
 void TstEntryRules::numberBoxesConvertAsTyped_data()
@@ -245,8 +329,8 @@ void TstEntryRules::numbersCheckedOnUse_data()
     QTest::newRow("stock-out three decimals") << "stock-out" << "1.001" << "" << false;
     QTest::newRow("stock-out thirteen digits") << "stock-out" << "1000000000000" << "" << false;
     QTest::newRow("stock-out letter") << "stock-out" << "5a" << "" << false;
-    QTest::newRow("stock-out price of four decimals") << "stock-out" << "1" << "2.1234" << true;
-    QTest::newRow("stock-out price of five decimals") << "stock-out" << "1" << "2.12345" << false;
+    QTest::newRow("stock-out price of two decimals") << "stock-out" << "1" << "2.12" << true;
+    QTest::newRow("stock-out price of three decimals") << "stock-out" << "1" << "2.123" << false;
     QTest::newRow("order two decimals") << "order" << "1.25" << "" << true;
     QTest::newRow("order letter") << "order" << "5a" << "" << false;
     QTest::newRow("order thirteen digits") << "order" << "1000000000000" << "" << false;

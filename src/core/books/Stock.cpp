@@ -132,6 +132,8 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
 
     const int row = FindBatchRow(itemNumber, batch);
     if (!row) {
+        // Never a batch row without its item (one deleted since the caller looked).
+        if (!StockRow(itemNumber)) return -1;
         static_assert(kBatchItem == 1 && kBatchName == 2 && kBatchQuantity == 3 && kBatchPrice == 4);
         if (!b->appendRow({itemNumber, batch, Fixed2(q), Fixed2(ToNumber(unitPrice))})) return -1;
         return action.commit() ? 1 : -1;

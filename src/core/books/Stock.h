@@ -13,6 +13,7 @@ int LoadDetailItem(const QString &itemNumber);
 int SaveCurrentItem(const QString &itemNumber);   // 1, or -1 and nothing written
 QString GetDefaultBatch(const QString &itemNumber);
 // Books a receipt; an empty batch is the default batch; a negative quantity is a withdrawal.
+// -1 and nothing booked when a new batch row is due for an item that 库存库 does not hold.
 int AddToBatch(const QString &itemNumber, const QString &batch, const QString &quantity, const QString &unitPrice);
 // 1 booked, 0 refused for want of quantity (after the shortage message), -1 nothing to book.
 int TakeFromBatch(const QString &itemNumber, const QString &batch, const QString &quantity);

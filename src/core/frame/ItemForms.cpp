@@ -33,6 +33,13 @@ void ClearItemBoxes(const ItemBoxes &b)
     for (QComboBox *c : {b.c4, b.c1, b.c2}) c->setEditText(QString());
 }
 
+void ClearAllItemBoxes(const ItemBoxes &b)
+{
+    ClearItemBoxes(b);
+    b.e3->clear();
+    for (QComboBox *c : {b.c3, b.c6}) c->setEditText(QString());
+}
+
 void FillItemBoxes(const ItemBoxes &b, const StockItemRecord &it, bool packageUnitAlways)
 {
     b.e1->setText(it.itemNumber);

@@ -38,6 +38,8 @@ ItemBoxes BoxesOf(UiT &ui)
 
 // Empties the boxes that showing an item empties (not the series, unit of measure and 编辑框3).
 void ClearItemBoxes(const ItemBoxes &b);
+// Empties every box, the series, unit of measure and 编辑框3 too (after the item was deleted).
+void ClearAllItemBoxes(const ItemBoxes &b);
 // Writes the members into the boxes. packageUnitAlways: "/" + packageUnit even when empty.
 void FillItemBoxes(const ItemBoxes &b, const StockItemRecord &item, bool packageUnitAlways);
 

@@ -61,9 +61,10 @@ BackupWindow::BackupWindow(QWidget *parent)
     u.驱动器框2->setDriveOf(here);
     u.目录框2->setPath(here);
     connect(u.驱动器框2, &DriveBox::drivePicked, this, [this](const QString &root) { ui_->目录框2->setPath(root); });
-    auto takeFolder = [this] { ui_->编辑框2->setText(ui_->目录框2->path()); };
+    // A click takes the folder clicked on, as opening it does.
+    auto takeFolder = [this](const QString &path) { ui_->编辑框2->setText(path); };
     connect(u.目录框2, &DirectoryBox::folderOpened, this, takeFolder);
-    connect(u.目录框2, &QListWidget::itemPressed, this, takeFolder);
+    connect(u.目录框2, &DirectoryBox::folderPressed, this, takeFolder);
     connect(u.按钮6, &QPushButton::clicked, this, &BackupWindow::RestoreHistoryCopy);
 
     ProposeHistoryFolder();
@@ -155,14 +156,15 @@ void BackupWindow::RestoreHistoryCopy()
         MessageBox(QStringLiteral("请先在目录框中选择要恢复的历史记录目录！"));
         return;
     }
-    if (AskOkCancel(QStringLiteral("历史记录恢复将使数据库恢复到从前的记录，当前的数据库将彻底被刷新，还要继续吗？"), kAskCaption) != 0)
-        return;
+    // A folder that holds no history copy is refused before the question.
     const QString text = ui_->编辑框2->text();
     const QString folder = NativePath(text);
     if (text.endsWith(QLatin1String("lib")) || !QFileInfo(QDir(folder).filePath(kHistoryMarker)).isFile()) {
         MessageBox(QStringLiteral("该目录不是历史记录数据库目录！"));
         return;
     }
+    if (AskOkCancel(QStringLiteral("历史记录恢复将使数据库恢复到从前的记录，当前的数据库将彻底被刷新，还要继续吗？"), kAskCaption) != 0)
+        return;
     const QString lib = QDir(G().backup.backupStartFolder).filePath(QStringLiteral("lib"));
     const HistoryRestoreResult r = RestoreHistoryFiles(folder, lib);
     if (!r.unreadable.isEmpty()) {

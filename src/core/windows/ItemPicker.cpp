@@ -43,6 +43,7 @@ BatchItemWindow::BatchItemWindow(QWidget *parent)
     connect(u.按钮1, &QPushButton::clicked, this, &BatchItemWindow::take);
     connect(u.按钮3, &QPushButton::clicked, this, &BatchItemWindow::BuildPickerTree);
     connect(u.图形按钮1, &QToolButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this);
 
     PlaceChildWindow(this);
     u.树->setFocus();
@@ -99,7 +100,11 @@ void BatchItemWindow::take()
 void BatchItemWindow::deleteShownItem()
 {
     if (!G().session.currentUser.itemRight) return;
-    DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildPickerTree(); });
+    if (!DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildPickerTree(); })) return;
+    // The deleted item can no longer be taken.
+    ClearAllItemBoxes(boxes_);
+    ui_->编辑框2->clear();
+    MaskSecretBoxes(ui_->编辑框5, ui_->编辑框9);
 }
 
 // ---- ItemDetailWindow ----

@@ -140,6 +140,8 @@ void ItemWindow::CreateStockItem()
     // An empty number would make an item that can be neither shown nor deleted.
     if (!answer || answer->isEmpty()) return;
     const QString number = *answer;
+    const QString refusedText = QStringLiteral("该编号已存在或长度超出范围");
+    if (!CheckFieldText(number, kItemNumberBytes, refusedText)) return;
     DataSource *stock = G().data.stockSource;
     DataSource *batches = G().data.batchSource;
     bool refused = false;
@@ -147,7 +149,7 @@ void ItemWindow::CreateStockItem()
         // The number is checked under the lock, so two workstations cannot both add it.
         UserAction action({stock, batches});
         if (!action.ok()) return;
-        refused = GbkLength(number) > kItemNumberBytes || stock->findFirst(StockCol::itemNumber, number);
+        refused = stock->findFirst(StockCol::itemNumber, number);
         if (!refused) {
             DataSource *cats = G().data.categorySource;
             const QString category =
@@ -165,7 +167,7 @@ void ItemWindow::CreateStockItem()
         }
     }
     if (refused) {
-        MessageBox(QStringLiteral("该编号已存在或长度超出范围"));
+        MessageBox(refusedText);
         return;
     }
     BuildItemTree();
@@ -280,7 +282,12 @@ void ItemWindow::RepriceAllBatches()
 
 void ItemWindow::DeleteStockItem()
 {
-    DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildItemTree(); });
+    if (!DeleteStockItemAsked(ui_->编辑框1->text(), ui_->编辑框2->text(), [this] { BuildItemTree(); })) return;
+    // Nothing of the deleted item stays on show: a save would write it back.
+    ClearAllItemBoxes(boxes_);
+    ui_->编辑框2->clear();
+    setQuantityEditable(true);
+    MaskSecretFields();
 }
 
 void ItemWindow::MaskSecretFields()

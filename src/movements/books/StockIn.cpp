@@ -116,6 +116,19 @@ StockInSlip ReadStockInSlip(const QString &slipNumber)
     return slip;
 }
 
+std::optional<double> LatestReceiptPrice(const QString &itemNumber, const QString &batch)
+{
+    const QVector<KeyRow> rows = G().data.stockInSource->rowsWhere(StockInCol::itemNumber, itemNumber);
+    const QString defaultBatch = GetDefaultBatch(itemNumber);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const QString into = it->cell(StockInCol::batchNumber);
+        if (into != batch && !(into.isEmpty() && batch == defaultBatch)) continue;
+        if (ToNumber(it->cell(StockInCol::quantity)) <= kTolerance) continue; // a reversal line
+        return ToNumber(it->cell(StockInCol::unitPrice));
+    }
+    return std::nullopt;
+}
+
 QString CheckReversalCover(const QVector<StockInLine> &lines)
 {
     struct Need {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace orv {
 
@@ -45,6 +46,11 @@ bool StockInSlipExists(const QString &slipNumber);
 bool StockInSlipReversed(const QString &slipNumber);
 // The processed slip as recorded (header of its last line, lines in file order); mode is empty.
 StockInSlip ReadStockInSlip(const QString &slipNumber);
+
+// The unit price of the latest receipt of the item into the batch: its last stock-in line of a
+// positive quantity (a line without a batch went into the item's default batch); nullopt when
+// the batch was never received.
+std::optional<double> LatestReceiptPrice(const QString &itemNumber, const QString &batch);
 
 // A reversal takes its quantities out of the batches they went into: "" when every batch still
 // holds what the reversal lines take, else the refusal message.

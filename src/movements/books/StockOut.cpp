@@ -5,6 +5,7 @@
 #include "core/books/Stock.h"
 #include "core/state/Columns.h"
 #include "core/state/Globals.h"
+#include "movements/books/StockIn.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
@@ -18,6 +19,9 @@ namespace orv {
 namespace {
 
 bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
+
+// The most decimals a requested quantity of another program is read with.
+constexpr int kMaxRequestDecimals = 6;
 
 // The item's batches as processing will find them, changed line by line without writing.
 struct BatchModel {
@@ -83,14 +87,24 @@ void WriteRecord(DataSource *records, const StockOutSlip &slip, const StockOutLi
                         line.unitPrice, line.batch, slip.voucher, line.remark}); // in StockOutCol order
 }
 
-// What the user is told of a reversal line booked into the default batch; a default batch named
-// "默认批号" is not named twice.
-QString GoneBatchNotice(const StockOutLine &line, double quantity)
+bool ItemHeld(const QString &itemNumber) { return G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
+
+// What the first row of the item's batch holds, as stored; "" when there is no row.
+QString BatchQuantityText(const QString &itemNumber, const QString &batch)
 {
-    const QString defaultBatch = GetDefaultBatch(line.itemNumber);
-    const QString into = QStringLiteral("默认批号");
-    return QStringLiteral("编号 %1 的批号 %2 已无库存记录，冲红数量 %3 已计入%4。")
-        .arg(line.itemNumber, line.batch, Fixed2(quantity), defaultBatch == into ? into : into + u' ' + defaultBatch);
+    for (const KeyRow &r : G().data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber))
+        if (r.cell(BatchCol::batchNumber) == batch) return r.cell(BatchCol::quantity);
+    return QString();
+}
+
+// The price stock comes back at into a batch that holds nothing: the batch's latest receipt,
+// else the item's unit price while it holds stock, else the price of its latest receipt.
+double ReturnPrice(const QString &itemNumber, const QString &batch)
+{
+    if (const std::optional<double> received = LatestReceiptPrice(itemNumber, batch)) return *received;
+    LoadCurrentItem(itemNumber);
+    const StockItemRecord &item = G().items.currentItem;
+    return ToNumber(std::fabs(ToNumber(ItemBatchTotal(itemNumber))) > kTolerance ? item.unitPrice : item.latestPrice);
 }
 
 void BookPartnerEffects(const StockOutSlip &slip)
@@ -144,6 +158,8 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
         const double q = ToNumber(line.quantity);
         QVector<BatchModel::Row> &rows = model.rowsOf(line.itemNumber);
         bool covered = true;
+        // Stock never comes back to an item deleted since: its batch row would have no item.
+        if (q < -kTolerance && !ItemHeld(line.itemNumber)) return DeletedItemsRefusal({line.itemNumber});
         if (line.batch == kAutoBatch) {
             if (q < -kTolerance) BatchModel::put(rows, GetDefaultBatch(line.itemNumber), -q);
             else if (q > kTolerance) covered = BatchModel::takeAuto(rows, q);
@@ -151,8 +167,7 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
             const QString name = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
             const int i = BatchModel::find(rows, name);
             if (q < -kTolerance) {
-                // Back into the batch, or into the default batch when the batch row is gone.
-                BatchModel::put(rows, i < 0 ? GetDefaultBatch(line.itemNumber) : name, -q);
+                BatchModel::put(rows, name, -q); // back into its batch, a row that is gone made anew
             } else if (i < 0 || rows[i].quantity - q < -kTolerance) {
                 covered = false;
             } else {
@@ -166,7 +181,7 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
     return QString();
 }
 
-void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices, const std::function<void(int)> &progress)
+void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> &progress)
 {
     DataSource *records = G().data.stockOutSource;
     const int n = int(slip.lines.size());
@@ -174,19 +189,20 @@ void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices, const std
         const StockOutLine &line = slip.lines[i];
         WriteRecord(records, slip, line);
         const double q = ToNumber(line.quantity);
-        // What a requisition line issues beyond its request stays in the workshop.
+        // What a requisition line issues beyond its request stays in the workshop; a request of
+        // more decimals than the line's leaves a difference free of the binary remainder.
         if (slip.fromRequisition && slip.mode == kIssueProduction)
-            AddToWorkshopStock(line.itemNumber, q - ToNumber(line.requested), slip.target);
+            AddToWorkshopStock(line.itemNumber, ToNumber(FixedN(q - ToNumber(line.requested), kMaxRequestDecimals)),
+                               slip.target);
         if (slip.mode == kIssueWorkshopOther) AddToWorkshopStock(line.itemNumber, q, slip.target);
 
+        const QString batch = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
         if (line.batch == kAutoBatch) {
             AutoBatchIssue(line.itemNumber, line.quantity);
-        } else if (q < -kTolerance
-                   && !BatchExists(line.itemNumber, line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch)) {
-            // Back at the item's unit price: the line's price may be a sales price.
-            LoadCurrentItem(line.itemNumber);
-            AddToBatch(line.itemNumber, QString(), Plain(-q), G().items.currentItem.unitPrice);
-            if (notices) *notices << GoneBatchNotice(line, -q);
+        } else if (q < -kTolerance && !BatchExists(line.itemNumber, batch)) {
+            // The batch was emptied and its row deleted: it comes back under its name at its
+            // price, never at the line's (a sales price).
+            AddToBatch(line.itemNumber, batch, Plain(-q), Fixed2(ReturnPrice(line.itemNumber, batch)));
         } else {
             TakeFromBatch(line.itemNumber, line.batch, line.quantity);
         }
@@ -218,9 +234,13 @@ int AutoBatchIssue(const QString &itemNumber, const QString &quantity)
         return 0;
     }
     if (q < -kTolerance) {
+        // The batches the line took are not recorded: it comes back into the default batch at the
+        // item's unit price, or, when that batch holds nothing, at the default batch's own price.
+        const QString batch = GetDefaultBatch(itemNumber);
+        const bool holds = std::fabs(ToNumber(BatchQuantityText(itemNumber, batch))) > kTolerance;
         LoadCurrentItem(itemNumber);
-        AddToBatch(itemNumber, QString(), Plain(-q), G().items.currentItem.unitPrice);
-        return 1;
+        const double price = holds ? ToNumber(G().items.currentItem.unitPrice) : ReturnPrice(itemNumber, batch);
+        return AddToBatch(itemNumber, batch, Plain(-q), Fixed2(price)) == 1 ? 1 : 0;
     }
     if (q <= kTolerance) return 1;
     DataSource *b = G().data.batchSource;
@@ -248,6 +268,23 @@ void ConsumeRequisition(const QString &pickedRequisition, const QString &requisi
 {
     if (pickedRequisition.isEmpty() || requisitionMark != kRequisitionMark) return;
     G().data.requisitionSource->deleteWhere(RequisitionCol::productionBatch, pickedRequisition);
+}
+
+bool RequisitionOpen(const QString &pickedRequisition)
+{
+    return !G().data.requisitionSource->rowsWhere(RequisitionCol::productionBatch, pickedRequisition).isEmpty();
+}
+
+QString RequestedForListing(const QString &requested)
+{
+    const QString t = HalfWidthNumber(requested.trimmed());
+    if (IsPlainDecimal(t) || !IsPlainDecimal(t, kNumberDigits, kMaxRequestDecimals)) return requested;
+    return Fixed2(ToNumber(t));
+}
+
+QString DeletedItemsRefusal(const QStringList &itemNumbers)
+{
+    return QStringLiteral("编号 %1 的库存项目已删除，其出库记录不能冲红！").arg(itemNumbers.join(QStringLiteral("、")));
 }
 
 bool StockOutSlipExists(const QString &slipNumber)

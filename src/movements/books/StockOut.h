@@ -22,6 +22,9 @@ inline const QString kIssueOther = QStringLiteral("其他出库");
 inline const QString kRequisitionMark = QStringLiteral("领料单");
 inline const QString kStockShortage = QStringLiteral("此批号库存数量不足！操作失败！");
 
+// A line keeps its price with two decimals: the price box takes no more.
+inline constexpr int kLinePriceDecimals = 2;
+
 // One line of a slip, as listed.
 struct StockOutLine {
     QString itemNumber, itemName, quantity, unitPrice, packages, batch, remark, requested;
@@ -48,26 +51,38 @@ QString SlipAmountTotal(const QVector<StockOutLine> &lines);
 
 // Checks that the batches cover every line, taken in list order as processing takes them
 // (named batches from their first row, "< 自动批号 >" from the item's batches in record order,
-// reversal lines putting back). Returns "" or the refusal naming the item and batch.
+// reversal lines putting back), and that every reversal line's item is still held. Returns ""
+// or the refusal naming the item (and batch).
 QString CheckStockOutSlip(const StockOutSlip &slip);
 
+// The refusal of reversal lines whose items were deleted since their slip was processed.
+QString DeletedItemsRefusal(const QStringList &itemNumbers);
+
 // Writes one 出库记录 row per line with its batch, stock and workshop effects, then the partner
-// effects of the slip. Lines whose batch row is gone on a reversal go into the item's default
-// batch at the item's unit price; notices lists what the user is told of that, after the commit.
-// progress(i) follows line i.
-void WriteStockOutSlip(const StockOutSlip &slip, QStringList *notices = nullptr,
-                       const std::function<void(int)> &progress = {});
+// effects of the slip. A reversal line puts its quantity back into the batch it left, keeping
+// the batch's price; a batch whose row is gone since comes back under its name at the price of
+// its latest receipt (else the item's unit price, or its latest receipt price when it holds
+// nothing). progress(i) follows line i.
+void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> &progress = {});
 
 // Adds q to the item's holding in the workshop (a row is appended when there is none).
 void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop);
 
 // Takes a quantity from the item's batches in record order, whole batches until one covers the
 // rest; a row emptied to zero is deleted. A negative quantity (a reversal) goes back into the
-// default batch at the item's unit price. 0 on a shortage (reported, nothing taken), else 1.
+// default batch: at the item's unit price while that batch holds stock, else at the batch's own
+// price as a reversal into a gone batch finds it. 0 on a shortage (reported, nothing taken) or
+// when nothing could be booked, else 1.
 int AutoBatchIssue(const QString &itemNumber, const QString &quantity);
 
 // Deletes the rows of a picked requisition once it is issued (mark "领料单").
 void ConsumeRequisition(const QString &pickedRequisition, const QString &requisitionMark);
+// True while 领料申请 still holds rows of the requisition: no workstation has issued it yet.
+bool RequisitionOpen(const QString &pickedRequisition);
+inline const QString kRequisitionIssued = QStringLiteral("该领料单已由其他工作站出库处理，不能重复出库！");
+// The quantity a requisition row is listed with: its requested quantity, rounded to two decimals
+// when it holds more; any other text as it stands.
+QString RequestedForListing(const QString &requested);
 
 bool StockOutSlipExists(const QString &slipNumber);
 // True when the slip was reversed: some row of the number has a negative quantity.

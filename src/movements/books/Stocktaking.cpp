@@ -45,9 +45,7 @@ int BatchRow(const QString &itemNumber, const QString &batch)
 
 bool ItemExists(const QString &itemNumber) { return G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
 
-// An empty batch number is counted as the batch named "默认批号".
 const QString kDefaultBatchName = QStringLiteral("默认批号");
-QString CountedBatch(const QString &batch) { return batch.isEmpty() ? kDefaultBatchName : batch; }
 
 // The book quantity of the line as it stands now (the item's quantity by item, the quantity of
 // the batch row the key names by batch), when it differs from the one listed; null when not.
@@ -62,9 +60,23 @@ QString ChangedBook(bool byBatch, const StocktakingLine &l)
     return NearlyEqual(ToNumber(now), ToNumber(l.book)) ? QString() : now;
 }
 
+// By batch, the quantity now of the row the count is booked on, when it differs from the one
+// listed; null when not. A line of a batch stored without a number is booked on 默认批号, so that
+// row is the one compared, not the one the line shows.
+QString ChangedCountedOn(const StocktakingLine &l)
+{
+    const int r = BatchRow(l.itemNumber, CountedBatch(l.batch));
+    const QString now = r ? G().data.batchSource->cell(r, BatchCol::quantity) : QStringLiteral("0");
+    return NearlyEqual(ToNumber(now), ToNumber(l.countedOn)) ? QString() : now;
+}
+
+QString BookChanged(const QString &key, const QString &book, const QString &now, const QString &then)
+{
+    return QStringLiteral("盘点编号 %1：库存数量已由 %2 变为 %3，请重新清单列表后再%4！").arg(key, book, now, then);
+}
 QString BookChanged(const StocktakingLine &l, const QString &now, const QString &then)
 {
-    return QStringLiteral("盘点编号 %1：库存数量已由 %2 变为 %3，请重新清单列表后再%4！").arg(l.key, l.book, now, then);
+    return BookChanged(l.key, l.book, now, then);
 }
 
 } // namespace
@@ -102,11 +114,18 @@ QVector<StocktakingLine> ListStockByBatch(const StockFilter &filter, bool prices
     out.reserve(b->rowCount());
     for (int r : passing) {
         const StocktakingLine item = ItemLine(stock, r, prices);
-        for (int k : batchRows.value(item.itemNumber)) {
+        const QVector<int> rows = batchRows.value(item.itemNumber);
+        for (int k : rows) {
             StocktakingLine l = item;
             l.batch = b->cell(k, BatchCol::batchNumber);
             l.key = BatchKey(l.itemNumber, l.batch);
             l.book = b->cell(k, BatchCol::quantity);
+            const QString counted = CountedBatch(l.batch);
+            for (int j : rows)
+                if (b->cell(j, BatchCol::batchNumber) == counted) {
+                    l.countedOn = b->cell(j, BatchCol::quantity);
+                    break;
+                }
             out.push_back(std::move(l));
         }
         if (progress) progress(r * 100 / n);
@@ -124,6 +143,8 @@ StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines)
     }
     return {Grouped(q), Grouped(a)};
 }
+
+QString CountedBatch(const QString &batch) { return batch.isEmpty() ? kDefaultBatchName : batch; }
 
 int BatchRowCount(const QString &itemNumber) { return G().data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber).size(); }
 
@@ -164,8 +185,13 @@ QString CheckStocktaking(bool byBatch, const QVector<StocktakingLine> &lines)
         } else if (BatchRowCount(l.itemNumber) > 1) {
             return name + kMultiBatch;
         }
-        // A count is never booked over a book quantity that changed since the list was made.
-        if (const QString now = ChangedBook(byBatch, l); !now.isNull()) return BookChanged(l, now, QStringLiteral("盘点"));
+        // A count is never booked over a quantity that changed since the list was made.
+        if (!byBatch) {
+            if (const QString now = ChangedBook(false, l); !now.isNull()) return BookChanged(l, now, QStringLiteral("盘点"));
+        } else if (const QString now = ChangedCountedOn(l); !now.isNull()) {
+            const QString key = l.batch.isEmpty() ? l.key + QStringLiteral("（计入") + kDefaultBatchName + QStringLiteral("）") : l.key;
+            return BookChanged(key, l.countedOn.isEmpty() ? QStringLiteral("0") : l.countedOn, now, QStringLiteral("盘点"));
+        }
     }
     return QString();
 }

@@ -22,6 +22,9 @@ struct StocktakingLine {
     QString batch;         // by batch only
     QString itemName, category, series;
     QString book;          // quantity as stored
+    QString countedOn;     // by batch: the quantity, as listed, of the row a count is booked on (the
+                           // first row of the batch; 默认批号 for a batch stored without a number);
+                           // "" when there was none
     QString counted;       // "" while not counted
     QString difference;
     QString unitPrice;     // "" without the price right
@@ -38,6 +41,9 @@ struct StocktakingTotals {
 StocktakingTotals SumStocktakingList(const QVector<StocktakingLine> &lines);
 
 
+// The batch a by-batch count is booked on: an empty batch number counts as "默认批号".
+QString CountedBatch(const QString &batch);
+
 // Number of 批号库 rows of an item.
 int BatchRowCount(const QString &itemNumber);
 
@@ -51,8 +57,8 @@ int SetBatchCount(const QString &itemNumber, const QString &batchNumber, const Q
 inline const QString kMultiBatch = QStringLiteral("该编号有多批号记录，无法直接修改！");
 
 // Books the counted lines (counted != "") under slip, whole: every line is checked first (its
-// item and batch still there, its book quantity as listed) and a refusal (naming the line)
-// leaves everything as it was. "" when booked.
+// item and batch still there, the quantity it is booked over as listed) and a refusal (naming
+// the line) leaves everything as it was. "" when booked.
 QString CheckStocktaking(bool byBatch, const QVector<StocktakingLine> &lines);
 QString BookStocktaking(bool byBatch, const QString &slip, const QDate &date, const QVector<StocktakingLine> &lines,
                         const Progress &progress = {});

@@ -40,11 +40,15 @@ const QString kSlipIncomplete = QStringLiteral("记录未填写完全!");
 const QString kBadReversalNumber = QStringLiteral("所调出库单号输入错误！");
 const QString kAlreadyReversed = QStringLiteral("该出库单已经冲红，不能重复冲红！");
 const QString kProcessed = QStringLiteral("已处理");
+const QString kReversalDropped = QStringLiteral("调入的冲红单已放弃，本记录开始一张新出库单！");
+const QString kPartialReversal = QStringLiteral("本冲红单只含原出库单 %1 条记录中的 %2 条，其余记录以后不能再冲红！是否继续？");
+// Data of a line listed from the called-up requisition (column 编号).
+constexpr int kRequisitionLineRole = Qt::UserRole + 1;
 
 // 框 columns.
 enum { LineItem, LineName, LineQuantity, LinePrice, LinePackages, LineBatch, LineRemark, LineRequested, LineColumns };
 
-// A quantity (or, with kPriceDecimals, a price) as the number boxes take it (IsPlainDecimal).
+// A quantity (or, with kLinePriceDecimals, a price) as the number boxes take it (IsPlainDecimal).
 // nullopt for anything else ("1e400", "nan", "-1", "1.234").
 std::optional<double> PlainDecimal(const QString &text, int decimals = kQuantityDecimals)
 {
@@ -293,11 +297,12 @@ bool StockOutWindow::AddStockOutLine()
     const QString quantityText = ui->编辑框3->text();
     const std::optional<double> quantity = PlainDecimal(quantityText);
     const bool prices = G().session.currentUser.priceRight == 1;
-    const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text(), kPriceDecimals);
+    const std::optional<double> typedPrice = PlainDecimal(ui->编辑框8->text(), kLinePriceDecimals);
     const bool known = !number.isEmpty() && G().data.stockSource->findFirst(StockCol::itemNumber, number) > 0;
-    if (!known || quantityText == u"0" || quantityText == u"0.0" || !quantity || (prices && !typedPrice)) {
+    const bool badQuantity = quantityText == u"0" || quantityText == u"0.0" || !quantity;
+    if (!known || badQuantity || (prices && !typedPrice)) {
         MessageBox(kLineIncomplete);
-        (known ? ui->编辑框3 : ui->编辑框2)->setFocus(Qt::TabFocusReason);
+        (!known ? ui->编辑框2 : badQuantity ? ui->编辑框3 : ui->编辑框8)->setFocus(Qt::TabFocusReason);
         return false;
     }
 
@@ -323,7 +328,10 @@ bool StockOutWindow::AddStockOutLine()
     else if (automatic) price = Fixed2(ToNumber(StockCell(number, StockCol::unitPrice)));
     else price = Fixed2(ToNumber(G().data.batchSource->cell(BatchRow(number, batch), BatchCol::unitPrice)));
 
-    if (reversal_) EndReversal();
+    if (reversal_) {
+        EndReversal();
+        MessageBox(kReversalDropped);
+    }
     const QString quantityFixed = Fixed2(*quantity);
     if (batch == kFifoBatch) {
         FifoSplit(number, quantityFixed, price);
@@ -418,6 +426,18 @@ void StockOutWindow::EndReversal()
     ui->标签9->setText(NextSlipNumber(kSlipKind));
 }
 
+void StockOutWindow::MarkRequisitionLines(int from)
+{
+    for (int i = from, n = ui->框->topLevelItemCount(); i < n; ++i) ui->框->topLevelItem(i)->setData(LineItem, kRequisitionLineRole, true);
+}
+
+bool StockOutWindow::ListsRequisitionLines() const
+{
+    for (int i = 0, n = ui->框->topLevelItemCount(); i < n; ++i)
+        if (ui->框->topLevelItem(i)->data(LineItem, kRequisitionLineRole).toBool()) return true;
+    return false;
+}
+
 void StockOutWindow::ShowLineDetail()
 {
     if (const QTreeWidgetItem *line = ui->框->currentItem()) OpenItemDetail(line->text(LineItem));
@@ -432,6 +452,11 @@ void StockOutWindow::ProcessStockOut()
         MessageBox(kSlipIncomplete);
         return;
     }
+    if (reversal_) {
+        const int slipLines = int(G().data.stockOutSource->rowsWhere(StockOutCol::slipNumber, ui->标签9->text()).size());
+        const int listed = ui->框->topLevelItemCount();
+        if (listed < slipLines && AskOkCancel(kPartialReversal.arg(slipLines).arg(listed)) != 0) return;
+    }
     if (AskOkCancel(QStringLiteral("是否确认全部出库并保存记录?")) != 0) return;
 
     StockOutSlip slip;
@@ -440,27 +465,32 @@ void StockOutWindow::ProcessStockOut()
     slip.modeText = ui->编辑框14->text();
     slip.mode = ModeText();
     slip.voucher = ui->编辑框9->text();
-    slip.fromRequisition = !G().handoff.requisitionMark.isEmpty();
+    // A requisition is issued, and consumed, only by lines listed from it.
+    slip.fromRequisition = !G().handoff.requisitionMark.isEmpty() && ListsRequisitionLines();
     slip.lines = Lines();
 
     Globals &g = G();
     QString refusal;
-    QStringList notices;
     {
-        UserAction action({g.data.stockOutSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.workshopStoreSource,
-                           g.data.requisitionSource, g.data.settingsSource});
+        std::vector<DataSource *> sources{g.data.stockOutSource, g.data.stockSource,        g.data.batchSource,
+                                          g.data.customerSource, g.data.workshopStoreSource, g.data.requisitionSource,
+                                          g.data.settingsSource};
+        // A reversal prices a batch that is gone since by its receipts: read under the lock.
+        if (reversal_) sources.push_back(g.data.stockInSource);
+        UserAction action(sources);
         if (!action.ok()) return;
         if (reversal_ && StockOutSlipReversed(ui->标签9->text())) refusal = kAlreadyReversed;
+        else if (slip.fromRequisition && !RequisitionOpen(g.handoff.pickedRequisition)) refusal = kRequisitionIssued;
         else refusal = CheckStockOutSlip(slip);
         if (refusal.isEmpty()) {
             // A reversal goes under the number it reverses and still moves the counter on.
             slip.slipNumber = reversal_ ? ui->标签9->text() : TakeSlipNumber(kSlipKind);
             if (slip.slipNumber.isEmpty()) return; // the counter could not be taken (reported)
             if (reversal_) AdvanceSlipCounter(kSlipKind);
-            ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
+            if (slip.fromRequisition) ConsumeRequisition(g.handoff.pickedRequisition, g.handoff.requisitionMark);
             const int n = int(slip.lines.size());
             ProgressPacer progress(ui->进度条1);
-            WriteStockOutSlip(slip, &notices, [&progress, n](int i) { progress.set(50 * i / n); });
+            WriteStockOutSlip(slip, [&progress, n](int i) { progress.set(50 * i / n); });
             if (!action.commit()) return;
         }
     }
@@ -469,7 +499,6 @@ void StockOutWindow::ProcessStockOut()
         return;
     }
     ui->标签9->setText(slip.slipNumber);
-    for (const QString &notice : notices) MessageBox(notice);
 
     DataSource *sheet = g.data.printSource;
     if (sheet && LoadLayout(sheet, kLayout)) {
@@ -554,11 +583,12 @@ void StockOutWindow::CallUpRequisition()
         ui->编辑框2->setText(material);
         item_ = StockItemRecord(); // looked up afresh
         LookUpItem();
-        ui->编辑框3->setText(requested);
+        ui->编辑框3->setText(RequestedForListing(requested));
         ui->组合框1->setCurrentIndex(ui->组合框1->count() - 1); // "< 先进先出 >"
         ShowBatchChoice();
         const int before = ui->框->topLevelItemCount();
         if (!AddStockOutLine() || ui->框->topLevelItemCount() == before) continue;
+        MarkRequisitionLines(before);
         // The last line of the split carries the request, so the excess goes to the workshop.
         QTreeWidgetItem *last = ui->框->topLevelItem(ui->框->topLevelItemCount() - 1);
         if (last->text(LineItem) == material) last->setText(LineRequested, requested);
@@ -579,8 +609,9 @@ void StockOutWindow::IssueLooseMaterial()
         ui->编辑框2->setText(r.cell(RequisitionCol::materialItemNumber));
         item_ = StockItemRecord();
         LookUpItem();
-        ui->编辑框3->setText(r.cell(RequisitionCol::requestedQuantity));
-        AddStockOutLine();
+        ui->编辑框3->setText(RequestedForListing(r.cell(RequisitionCol::requestedQuantity)));
+        const int before = ui->框->topLevelItemCount();
+        if (AddStockOutLine() && !mark.isEmpty()) MarkRequisitionLines(before);
     }
     UpdateStockOutTotals();
 }
@@ -623,15 +654,26 @@ void StockOutWindow::LoadStockOutReversal()
 
     DataSource *records = G().data.stockOutSource;
     QString target, mode;
+    QStringList deleted;
     for (const KeyRow &r : records->rowsWhere(StockOutCol::slipNumber, number)) {
+        const QString item = r.cell(StockOutCol::itemNumber);
+        // An item deleted since gets nothing back: its line is not listed.
+        if (G().data.stockSource->findFirst(StockCol::itemNumber, item) == 0) {
+            if (!deleted.contains(item)) deleted << item;
+            continue;
+        }
         target = r.cell(StockOutCol::target);
         mode = r.cell(StockOutCol::mode);
         ui->编辑框9->setText(r.cell(StockOutCol::voucherNumber));
-        const QString item = r.cell(StockOutCol::itemNumber);
         const QString stored = r.cell(StockOutCol::quantity);
         AppendLine({item, StockCell(item, StockCol::itemName), NegatedQuantity(stored), r.cell(StockOutCol::unitPrice),
                     QString::number(PackageCount(ToNumber(stored), StockCell(item, StockCol::packageSize))),
                     r.cell(StockOutCol::batchNumber), QString(), QString()});
+    }
+    if (!deleted.isEmpty()) MessageBox(DeletedItemsRefusal(deleted));
+    if (ui->框->topLevelItemCount() == 0) {
+        UpdateStockOutTotals();
+        return;
     }
     ui->标签9->setText(number);
 

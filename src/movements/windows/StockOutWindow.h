@@ -62,6 +62,9 @@ private:
     QVector<StockOutLine> Lines() const;
     void EmptyList();
     void EndReversal();
+    // Lines from `from` on were listed from the called-up requisition.
+    void MarkRequisitionLines(int from);
+    bool ListsRequisitionLines() const;
     QString ModeText() const;
 
     std::unique_ptr<Ui::StockOutWindow> ui;

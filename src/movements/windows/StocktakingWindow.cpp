@@ -36,6 +36,7 @@ const QString kAllSeries = QStringLiteral("全部系列");
 enum { LineKey, LineName, LineCategory, LineSeries, LineBook, LineCounted, LineResult, LinePrice, LineRemark, LineBatchRecord, LineColumns };
 constexpr int kItemRole = Qt::UserRole;
 constexpr int kBatchRole = Qt::UserRole + 1;
+constexpr int kCountedOnRole = Qt::UserRole + 2;
 
 // Numbers are right-aligned by column, which keeps a list of many lines cheap to build.
 class RightAligned : public QStyledItemDelegate {
@@ -120,6 +121,7 @@ void StocktakingWindow::ShowLines(const QVector<StocktakingLine> &lines)
                                                      l.difference, l.unitPrice, l.remark});
         line->setData(LineKey, kItemRole, l.itemNumber);
         line->setData(LineKey, kBatchRole, l.batch);
+        line->setData(LineKey, kCountedOnRole, l.countedOn);
         items << line;
     }
     ui->框->addTopLevelItems(items);
@@ -158,6 +160,7 @@ StocktakingLine StocktakingWindow::LineOf(const QTreeWidgetItem *line) const
     l.key = line->text(LineKey);
     l.itemNumber = line->data(LineKey, kItemRole).toString();
     l.batch = line->data(LineKey, kBatchRole).toString();
+    l.countedOn = line->data(LineKey, kCountedOnRole).toString();
     l.itemName = line->text(LineName);
     l.category = line->text(LineCategory);
     l.series = line->text(LineSeries);
@@ -250,7 +253,17 @@ void StocktakingWindow::DirectlyUpdateQuantity()
         if (booked && !action.commit()) return;
     }
     MessageBox(message);
-    if (booked) line->setText(LineBook, Fixed2(ToNumber(quantity)));
+    if (!booked) return;
+    line->setText(LineBook, Fixed2(ToNumber(quantity)));
+    // The row just set is the one the counts of its batch are booked on (a named batch's own
+    // line, and the unnamed batch's line when it is 默认批号).
+    const QString item = line->data(LineKey, kItemRole).toString(), batch = line->data(LineKey, kBatchRole).toString();
+    if (!byBatch() || batch.isEmpty()) return;
+    for (int i = 0, n = ui->框->topLevelItemCount(); i < n; ++i) {
+        QTreeWidgetItem *other = ui->框->topLevelItem(i);
+        if (other->data(LineKey, kItemRole).toString() == item && CountedBatch(other->data(LineKey, kBatchRole).toString()) == batch)
+            other->setData(LineKey, kCountedOnRole, Fixed2(ToNumber(quantity)));
+    }
 }
 
 // ---- processing and printing ---------------------------------------------------------------

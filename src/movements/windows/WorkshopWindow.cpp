@@ -18,6 +18,7 @@
 #include "platform/ui/EntryLimit.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace orv {
 
@@ -48,6 +49,13 @@ WorkshopWindow::WorkshopWindow(QWidget *parent)
 
     connect(ui->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->树, &QTreeWidget::itemSelectionChanged, this, &WorkshopWindow::ChooseWorkshop);
+    // A click on the workshop already selected lists it again (after a count was refused as
+    // stale); a click on another one is listed by the selection change.
+    ui->树->viewport()->installEventFilter(this);
+    connect(ui->树, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && item == pressedOnSelected_) ListWorkshop(item->text(0));
+        pressedOnSelected_ = nullptr;
+    });
     connect(ui->框, &QTreeWidget::currentItemChanged, this, &WorkshopWindow::ShowCurrentLine);
     connect(ui->框, &QTreeWidget::itemDoubleClicked, this, &WorkshopWindow::ShowLineDetail);
     connect(ui->编辑框3, &QLineEdit::textChanged, this, &WorkshopWindow::ProposeCount);
@@ -60,6 +68,15 @@ WorkshopWindow::WorkshopWindow(QWidget *parent)
 }
 
 WorkshopWindow::~WorkshopWindow() = default;
+
+bool WorkshopWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->树->viewport() && event->type() == QEvent::MouseButtonPress) {
+        QTreeWidgetItem *hit = ui->树->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        pressedOnSelected_ = hit && hit->isSelected() ? hit : nullptr;
+    }
+    return ModuleWindow::eventFilter(watched, event);
+}
 
 void WorkshopWindow::BuildTree()
 {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QTreeWidgetItem;
+
 namespace Ui {
 class WorkshopWindow;
 }
@@ -26,6 +28,9 @@ public:
     void ProcessCount();     // 按钮3
     void ShowLineDetail();   // 框 double-click
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void BuildTree();
     void ListWorkshop(const QString &workshop);
@@ -34,6 +39,7 @@ private:
     void setProgress(int percent);
 
     std::unique_ptr<Ui::WorkshopWindow> ui;
+    QTreeWidgetItem *pressedOnSelected_ = nullptr; // the selected workshop the mouse went down on
 };
 
 } // namespace orv

@@ -17,6 +17,7 @@
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 #include "platform/ui/EntryLimit.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/ProgressPacer.h"
 
 #include <QPainter>
@@ -104,6 +105,12 @@ OrderWindow::OrderWindow(QWidget *parent)
     hooks_ = new UnitHooks(this);
     hooks_->onLostFocus(ui->编辑框2, [this] { LookUpItem(); });
     hooks_->onLostFocus(ui->客户列表, [this] { ui->客户列表->hide(); });
+    hooks_->onKeyDown(ui->客户列表, [this](int key) {
+        if (key != kKeyEscape) return false;
+        ui->客户列表->hide(); // no pick
+        ui->编辑框5->setFocus(Qt::OtherFocusReason);
+        return true;
+    });
 
     connect(ui->图形按钮2, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->组合框1, &QComboBox::activated, this, &OrderWindow::ChooseView);

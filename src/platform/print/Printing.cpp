@@ -26,7 +26,7 @@ namespace orv {
 namespace {
 
 // Numbers, dates, slip and item numbers: one word of Latin letters, digits, signs and the date
-// characters, holding a digit. They print whole on one line, however small that makes them.
+// characters, holding a digit. They print whole on one line as long as that stays readable.
 bool KeepsWhole(const QString &text)
 {
     bool digit = false;
@@ -75,31 +75,26 @@ qreal LinesHeight(const QFont &font, qsizetype lines)
 
 CellTextFit FitCellText(const QString &text, const QFont &cellFont, const QRectF &rect)
 {
-    CellTextFit fit{cellFont, {}, false};
+    CellTextFit fit{cellFont, {}, 0};
     const int cellPixels = cellFont.pixelSize() > 0 ? cellFont.pixelSize() : qRound(cellFont.pointSizeF() * 96.0 / 72.0);
     const qreal width = std::max<qreal>(1, rect.width());
+    const int minPixels = std::min(cellPixels, qRound(kMinPrintPointSize * 96.0 / 72.0));
     if (KeepsWhole(text)) {
         fit.lines = QStringList{text};
-        for (int px = cellPixels; px >= 1; --px) {
+        for (int px = cellPixels; px >= minPixels; --px) {
             fit.font.setPixelSize(px);
-            if (QFontMetricsF(fit.font).horizontalAdvance(text) <= width) break;
+            fit.height = LinesHeight(fit.font, 1);
+            if (QFontMetricsF(fit.font).horizontalAdvance(text) <= width) return fit;
         }
-        return fit;
+        // Too wide to be read on one line: it wraps like any text.
     }
-    const int minPixels = std::min(cellPixels, qRound(kMinPrintPointSize * 96.0 / 72.0));
     for (int px = cellPixels; px >= minPixels; --px) {
         fit.font.setPixelSize(px);
         fit.lines = WrappedLines(text, fit.font, width);
-        if (LinesHeight(fit.font, fit.lines.size()) <= rect.height() + 0.5) return fit;
+        fit.height = LinesHeight(fit.font, fit.lines.size());
+        if (fit.height <= rect.height() + 0.5) break;
     }
-    // Too long even in the smallest font: the lines that fit, the last one ending in an ellipsis.
-    const QFontMetricsF metrics(fit.font);
-    qsizetype room = 1;
-    while (LinesHeight(fit.font, room + 1) <= rect.height() + 0.5) ++room;
-    const QString rest = fit.lines.mid(room - 1).join(QString());
-    fit.lines = fit.lines.mid(0, room - 1);
-    fit.lines << metrics.elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
-    fit.cut = true;
+    // Too long for the rectangle even at the smallest size: whole at that size, taller than it.
     return fit;
 }
 
@@ -184,10 +179,12 @@ PrintSettingsRecord Clamped(PrintSettingsRecord s)
     return s;
 }
 
-// A row printed on a page: a row of the sheet, or a blank copy of its format (filling).
+// A row printed on a page: a row of the sheet, a blank copy of its format (filling), or one
+// slice of a row taller than a page.
 struct PrintedRow {
     int row;
-    bool blank;
+    bool blank = false;
+    int slice = -1; // index into the row's slices; -1 the whole row
 };
 
 struct PagePlan {
@@ -195,6 +192,20 @@ struct PagePlan {
     int firstCol = 1;
     int lastCol = 0;
 };
+
+// A row taller than a page is printed in slices, each on its own page: every cell of the row
+// keeps the fit it has in the whole row, and a slice draws the next lines of each that fit.
+struct RowSlice {
+    double height = 0;            // sheet pixels
+    QHash<int, QPair<int, int>> lines; // column -> first line, line count
+};
+struct SlicedRow {
+    QHash<int, CellTextFit> fits; // column (the area's first) -> the cell's text in the whole row
+    QVector<RowSlice> slices;
+};
+
+// Inner rectangle of a cell: a little air between the text and the cell borders.
+constexpr double kPadX = 4, kPadY = 1;
 
 class Pager {
 public:
@@ -241,7 +252,7 @@ public:
         p.scale(k, k);
         // Positions of the page's rows and columns in sheet pixels.
         QVector<double> ys{0}, xs{0};
-        for (const PrintedRow &r : plan.rows) ys << ys.back() + fmt_.rowHeight(r.row);
+        for (const PrintedRow &r : plan.rows) ys << ys.back() + printedHeight(r);
         for (int c = plan.firstCol; c <= plan.lastCol; ++c) xs << xs.back() + fmt_.columnWidth(c);
         QSet<int> mergesDone;
         for (int i = 0; i < plan.rows.size(); ++i) {
@@ -265,7 +276,7 @@ public:
                     area = QRectF(xs[c1 - plan.firstCol], ys[i], xs[c2 - plan.firstCol + 1] - xs[c1 - plan.firstCol],
                                   ys[i2 + 1] - ys[i]);
                 }
-                drawCell(p, area, textRow, textCol, pr.blank);
+                drawCell(p, area, textRow, textCol, pr);
             }
         }
         p.restore();
@@ -302,10 +313,116 @@ private:
         return -1;
     }
 
-    void drawCell(QPainter &p, const QRectF &area, int row, int col, bool blank) const
+    // The cells whose text starts at (row, col): the cell itself, or the merge it is the first cell of.
+    QRect textArea(int row, int col) const
+    {
+        const int mi = mergeIndex(row, col);
+        const QRect area = mi >= 0 ? fmt_.merges[mi] : QRect(col, row, 1, 1);
+        return area.topLeft() == QPoint(col, row) ? area : QRect();
+    }
+
+    // The inner widths an area's text is drawn in: one per band of columns it falls in.
+    QVector<double> innerWidths(const QRect &area) const
+    {
+        QVector<double> out;
+        for (const auto &band : bands_) {
+            const int c1 = std::max(area.left(), band.first), c2 = std::min(area.right(), band.second);
+            double w = 0;
+            for (int c = c1; c <= c2; ++c) w += fmt_.columnWidth(c);
+            if (c1 <= c2) out << w - 2 * kPadX;
+        }
+        return out;
+    }
+
+    QFont cellFont(int row, int col) const
+    {
+        QFont font = SheetCellFont(fmt_, fmt_.format(row, col));
+        font.setPixelSize(std::max(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
+        return font;
+    }
+
+    // The height an area needs for its text, at least the given one.
+    double neededHeight(const QRect &area, double height) const
+    {
+        const QString text = sheet_.cell(area.top(), area.left());
+        const QFont font = cellFont(area.top(), area.left());
+        double need = height;
+        for (double w : innerWidths(area)) {
+            const CellTextFit fit = FitCellText(text, font, QRectF(0, 0, w, height - 2 * kPadY));
+            need = std::max(need, std::ceil(fit.height - 0.5) + 2 * kPadY);
+        }
+        return need;
+    }
+
+    // Rows grow to hold their text whole at the smallest readable size; the rows below move down.
+    // A merge over several rows that needs more room grows its last row.
+    void growRows(int first, int last)
+    {
+        heights_.resize(sheet_.rowCount() + 1);
+        for (int r = 1; r <= sheet_.rowCount(); ++r) heights_[r] = fmt_.rowHeight(r);
+        QVector<QRect> tall;
+        for (int r = first; r <= last; ++r) {
+            for (int c = 1, cols = sheet_.columnCount(); c <= cols; ++c) {
+                if (sheet_.cell(r, c).isEmpty()) continue;
+                const QRect area = textArea(r, c);
+                if (area.isNull()) continue;
+                if (area.height() > 1) tall << area;
+                else heights_[r] = std::max(heights_[r], neededHeight(area, fmt_.rowHeight(r)));
+            }
+        }
+        for (const QRect &m : tall) {
+            const int top = std::max(m.top(), first), bottom = std::min(m.bottom(), last);
+            if (top > bottom) continue;
+            double have = 0;
+            for (int r = top; r <= bottom; ++r) have += heights_[r];
+            heights_[bottom] += neededHeight(m, have) - have;
+        }
+    }
+
+    double printedHeight(const PrintedRow &r) const
+    {
+        if (r.blank) return fmt_.rowHeight(r.row);
+        if (r.slice >= 0) return sliced_[r.row].slices[r.slice].height;
+        return heights_[r.row];
+    }
+
+    // The fits of a row's cells in the whole row (areas of one row, in their first band).
+    QHash<int, CellTextFit> rowFits(int row) const
+    {
+        QHash<int, CellTextFit> fits;
+        for (int c = 1, cols = sheet_.columnCount(); c <= cols; ++c) {
+            const QString text = sheet_.cell(row, c);
+            const QRect area = text.isEmpty() ? QRect() : textArea(row, c);
+            if (area.isNull() || area.height() > 1) continue;
+            const QVector<double> widths = innerWidths(area);
+            if (!widths.isEmpty())
+                fits.insert(c, FitCellText(text, cellFont(row, c), QRectF(0, 0, widths.first(), heights_[row] - 2 * kPadY)));
+        }
+        return fits;
+    }
+
+    // The next lines of each cell that fit in room (sheet pixels), from next on; at least one
+    // line of each when force is set.
+    RowSlice takeLines(const SlicedRow &row, QHash<int, int> &next, double room, bool force) const
+    {
+        RowSlice slice;
+        for (auto it = row.fits.cbegin(); it != row.fits.cend(); ++it) {
+            const int from = next.value(it.key()), left = int(it->lines.size()) - from;
+            int n = 0;
+            while (n < left && LinesHeight(it->font, n + 1) + 2 * kPadY <= room + 0.5) ++n;
+            if (n == 0 && force && left > 0) n = 1;
+            if (n == 0) continue;
+            slice.lines.insert(it.key(), {from, n});
+            next[it.key()] = from + n;
+            slice.height = std::max(slice.height, LinesHeight(it->font, n) + 2 * kPadY);
+        }
+        return slice;
+    }
+
+    void drawCell(QPainter &p, const QRectF &area, int row, int col, const PrintedRow &pr) const
     {
         const CellFormat f = fmt_.format(row, col);
-        if (!blank && f.background.isValid()) p.fillRect(area, f.background);
+        if (!pr.blank && f.background.isValid()) p.fillRect(area, f.background);
         if (s_.addGridLines) {
             p.setPen(QPen(QColor(0, 0, 0), 0.5));
             p.setBrush(Qt::NoBrush);
@@ -318,26 +435,38 @@ private:
             if (f.borders & BorderRight) p.drawLine(area.topRight(), area.bottomRight());
             if (f.borders & BorderBottom) p.drawLine(area.bottomLeft(), area.bottomRight());
         }
-        if (blank) return;
+        if (pr.blank) return;
         const QString text = sheet_.cell(row, col);
         if (text.isEmpty()) return;
-        QFont font = SheetCellFont(fmt_, f);
-        font.setPixelSize(std::max(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
-        // A little air between the text and the cell borders.
-        const QRectF inner = area.adjusted(4, 1, -4, -1);
-        const CellTextFit fit = FitCellText(text, font, inner);
+        const QRectF inner = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+        CellTextFit fit;
+        bool fromTop = false;
+        if (const auto sliced = pr.slice >= 0 && row == pr.row ? sliced_.constFind(row) : sliced_.cend();
+            sliced != sliced_.cend() && sliced->fits.contains(col)) {
+            // A slice of a row taller than a page: its share of the cell's lines, from the top.
+            const auto part = sliced->slices[pr.slice].lines.value(col);
+            if (part.second == 0) return;
+            fit = sliced->fits[col];
+            fit.lines = fit.lines.mid(part.first, part.second);
+            fit.height = LinesHeight(fit.font, part.second);
+            fromTop = true;
+        } else {
+            fit = FitCellText(text, cellFont(row, col), inner);
+        }
         p.setFont(fit.font);
         p.setPen(f.foreground.isValid() ? f.foreground : QColor(Qt::black));
         p.save();
         p.setClipRect(area);
-        // Cut text is shown from its top; whole text keeps the cell's alignment.
+        // Text that fills its cell keeps the cell's alignment; a slice, or text in a part of a
+        // merge that is too small for it, is drawn from the top.
         const int horizontal = int(f.alignment) & Qt::AlignHorizontal_Mask;
-        const qreal height = LinesHeight(fit.font, fit.lines.size());
+        if (fit.height > inner.height() + 0.5) fromTop = true;
         qreal y = inner.top();
-        if (!fit.cut && (f.alignment & Qt::AlignVCenter)) y += (inner.height() - height) / 2;
-        else if (!fit.cut && (f.alignment & Qt::AlignBottom)) y = inner.bottom() - height;
+        if (!fromTop && (f.alignment & Qt::AlignVCenter)) y += (inner.height() - fit.height) / 2;
+        else if (!fromTop && (f.alignment & Qt::AlignBottom)) y = inner.bottom() - fit.height;
         const qreal lineHeight = QFontMetricsF(fit.font).height();
         for (const QString &line : fit.lines) {
+            if (y >= area.bottom()) break; // clipped whole: not written at all
             p.drawText(QRectF(inner.left(), y, inner.width(), lineHeight), horizontal | Qt::AlignTop, line);
             y += fit.font.pixelSize() * kLinePitch;
         }
@@ -353,7 +482,6 @@ private:
             if (s_.rangeEnd > 0) last = std::min(last, s_.rangeEnd);
         }
         // Column bands that fit the paper width.
-        QVector<QPair<int, int>> bands;
         const int cols = sheet_.columnCount();
         for (int c = 1; c <= cols;) {
             double w = 0;
@@ -364,29 +492,67 @@ private:
                 w += cw;
                 ++e;
             }
-            bands << qMakePair(c, e - 1);
+            bands_ << qMakePair(c, e - 1);
             c = e;
         }
+        growRows(first, last);
         // Row pages that fit the paper height (and the rows-per-page limit).
+        const double mmPerPixel = kMmPerSheetPixel * factor_;
         QVector<QVector<PrintedRow>> rowPages;
         double h = 0;
         QVector<PrintedRow> current;
+        auto flush = [&] {
+            rowPages << current;
+            current.clear();
+            h = 0;
+        };
+        auto rowsFull = [&] { return s_.rowsPerPage > 0 && current.size() >= s_.rowsPerPage; };
         for (int r = first; r <= last; ++r) {
-            const double rh = fmt_.rowHeight(r) * kMmPerSheetPixel * factor_;
-            const bool full = !current.isEmpty()
-                              && (h + rh > availH_ + 1e-6 || (s_.rowsPerPage > 0 && current.size() >= s_.rowsPerPage));
-            if (full) {
-                rowPages << current;
-                current.clear();
-                h = 0;
+            const double rh = heights_[r] * mmPerPixel;
+            SlicedRow sliced;
+            if (rh > availH_ + 1e-6) {
+                sliced.fits = rowFits(r);
+                bool lines = false; // a row that can be broken between lines
+                for (const CellTextFit &fit : std::as_const(sliced.fits)) lines = lines || fit.lines.size() > 1;
+                if (!lines) sliced.fits.clear();
             }
-            current << PrintedRow{r, false};
-            h += rh;
+            if (sliced.fits.isEmpty()) {
+                if (!current.isEmpty() && (h + rh > availH_ + 1e-6 || rowsFull())) flush();
+                current << PrintedRow{r};
+                h += rh;
+                continue;
+            }
+            // Taller than a page: it starts where the page has room and runs on over the pages
+            // that follow, broken between lines; the rows after it follow its last slice.
+            QHash<int, int> next;
+            auto done = [&] {
+                for (auto it = sliced.fits.cbegin(); it != sliced.fits.cend(); ++it)
+                    if (next.value(it.key()) < it->lines.size()) return false;
+                return true;
+            };
+            while (!done()) {
+                // It starts on a page with room for at least its own layout height.
+                if (rowsFull() || (next.isEmpty() && !current.isEmpty() && (availH_ - h) / mmPerPixel < fmt_.rowHeight(r)))
+                    flush();
+                QHash<int, int> taken = next;
+                RowSlice slice = takeLines(sliced, taken, (availH_ - h) / mmPerPixel, current.isEmpty());
+                if (slice.lines.isEmpty()) {
+                    flush();
+                    continue;
+                }
+                next = taken;
+                if (done()) slice.height = std::max(slice.height, std::min<double>(fmt_.rowHeight(r), (availH_ - h) / mmPerPixel));
+                sliced.slices << slice;
+                current << PrintedRow{r, false, int(sliced.slices.size()) - 1};
+                h += slice.height * mmPerPixel;
+                if (!done()) flush();
+            }
+            sliced_.insert(r, sliced);
         }
         if (!current.isEmpty()) {
             if (s_.fillLastPage) {
                 const int model = current.back().row;
-                const double rh = fmt_.rowHeight(model) * kMmPerSheetPixel * factor_;
+                const double rh = fmt_.rowHeight(model) * mmPerPixel;
                 while (rh > 0 && h + rh <= availH_ + 1e-6 && (s_.rowsPerPage == 0 || current.size() < s_.rowsPerPage)) {
                     current << PrintedRow{model, true};
                     h += rh;
@@ -394,7 +560,7 @@ private:
             }
             rowPages << current;
         }
-        for (const auto &band : bands)
+        for (const auto &band : bands_)
             for (const auto &rows : rowPages) pages_ << PagePlan{rows, band.first, band.second};
     }
 
@@ -403,6 +569,9 @@ private:
     PrintSettingsRecord s_;
     QSizeF pageMm_;
     double availW_ = 1, availH_ = 1, factor_ = 1;
+    QVector<QPair<int, int>> bands_;
+    QVector<double> heights_;          // the printed height of every row, index row (sheet pixels)
+    QHash<int, SlicedRow> sliced_;     // rows taller than a page
     QVector<PagePlan> pages_;
 };
 

@@ -27,14 +27,16 @@ PrintSettingsRecord SheetPrintSettings(const DataSource *sheet);
 void SetSheetPrintSettings(DataSource *sheet, const PrintSettingsRecord &settings);
 
 // How a printed cell's text fits its inner rectangle (sheet pixels; the cell font sized in pixels).
-// Numbers, dates, slip and item numbers print whole on one line, shrunk as far as that takes.
-// Other text wraps and shrinks down to kMinPrintPointSize; only then its last line that fits is
-// cut with an ellipsis.
+// Numbers, dates, slip and item numbers print on one line, shrunk down to kMinPrintPointSize if
+// need be. Other text, and those too wide for one line at that size, wrap and shrink down to
+// kMinPrintPointSize; when the text needs more room even there, it keeps that size and all its
+// lines, and height tells how tall the cell must grow (the pager grows its row, and breaks a row
+// taller than a page between lines). Nothing is ever cut.
 constexpr int kMinPrintPointSize = 7;
 struct CellTextFit {
     QFont font;        // the font drawn in
-    QStringList lines; // the lines drawn
-    bool cut = false;  // the text goes on beyond the last line (which ends in an ellipsis)
+    QStringList lines; // the lines drawn, the whole text
+    qreal height = 0;  // the height the lines take
 };
 CellTextFit FitCellText(const QString &text, const QFont &cellFont, const QRectF &rect);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/DriveBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStorageInfo>
 #include <QStyle>
@@ -42,6 +43,9 @@ void DriveBox::setDriveOf(const QString &path)
 DirectoryBox::DirectoryBox(QWidget *parent) : QListWidget(parent)
 {
     connect(this, &QListWidget::itemActivated, this, &DirectoryBox::open);
+    connect(this, &QListWidget::itemPressed, this, [this](QListWidgetItem *item) {
+        if (item && QApplication::mouseButtons() & Qt::LeftButton) emit folderPressed(item->data(Qt::UserRole).toString());
+    });
     setPath(QDir::currentPath());
 }
 

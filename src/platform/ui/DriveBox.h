@@ -33,6 +33,8 @@ public:
 signals:
     // The user opened a folder (double click or Enter); the box now shows it.
     void folderOpened(const QString &path);
+    // The left mouse button went down on a folder of the list (the box still shows its folder).
+    void folderPressed(const QString &path);
 
 private:
     void open(QListWidgetItem *item);

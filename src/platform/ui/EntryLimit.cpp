@@ -4,11 +4,13 @@
 #include "platform/store/Text.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
 #include <limits>
@@ -16,6 +18,20 @@
 namespace orv {
 
 namespace {
+// A refusal is told once the handler that refused has returned: a modal box run inside an
+// editor's key handling lets a grid close and delete that editor under it. Refusals made before
+// the message is up are told once.
+void TellNotGbkLater()
+{
+    static bool pending = false;
+    if (pending) return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        MessageBox(kNotGbkMessage);
+    });
+}
+
 class NumberBoxValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -40,7 +56,7 @@ void LimitEntryBytes(QLineEdit *edit, int maxBytes)
         const int cursor = edit->cursorPosition() - int(typed.size() - text.size());
         edit->setText(text);
         edit->setCursorPosition(std::max(0, cursor));
-        if (foreign) MessageBox(kNotGbkMessage);
+        if (foreign) TellNotGbkLater();
     });
 }
 
@@ -61,7 +77,7 @@ void RefuseOutsideGbk(QPlainTextEdit *memo)
         QTextCursor at = memo->textCursor();
         at.setPosition(cursor);
         memo->setTextCursor(at);
-        MessageBox(kNotGbkMessage);
+        TellNotGbkLater();
     });
 }
 

@@ -10,7 +10,8 @@ class QPlainTextEdit;
 namespace orv {
 
 // Typed text beyond maxBytes is cut back to the longest prefix that fits; characters outside GBK
-// are refused as they are typed (kNotGbkMessage).
+// are dropped as they are typed, and kNotGbkMessage follows once the key's handling has returned
+// (never a modal box inside an editor's own key handling).
 void LimitEntryBytes(QLineEdit *edit, int maxBytes);
 
 // Only the refusal of characters outside GBK, for boxes whose field has no byte limit.

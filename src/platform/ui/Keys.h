@@ -7,6 +7,7 @@ namespace orv {
 
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyDelete = 46;
+inline constexpr int kKeyEscape = 27;
 
 // The key code of a Qt key: Enter/Return 13, Delete 46, Escape 27, Backspace 8, Tab 9,
 // Space 32, arrows 37-40, Page Up/Down 33/34, End 35, Home 36, Insert 45, F1-F12 112-123,

@@ -3,6 +3,7 @@
 #include "movements/books/StockOut.h"
 #include "support/books/BooksFixture.h"
 
+#include "core/books/Stock.h"
 #include "core/state/Columns.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
@@ -65,7 +66,9 @@ private slots:
     void wholeSlipCheck();
     void slipEffects_data();
     void slipEffects();
-    void reversalIntoGoneBatch();
+    void reversalPrices_data();
+    void reversalPrices();
+    void reversalOfDeletedItem();
     void workshopStock();
     void consumeRequisition_data();
     void consumeRequisition();
@@ -227,25 +230,97 @@ void TstStockOutBooks::slipEffects()
     QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), workshop);
 }
 
-// A reversal line whose batch row was emptied and deleted since goes into the default batch at
-// the item's unit price, not the line's (a sales price), and the user is told.
-void TstStockOutBooks::reversalIntoGoneBatch()
+void TstStockOutBooks::reversalPrices_data()
+{
+    QTest::addColumn<QStringList>("before");   // A's batches
+    QTest::addColumn<QStringList>("receipts"); // 入库记录 lines of A: quantity|price|batch
+    QTest::addColumn<QString>("latestPrice");  // A's 库存库 latestPrice
+    QTest::addColumn<QString>("line");         // the reversal line: quantity|price|batch
+    QTest::addColumn<QStringList>("after");
+
+    const QString automatic = kAutoBatch;
+    const QStringList b1{"A|B1|60|2"};
+    QTest::newRow("batch still there keeps its price") << b1 << QStringList{"60|9|B1"} << "" << "-10|20|B1"
+                                                       << QStringList{"A|B1|70|2"};
+    QTest::newRow("gone batch at its latest receipt") << b1 << QStringList{"100.00|9|B7", "50.00|7|B7", "-50.00|7|B7", "10|5|B1"}
+                                                      << "5" << "-30|20|B7" << QStringList{"A|B1|60|2", "A|B7|30.00|7.00"};
+    QTest::newRow("receipt without a batch went to the default") << QStringList{} << QStringList{"100.00|4|"} << "4"
+                                                                 << "-100|20|默认批号"
+                                                                 << QStringList{"A|默认批号|100.00|4.00"};
+    QTest::newRow("never received: the item's price") << b1 << QStringList{} << "" << "-30|20|B7"
+                                                      << QStringList{"A|B1|60|2", "A|B7|30.00|2.00"};
+    QTest::newRow("never received, nothing held: latest receipt price") << QStringList{} << QStringList{} << "3.5"
+                                                                        << "-30|20|B7" << QStringList{"A|B7|30.00|3.50"};
+    QTest::newRow("automatic, default batch holding: the item's price")
+        << QStringList{"A|默认批号|10|4", "A|B1|30|1"} << QStringList{"10|4|默认批号"} << "4" << "-20|20|" + automatic
+        << QStringList{"A|默认批号|30.00|2.5", "A|B1|30|1"};
+    QTest::newRow("automatic, default batch gone: its latest receipt")
+        << QStringList{"A|B1|30|1"} << QStringList{"20|4|默认批号", "30|1|B1"} << "1" << "-20|20|" + automatic
+        << QStringList{"A|B1|30|1", "A|默认批号|20.00|4.00"};
+    QTest::newRow("automatic, item holding nothing: latest receipt price")
+        << QStringList{"A|默认批号|0.00|0.00"} << QStringList{"30|6|B1"} << "6" << "-30|20|" + automatic
+        << QStringList{"A|默认批号|30.00|6"};
+}
+
+// A reversal line comes back into the batch it left at that batch's price, never the line's (a
+// sales price): a batch row deleted since comes back under its name, priced by its receipts.
+void TstStockOutBooks::reversalPrices()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, receipts);
+    QFETCH(QString, latestPrice);
+    QFETCH(QString, line);
+    QFETCH(QStringList, after);
+    test::Fixture fx;
+    Seed();
+    AddBatches(before);
+    for (const QString &r : receipts) {
+        const QStringList c = r.split('|');
+        test::Fixture::addRow(G().data.stockInSource, {"R05031400001", "华东化工", "2005年3月14日", "原料采购入库", "A", c[0], c[1], c[2], "SH-1"});
+    }
+    G().data.stockSource->setCell(1, StockCol::latestPrice, latestPrice);
+    {
+        UserAction action({G().data.stockSource, G().data.batchSource});
+        RecalcItemStock("A");
+        QVERIFY(action.commit());
+    }
+    {
+        UserAction action({G().data.stockOutSource, G().data.stockSource, G().data.batchSource, G().data.customerSource,
+                           G().data.workshopStoreSource});
+        const StockOutSlip slip = Slip(kIssueSale, "宏达涂料", {"A|" + line});
+        QCOMPARE(CheckStockOutSlip(slip), QString());
+        WriteStockOutSlip(slip);
+        QVERIFY(action.commit());
+    }
+    QCOMPARE(Batches(), after);
+    // The item is its batches: quantity and weighted price.
+    double quantity = 0, value = 0;
+    for (const QString &b : after) {
+        const QStringList c = b.split('|');
+        quantity += ToNumber(c[2]);
+        value += ToNumber(c[2]) * ToNumber(c[3]);
+    }
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), Plain(quantity));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::unitPrice), Fixed2(value / quantity));
+    QCOMPARE(fx.ui().messages, QStringList());
+}
+
+// A reversal line of an item deleted since is refused by name and books nothing; the batch
+// routines never make a batch row for an item 库存库 does not hold.
+void TstStockOutBooks::reversalOfDeletedItem()
 {
     test::Fixture fx;
     Seed();
-    AddBatches({"A|B1|60|2", "A|默认批号|10|4"});
-    QStringList notices;
-    {
-        UserAction action({G().data.stockOutSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
-        const StockOutSlip slip = Slip(kIssueSale, "宏达涂料", {"A|-30|9|B7", "A|-20|9|B1"});
-        QCOMPARE(CheckStockOutSlip(slip), QString());
-        WriteStockOutSlip(slip, &notices);
-        QVERIFY(action.commit());
-    }
-    // 默认批号 10 at 4 + 30 at the item's 2.00 = 40 at 2.5; B1 gets its 20 back.
-    QCOMPARE(Batches(), QStringList({"A|B1|80|2", "A|默认批号|40.00|2.5"}));
-    QCOMPARE(notices, QStringList{"编号 A 的批号 B7 已无库存记录，冲红数量 30.00 已计入默认批号。"});
-    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("120"));
+    AddBatches({"A|B1|60|2"});
+    const QStringList before = Batches();
+    UserAction action({G().data.stockOutSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
+    const QString refusal = CheckStockOutSlip(Slip(kIssueSale, "宏达涂料", {"A|-5|2|B1", "Y1|-10|10|B1", "Y1|-1|10|" + kAutoBatch}));
+    QCOMPARE(refusal, DeletedItemsRefusal({"Y1"}));
+    QVERIFY(refusal.contains(QStringLiteral("Y1")));
+    QCOMPARE(AutoBatchIssue("Y1", "-10"), 0);
+    QCOMPARE(AddToBatch("Y1", "B1", "10", "10"), -1);
+    QCOMPARE(AddToBatch("Y1", "", "10", "10"), -1);
+    QCOMPARE(Batches(), before);
 }
 
 void TstStockOutBooks::workshopStock()

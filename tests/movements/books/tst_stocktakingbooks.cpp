@@ -231,6 +231,7 @@ void TstStocktakingBooks::refusedCountWritesNothing()
         l.batch = batch;
         l.key = byBatch ? BatchKey(item, batch) : item;
         l.book = book;
+        l.countedOn = book;
         l.counted = "1.00";
         l.difference = "-2.00";
         return l;
