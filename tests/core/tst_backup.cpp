@@ -71,6 +71,21 @@ int WatchRecordFile(const QString &path)
     return 0;
 }
 
+
+// Child process: a workstation that dies in the middle of a long write to a record file: it
+// writes rows through a small page cache (so that pages of the unfinished write reach the file
+// beside their journal) and waits to be killed.
+int DieWriting(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    const char *sql = "PRAGMA cache_size=8; BEGIN;"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                      " INSERT INTO data(流水号, 备注) SELECT 'C9', printf('%0400d', i) FROM n;";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 3;
+    std::cout << "ready" << std::endl;
+    for (;;) QThread::sleep(1);
+}
 } // namespace
 
 class TstBackup : public QObject {
@@ -246,6 +261,33 @@ private slots:
         DataSource copy;
         QVERIFY(copy.bind(fx.path("backup/库存库.edb")));
         QCOMPARE(test::Column(&copy, 1), QStringList{"H1"});
+    }
+
+    // A movement file not read yet holds the journal of a workstation that died mid-write: the
+    // quick backup rolls it back as a first use would and copies every file, the copy holding
+    // what was committed.
+    void quickBackupOfFileLeftMidWrite()
+    {
+        Window s;
+        QDir().mkdir(s.fx.path("backup"));
+        const QString file = s.fx.path("lib/出库记录.edb");
+        test::PeerExec(file, "INSERT INTO data(流水号) VALUES('C1')");
+        const int files = s.libFileCount();
+        QVERIFY(!G().data.stockOutSource->isLoaded());
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {"--die-writing", file});
+        QVERIFY(writer.waitForReadyRead(20000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(10000));
+        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+        QVERIFY(QFileInfo(file).size() > 100 * 1024); // the unfinished write's pages are in the file
+
+        Find<QPushButton>(s.u, "按钮1")->click();
+        QCOMPARE(s.fx.ui().messages.last(), QString::number(files) + QStringLiteral("个文件被备份！"));
+        QCOMPARE(test::FileColumn(s.fx.path("backup/出库记录.edb")), QStringList{"C1"});
+        QVERIFY(RecordStore::Check(s.fx.path("backup/出库记录.edb")).isEmpty());
+        QVERIFY(!QFile::exists(s.fx.path("backup/出库记录.edb-journal")));
+        QCOMPARE(Column(G().data.stockOutSource, 1), QStringList{"C1"});
     }
 
     void quickBackupKeepsTheGoodCopy_data()
@@ -481,6 +523,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--die-writing") {
+        QCoreApplication app(argc, argv);
+        return DieWriting(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--watch") {
         QCoreApplication app(argc, argv);
         return WatchRecordFile(QString::fromLocal8Bit(argv[2]));

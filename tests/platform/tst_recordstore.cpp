@@ -514,6 +514,29 @@ private slots:
         QCOMPARE(test::FileColumn(p), QStringList({"new"}));
     }
 
+    // A reload that meets another workstation's lock (a long write) keeps the rows it had, never
+    // takes the file as damaged, and loads the file at the next look once the lock is gone.
+    void reloadMeetingALockKeepsTheRows()
+    {
+        ScopedScriptedUi ui;
+        const QString p = make("locked-reload.edb", {"a", "b"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        sqlite3 *peer = nullptr;
+        QCOMPARE(sqlite3_open_v2(p.toUtf8().constData(), &peer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(peer, "BEGIN EXCLUSIVE; UPDATE data SET f1='B' WHERE f1='b'", nullptr, nullptr, nullptr), SQLITE_OK);
+        RecordStore::ReloadAll();
+        QCOMPARE(Column1(s), QStringList({"a", "b"}));
+        QCOMPARE(sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(peer);
+        RecordStore::NoteUserAction();
+        QCOMPARE(Column1(s), QStringList({"a", "B"}));
+        QVERIFY(s.setCell(1, 1, QStringLiteral("A")));
+        QVERIFY(RecordStore::CommitAll());
+        QCOMPARE(test::FileColumn(p), QStringList({"A", "B"}));
+        QCOMPARE(ui->messages, QStringList());
+    }
+
     void sourceOnAMissingFileKeepsNothing()
     {
         ScopedScriptedUi ui;

@@ -413,6 +413,8 @@ void StockInWindow::LoadReversal()
     const std::optional<QString> answer = InputBox(QStringLiteral("请输入欲冲红的入库单号：（注意大小写字母）"));
     if (!answer) return;
     const QString number = *answer;
+    // A file that cannot be read now (said why) leaves the form as it was.
+    if (!G().data.stockInSource->ready()) return;
     ui_->框->clear();
     // The lines of a slip called up before are gone: what is entered next is a new slip,
     // which takes its own number when processed.

@@ -640,6 +640,8 @@ void StockOutWindow::LoadStockOutReversal()
     const std::optional<QString> answer = InputBox(QStringLiteral("请输入欲冲红的出库单号：（注意大小写字母）"));
     if (!answer) return;
     const QString number = *answer;
+    // A file that cannot be read now (said why) leaves the form as it was.
+    if (!G().data.stockOutSource->ready()) return;
     EmptyList();
     if (!number.startsWith(u'C') || !StockOutSlipExists(number)) {
         MessageBox(kBadReversalNumber);

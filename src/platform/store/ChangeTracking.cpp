@@ -122,14 +122,24 @@ void SharedTable::resyncTouched()
     if (!db_ || !loaded_ || ids.empty()) return;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    bool ok;
     if (!tracked_ || ids.size() > rowids_.size() / 4 + 64) {
-        loadRows(db_, "main");
+        ok = loadRows(db_, "main");
         emit tableReset();
-        return;
+    } else {
+        Exec(db_, "BEGIN");
+        ok = syncRows(db_, "main", ids);
+        Exec(db_, "COMMIT");
     }
-    Exec(db_, "BEGIN");
-    syncRows(db_, "main", ids);
-    Exec(db_, "COMMIT");
+    if (!ok) reloadAtNextCheck();
+}
+
+void SharedTable::reloadAtNextCheck()
+{
+    // The rows stay as they are (a file another workstation holds locked is read again later);
+    // the next look at the file loads it whole.
+    seenEpoch_ = -1;
+    dataVersion_ = -1;
 }
 
 bool SharedTable::reload()
@@ -137,7 +147,7 @@ bool SharedTable::reload()
     if (!db_) return false;
     commit();
     if (!loaded_) return true;
-    loadRows(db_, "main");
+    if (!loadRows(db_, "main")) reloadAtNextCheck();
     emit tableReset();
     return true;
 }

@@ -65,37 +65,45 @@ bool DataSource::bindOnFirstUse(const QString &programPath, std::function<void(c
     fileName_ = programPath;
     deferredPath_ = native;
     onDeferredFailure_ = std::move(onFailure);
+    triedGeneration_ = reportedGeneration_ = 0;
     return true;
 }
 
 bool DataSource::openDeferred() const
 {
     auto *self = const_cast<DataSource *>(this);
-    const QString native = std::exchange(self->deferredPath_, QString());
-    const auto onFailure = std::exchange(self->onDeferredFailure_, nullptr);
     QString why;
     // The rows are read when first needed: appending rows and the rows of a key do without.
-    self->table_ = RecordStore::OpenUnloaded(native, &why);
+    self->table_ = RecordStore::OpenUnloaded(deferredPath_, &why);
     // Nothing was shown before: the rows simply are there from the first look on.
     if (table_) {
+        self->deferredPath_.clear();
         self->connectTable();
-        if (onFailure) connect(table_.get(), &SharedTable::loadFailed, self, onFailure);
+        connect(table_.get(), &SharedTable::loadFailed, self, [self](const QString &failure) { self->tellLoadFailure(failure); });
         return true;
     }
-    self->missingPath_ = native;
-    triedGeneration_ = RecordStore::Generation();
-    if (onFailure) onFailure(why);
+    // One try and one message for this user action, whatever uses the source in it.
+    triedGeneration_ = reportedGeneration_ = RecordStore::Generation();
+    if (why == RecordStore::BusyReason()) {
+        // Another workstation's write holds it: no write of this action can be whole.
+        ActionTransaction::Fail(RecordStore::BusyText(deferredPath_));
+        return false;
+    }
+    self->missingPath_ = std::exchange(self->deferredPath_, QString());
+    self->failedWhy_ = why;
+    if (onDeferredFailure_) onDeferredFailure_(why);
     return false;
 }
 
 bool DataSource::retryOpen() const
 {
     if (table_) return true;
+    if (triedGeneration_ == RecordStore::Generation()) return false; // one try per user action
     if (!deferredPath_.isEmpty()) return openDeferred();
-    if (missingPath_.isEmpty() || triedGeneration_ == RecordStore::Generation()) return false;
+    if (missingPath_.isEmpty()) return false;
     triedGeneration_ = RecordStore::Generation();
     auto *self = const_cast<DataSource *>(this);
-    self->table_ = RecordStore::Open(missingPath_);
+    self->table_ = RecordStore::Open(missingPath_, &self->failedWhy_);
     if (!table_) return false;
     self->missingPath_.clear();
     self->connectTable();
@@ -103,12 +111,34 @@ bool DataSource::retryOpen() const
     return true;
 }
 
+void DataSource::tellUnusable(bool forWrite) const
+{
+    if (reportedGeneration_ == RecordStore::Generation()) return;
+    reportedGeneration_ = RecordStore::Generation();
+    if (!deferredPath_.isEmpty()) RecordStore::ReportError(RecordStore::BusyText(deferredPath_));
+    else if (!forWrite && onDeferredFailure_) onDeferredFailure_(failedWhy_);
+    else MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+}
+
+void DataSource::tellLoadFailure(const QString &why) const
+{
+    if (reportedGeneration_ == RecordStore::Generation()) return;
+    reportedGeneration_ = RecordStore::Generation();
+    if (why == RecordStore::BusyReason()) RecordStore::ReportError(RecordStore::BusyText(table_->path()));
+    else if (onDeferredFailure_) onDeferredFailure_(why);
+}
+
 bool DataSource::writable() const
 {
-    if (retryOpen() || missingPath_.isEmpty()) return true;
-    if (reportedGeneration_ == RecordStore::Generation()) return false; // once per user action
-    reportedGeneration_ = RecordStore::Generation();
-    MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+    if (retryOpen() || (missingPath_.isEmpty() && deferredPath_.isEmpty())) return true;
+    tellUnusable(true);
+    return false;
+}
+
+bool DataSource::ready() const
+{
+    if (retryOpen() || (missingPath_.isEmpty() && deferredPath_.isEmpty())) return true;
+    tellUnusable(false);
     return false;
 }
 

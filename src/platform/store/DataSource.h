@@ -78,12 +78,20 @@ public:
     // then the source shows no rows and refuses writes (with one message per user action), and
     // tries the file again at the next user action.
     bool bind(const QString &programPath, QString *error = nullptr);
-    // Binds like bind() but reads the file only when the source is first used (any accessor,
-    // a write, a UserAction naming it). False (and unbound as above) when the file is not there;
-    // a file that exists but cannot be opened at first use is handed to onFailure with the reason.
+    // Binds like bind() but opens the file only when the source is first used (any accessor, a
+    // write, a UserAction naming it), and reads its rows only when first needed: appending rows
+    // and the rows of a key do without. False (and unbound as above) when the file is not there;
+    // a file that exists but cannot be opened or read at first use is handed to onFailure with
+    // the reason.
+    // A file another workstation holds locked at first use is said busy (once per user action)
+    // and stays unread, showing no rows: the next user action reads it.
     bool bindOnFirstUse(const QString &programPath, std::function<void(const QString &why)> onFailure = {});
     QString fileName() const { return fileName_; }
     bool isBound() const { return retryOpen(); }
+    // Whether the bound file can be used now (a memory table always): opens a file not opened
+    // yet (its rows are read when first needed). When not, the user has been told why in this
+    // user action (busy, or unreadable), once.
+    bool ready() const;
     // Whether the rows of the bound file are in memory: false for a source not used yet, and for
     // one used only by appending rows and by the rows of a key.
     bool isLoaded() const { return table_ && table_->isLoaded(); }
@@ -135,10 +143,15 @@ private:
     bool retryOpen() const;
     bool openDeferred() const;
     bool writable() const;
+    // Says once per user action why the bound file cannot be used.
+    void tellUnusable(bool forWrite) const;
+    // Says once per user action why the rows of a file opened at first use could not be read.
+    void tellLoadFailure(const QString &why) const;
     std::shared_ptr<SharedTable> table_;
     QString missingPath_;            // native path of a binding whose file did not open
     QString deferredPath_;           // native path of a binding not opened yet
     std::function<void(const QString &)> onDeferredFailure_;
+    QString failedWhy_;              // why the file did not open at the last try
     mutable quint64 triedGeneration_ = 0;
     mutable quint64 reportedGeneration_ = 0;
     QString fileName_;

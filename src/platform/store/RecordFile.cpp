@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace orv::store_internal {
 
 QByteArray Quote(const QString &name)
@@ -46,7 +48,16 @@ bool ReadStamp(sqlite3 *db, const QByteArray &schema, qint64 *epoch, qint64 *ver
     return true;
 }
 
-sqlite3 *OpenDb(const QString &path, bool create, QString *error)
+int BusyWait::handler(void *self, int tries)
+{
+    auto *wait = static_cast<BusyWait *>(self);
+    const qint64 left = wait->limitMs_ - wait->clock_.elapsed();
+    if (left <= 0) return 0;
+    sqlite3_sleep(int(std::min<qint64>(left, tries < 10 ? 5 : 25)));
+    return 1;
+}
+
+sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait)
 {
     sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -64,7 +75,8 @@ sqlite3 *OpenDb(const QString &path, bool create, QString *error)
             return nullptr;
         }
     }
-    sqlite3_busy_timeout(db, 5000);
+    if (wait) wait->install(db);
+    else sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
     // Rollback journal (a plain copy of lib is complete); a page cache large enough that one
     // user action rarely spills into the file before its commit.
@@ -79,25 +91,28 @@ quint64 FileIdentity(const QString &path)
     return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
 }
 
-QVector<FieldDef> FieldsOf(sqlite3 *db)
+QVector<FieldDef> FieldsOf(sqlite3 *db, int *rc)
 {
     QVector<FieldDef> out;
     Stmt st(db, "SELECT name, kind FROM fields ORDER BY pos");
-    if (!st) return out;
-    while (sqlite3_step(st.s) == SQLITE_ROW)
+    int r = st ? SQLITE_ROW : sqlite3_errcode(db);
+    while (st && (r = sqlite3_step(st.s)) == SQLITE_ROW)
         out.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0))),
                        KindOf(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1))))});
+    if (rc) *rc = r == SQLITE_DONE ? SQLITE_OK : r;
     return out;
 }
 
 QString PagesUnsound(sqlite3 *db, const QByteArray &table)
 {
     Stmt qc(db, "PRAGMA quick_check(" + table + ")");
-    if (!qc) return sqlite3_errcode(db) == SQLITE_NOTADB || sqlite3_errcode(db) == SQLITE_CORRUPT
-                        ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
+    if (!qc) {
+        const int rc = sqlite3_errcode(db);
+        return rc == SQLITE_BUSY ? kBusyReason
+               : rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? QStringLiteral("文件已损坏") : QStringLiteral("文件无法读取");
+    }
     const int rc = sqlite3_step(qc.s);
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏");
+    if (rc != SQLITE_ROW) return rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
     if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(qc.s, 0)), "ok") != 0) return QStringLiteral("文件已损坏");
     return QString();
 }
@@ -106,7 +121,9 @@ QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut, bool pages)
 {
     if (pages)
         if (QString why = PagesUnsound(db); !why.isEmpty()) return why;
-    const QVector<FieldDef> fields = FieldsOf(db);
+    int rc = SQLITE_OK;
+    const QVector<FieldDef> fields = FieldsOf(db, &rc);
+    if (rc == SQLITE_BUSY) return kBusyReason;
     QStringList columns;
     {
         Stmt ti(db, "PRAGMA table_info(data)");

@@ -147,6 +147,10 @@ std::shared_ptr<SharedTable> RecordStore::OpenUnloaded(const QString &nativePath
     return OpenTable(nativePath, error, false);
 }
 
+QString RecordStore::BusyReason() { return kBusyReason; }
+
+QString RecordStore::BusyText(const QString &nativePath) { return FailureText(SQLITE_BUSY, QString(), {nativePath}); }
+
 bool RecordStore::Exists(const QString &nativePath)
 {
     return QFileInfo(nativePath).isFile() && !ReadFields(nativePath).isEmpty();
@@ -170,12 +174,18 @@ QString RecordStore::Check(const QString &nativePath)
 {
     if (!QFileInfo(nativePath).isFile()) return QStringLiteral("文件不存在");
     if (QFileInfo(nativePath).size() == 0) return QStringLiteral("文件已损坏");
+    // Read-write where it can be (a hot journal is rolled back, as at a first use); a read-only
+    // connection could not read such a file at all.
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return QStringLiteral("文件无法读取");
+        db = nullptr;
+        if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return QStringLiteral("文件无法读取");
+        }
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
     const QString why = Soundness(db);
     sqlite3_close(db);
@@ -195,7 +205,7 @@ bool RecordStore::RenewEpoch(const QString &nativePath)
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (ok) {
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
         Stmt has(db, "SELECT 1 FROM sqlite_master WHERE name='epoch'");
         if (has && sqlite3_step(has.s) == SQLITE_ROW) // files without one are followed by whole reloads
             ok = Exec(db, "UPDATE epoch SET v=" + QByteArray::number(NewEpoch()));

@@ -36,6 +36,9 @@ struct FieldDef {
 };
 
 class ActionTransaction;
+namespace store_internal {
+class BusyWait;
+}
 
 class SharedTable : public QObject, public std::enable_shared_from_this<SharedTable> {
     Q_OBJECT
@@ -105,14 +108,18 @@ private:
     explicit SharedTable(QString path);
     // Opens the file and checks its layout; reads the rows in when `rows`, checking its pages beside.
     bool openDb(QString *error, bool rows);
-    bool loadWhole(QString *error);
+    bool loadWhole(QString *error, store_internal::BusyWait &wait);
     bool refuse(QString *error, const QString &why);
     // The row accessors' start: the file's news taken in, and the rows read in when they are not.
     void rowsNeeded() const;
     void closeDb();
     bool begin();
     bool exec(const char *sql);
+    // Reads every row of the file into memory; false when it cannot: a file another workstation
+    // holds locked leaves memory as it was, a damaged one is refused (markDamaged).
     bool loadRows(sqlite3 *db, const QByteArray &schema);
+    // After memory could not be brought up to the file: the next check loads the file whole.
+    void reloadAtNextCheck();
     // Brings memory up to the file as db sees it (the rows changed since last looked); false
     // when the file cannot be read.
     bool catchUp(sqlite3 *db, const QByteArray &schema);
@@ -280,15 +287,22 @@ public:
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                        QString *error = nullptr);
     // Opens a record file (shared with every other user in this process); null when it cannot.
+    // Another workstation's lock on the file is waited for a few seconds in all; a file still
+    // locked then gives the error BusyReason() (it is not damaged: open it again later).
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
     // Opens a record file with its layout checked and its rows left unread: they are read (and
     // the file's pages checked) at the first access that needs them. Appends and the rows of a
     // key are served from the file meanwhile. The shared table of the file when it is open.
     static std::shared_ptr<SharedTable> OpenUnloaded(const QString &nativePath, QString *error = nullptr);
+    static QString BusyReason();
+    // The store's message for a file another workstation holds locked, naming the file.
+    static QString BusyText(const QString &nativePath);
     static bool Exists(const QString &nativePath);
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);
     // Why a file is no sound record file (unreadable, damaged pages, wrong layout), "" when it is.
+    // A file that can be written is opened as for use: what a writer that died left in its
+    // journal is rolled back first.
     static QString Check(const QString &nativePath);
     // Where the store's error texts go; by default a message box. Null restores the default.
     static void SetErrorReporter(std::function<void(const QString &)> reporter);

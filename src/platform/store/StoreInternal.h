@@ -55,11 +55,34 @@ extern const char *const kTracking;
 qint64 NewEpoch();
 // The file's epoch and newest change number; false when it cannot be read.
 bool ReadStamp(sqlite3 *db, const QByteArray &schema, qint64 *epoch, qint64 *ver, int *rc = nullptr);
-sqlite3 *OpenDb(const QString &path, bool create, QString *error);
+// How long a statement waits for another workstation's lock on a file before it gives up busy.
+constexpr int kBusyTimeoutMs = 5000;
+// One wait for other workstations' locks shared by every statement of one step on a file (on any
+// of its connections, from any thread): opening a file waits that long in all, not that long a
+// statement.
+class BusyWait {
+public:
+    explicit BusyWait(int ms = kBusyTimeoutMs) : limitMs_(ms) { clock_.start(); }
+    BusyWait(const BusyWait &) = delete;
+    BusyWait &operator=(const BusyWait &) = delete;
+    // Makes this connection's statements wait on this deadline.
+    void install(sqlite3 *db) { sqlite3_busy_handler(db, &BusyWait::handler, this); }
+
+private:
+    static int handler(void *self, int tries);
+    QElapsedTimer clock_;
+    const int limitMs_;
+};
+// Opens a record file's database (read-only where it cannot be written); its statements wait
+// for locks on `wait`, or each up to kBusyTimeoutMs.
+sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait = nullptr);
 // Identity of the file on disk: a file replaced by another (copied over by rename, restored by
 // another process) gets another identity, and the store must reopen it to see its content.
 quint64 FileIdentity(const QString &path);
-QVector<FieldDef> FieldsOf(sqlite3 *db);
+// The file's field list; rc (when given) the result of reading it.
+QVector<FieldDef> FieldsOf(sqlite3 *db, int *rc = nullptr);
+// The reason given for a file another workstation holds locked: not damaged, tried again later.
+inline const QString kBusyReason = QStringLiteral("文件正被其他工作站使用");
 // Why the open file's pages are not sound (damaged, unreadable, locked); "" when they are.
 QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1");
 // Why the open file is no sound record file: damaged pages, or a layout other than the store's.

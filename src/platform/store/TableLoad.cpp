@@ -30,12 +30,12 @@ constexpr qint64 kTrimAfterBytes = qint64(4) << 20;
 // reads and refuses at the first damaged one.
 class PageCheck {
 public:
-    PageCheck(const QString &path, bool whole)
-        : thread_([this, whole, path] {
+    PageCheck(const QString &path, bool whole, BusyWait *wait)
+        : thread_([this, whole, path, wait] {
               // Opened as the store opens files: it may have to roll back what a writer that
               // died left in its journal, before the load's connection does.
               QString error;
-              sqlite3 *db = OpenDb(path, false, &error);
+              sqlite3 *db = OpenDb(path, false, &error, wait);
               if (!db) {
                   why_ = error.isEmpty() ? QStringLiteral("文件无法读取") : error;
               } else {
@@ -90,10 +90,13 @@ bool SharedTable::openDb(QString *error, bool rows)
         if (error) *error = QStringLiteral("文件不存在");
         return false;
     }
-    db_ = OpenDb(path_, false, error);
+    // Another workstation's lock (a long write) is waited for once, for the whole opening.
+    BusyWait wait;
+    db_ = OpenDb(path_, false, error, &wait);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
     if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
+        if (why == kBusyReason) return refuse(error, why);
         // No database at all, or damaged where the layout is kept: named as damaged.
         const QString damaged = QFileInfo(path_).size() <= kCheckedOpenBytes ? PagesUnsound(db_) : PagesUnsound(db_, "sqlite_master");
         return refuse(error, damaged.isEmpty() ? why : damaged);
@@ -112,20 +115,22 @@ bool SharedTable::openDb(QString *error, bool rows)
     rows_.reset(int(fields_.size()));
     rowids_ = {};
     indexes_.assign(size_t(fields_.size() + 1), Index{});
-    return !rows || loadWhole(error);
+    if (rows && !loadWhole(error, wait)) return false;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return true;
 }
 
-bool SharedTable::loadWhole(QString *error)
+bool SharedTable::loadWhole(QString *error, BusyWait &wait)
 {
     // A damaged file is refused whole: never shown short, never written. Its pages are checked
     // beside the load.
-    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes);
+    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes, &wait);
     const bool loaded = loadRows(db_, "main");
     if (const QString damaged = pages.result(); !damaged.isEmpty()) {
         markDamaged(damaged);
         return refuse(error, damaged);
     }
-    if (!loaded) return refuse(error, damage_);
+    if (!loaded) return refuse(error, damage_.isEmpty() ? kBusyReason : damage_);
 #ifdef __GLIBC__
     // A large file's load filled the page caches of the load and of the check, freed now; their
     // pages go back rather than staying with the allocator (the check's thread has ended).
@@ -137,7 +142,8 @@ bool SharedTable::loadWhole(QString *error)
 bool SharedTable::refuse(QString *error, const QString &why)
 {
     if (error) *error = why;
-    damage_ = why;
+    // A file still locked after the wait is not damaged: it is opened again at its next use.
+    damage_ = why == kBusyReason ? QString() : why;
     loaded_ = false;
     closeDb();
     return false;
@@ -160,8 +166,13 @@ bool SharedTable::load(QString *why) const
         ActionTransaction::Fail(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(path_)));
         return false;
     }
+    // Another workstation's lock is waited for once, for the whole load.
+    BusyWait wait;
+    wait.install(db_);
     QString failure;
-    if (self->loadWhole(&failure)) return true;
+    const bool loaded = self->loadWhole(&failure, wait);
+    if (db_) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (loaded) return true;
     if (why) *why = failure;
     emit self->loadFailed(failure);
     return false;
@@ -199,28 +210,34 @@ int SharedTable::positionOf(qint64 rowid) const
 bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
 {
     const int nf = int(fields_.size());
-    rows_.reset(nf);
-    rowids_ = {};
-    indexes_.assign(size_t(nf + 1), Index{});
-    if (keepIndex_.size() != size_t(nf + 1)) keepIndex_.assign(size_t(nf + 1), false);
-    if (nf > 0) keepIndex_[1] = true;
-    // The file is read page by page through a small cache: no memory map (its pages would count
-    // as this program's memory while loading) and no large cache to fill with fresh pages.
+    // One snapshot for the rows and the change number they stand at, its lock taken before
+    // memory is touched: a file another workstation holds locked leaves the rows as they were.
     const bool ownRead = sqlite3_get_autocommit(db);
     const bool own = db == db_ && ownRead;
-    if (own) exec("PRAGMA cache_size=-256");
-    // One snapshot for the rows and the change number they stand at.
     if (ownRead) Exec(db, "BEGIN");
-    qint64 epoch = 0, ver = 0;
-    if (tracked_) ReadStamp(db, schema, &epoch, &ver);
     // Room for every row and some more (the next slips append without moving anything): rows
     // from the highest rowid; bytes at most the file's, as each cell takes no more here than
     // in the file's record (its length in no more bytes than the file's type code).
     qint64 expected = 0;
     {
         Stmt m(db, Sql("SELECT max(rowid) FROM $.data", schema));
-        if (m && sqlite3_step(m.s) == SQLITE_ROW) expected = std::clamp<qint64>(sqlite3_column_int64(m.s, 0), 0, 1 << 26);
+        const int locked = m ? sqlite3_step(m.s) : sqlite3_errcode(db);
+        if (locked == SQLITE_BUSY) {
+            if (ownRead) Exec(db, "COMMIT");
+            return false;
+        }
+        if (locked == SQLITE_ROW) expected = std::clamp<qint64>(sqlite3_column_int64(m.s, 0), 0, 1 << 26);
     }
+    // The file is read page by page through a small cache: no memory map (its pages would count
+    // as this program's memory while loading) and no large cache to fill with fresh pages.
+    if (own) exec("PRAGMA cache_size=-256");
+    qint64 epoch = 0, ver = 0;
+    if (tracked_) ReadStamp(db, schema, &epoch, &ver);
+    rows_.reset(nf);
+    rowids_ = {};
+    indexes_.assign(size_t(nf + 1), Index{});
+    if (keepIndex_.size() != size_t(nf + 1)) keepIndex_.assign(size_t(nf + 1), false);
+    if (nf > 0) keepIndex_[1] = true;
     const size_t room = size_t(expected + expected / 8 + 1024);
     rowids_.reserve(room);
     rows_.offsets.reserve(room);
@@ -281,7 +298,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     }
     checkedGeneration_ = g_generation;
     if (rc != SQLITE_DONE) { // never shown short
-        markDamaged(rc == SQLITE_BUSY ? QStringLiteral("文件正被其他工作站使用") : QStringLiteral("文件已损坏"));
+        markDamaged(rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏"));
         return false;
     }
     for (int c = 1; c <= nf; ++c)

@@ -23,18 +23,20 @@ UserAction::UserAction(const std::vector<DataSource *> &sources) { begin(sources
 void UserAction::begin(const std::vector<DataSource *> &sources)
 {
     outermost_ = g_depth++ == 0;
-    // A named source whose file cannot be opened keeps nothing: the action cannot be whole.
+    // A named source whose file cannot be opened (or is held by another workstation) keeps
+    // nothing: the action cannot be whole. Said once, no file is locked, nothing is written.
     bool bound = true;
     for (DataSource *s : sources)
         if (s && !s->fileName().isEmpty() && !s->isBound()) bound = false;
-    const std::vector<SharedTable *> tables = TablesOf(sources);
-    ok_ = outermost_ ? ActionTransaction::Begin(tables) : ActionTransaction::Join(tables);
     if (!bound) {
         for (DataSource *s : sources)
             if (s && !s->fileName().isEmpty() && !s->isBound()) s->appendRows(0); // reports the file once
-        ActionTransaction::Fail(QString());
+        ActionTransaction::Fail(QString()); // an enclosing action fails with it
         ok_ = false;
+        return;
     }
+    const std::vector<SharedTable *> tables = TablesOf(sources);
+    ok_ = outermost_ ? ActionTransaction::Begin(tables) : ActionTransaction::Join(tables);
 }
 
 bool UserAction::commit()

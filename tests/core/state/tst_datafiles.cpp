@@ -9,9 +9,13 @@
 #include "support/books/BooksFixture.h"
 #include "support/books/PeerFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 #include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace orv;
 
@@ -110,6 +114,68 @@ private slots:
         QCOMPARE(SlipNumbers(in).last(), QStringLiteral("R9"));
         QCOMPARE(SourceRows(in), FileLines(file));
         QVERIFY(fx.ui().messages.isEmpty());
+    }
+
+    // Another workstation's long write holds the file locked at its first use here: a write done
+    // within the wait is simply there; a lock held longer is said busy once for the user action
+    // (waited for once, a few seconds), keeps nothing, and the file is read at the next action.
+    void lockedAtFirstUse_data()
+    {
+        QTest::addColumn<bool>("releasedInTime");
+        QTest::newRow("released within the wait") << true;
+        QTest::newRow("held") << false;
+    }
+    void lockedAtFirstUse()
+    {
+        QFETCH(bool, releasedInTime);
+        test::Fixture fx;
+        const QString file = fx.path(kStockIn);
+        test::PeerExec(file, "INSERT INTO data(流水号) VALUES('R1')");
+        RecordStore::NoteUserAction();
+        DataSource *in = G().data.stockInSource;
+        sqlite3 *peer = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &peer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(peer, "BEGIN EXCLUSIVE; INSERT INTO data(流水号) VALUES('R2')", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread done;
+        if (releasedInTime)
+            done = std::thread([peer] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr);
+            });
+        QElapsedTimer clock;
+        clock.start();
+        const int rows = in->rowCount();
+        const qint64 waited = clock.elapsed();
+        if (done.joinable()) done.join();
+        if (releasedInTime) {
+            QCOMPARE(rows, 2);
+            QCOMPARE(fx.ui().messages, QStringList());
+            QVERIFY2(waited >= 900 && waited < 4000, qPrintable(QString::number(waited)));
+            sqlite3_close(peer);
+            return;
+        }
+        QCOMPARE(rows, 0);
+        QVERIFY2(waited < 8000, qPrintable(QString::number(waited))); // one wait, not one a statement
+        QCOMPARE(fx.ui().messages, QStringList{"数据文件正被其他工作站使用，请稍后再试！\n入库记录.edb"});
+        QVERIFY(!in->isLoaded());
+        // The rest of the action neither waits again nor says it again, and books nothing.
+        clock.restart();
+        QCOMPARE(in->cell(1, StockInCol::slipNumber), QString());
+        QVERIFY(!in->ready());
+        {
+            UserAction action({in, G().data.stockSource});
+            QVERIFY(!action.ok());
+            QCOMPARE(in->appendRow({"R3"}), 0);
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(fx.ui().messages.size(), 1);
+
+        sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(peer);
+        RecordStore::NoteUserAction();
+        QVERIFY(in->ready());
+        QCOMPARE(SlipNumbers(in), QStringList({"R1", "R2"}));
+        QCOMPARE(fx.ui().messages.size(), 1);
     }
 
     // A movement file that cannot be read is named to the user (at login when it is missing then,
