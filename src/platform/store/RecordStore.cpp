@@ -121,18 +121,30 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
     return QFile::rename(tmp, nativePath);
 }
 
-std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QString *error)
+std::shared_ptr<SharedTable> RecordStore::OpenTable(const QString &nativePath, QString *error, bool rows)
 {
     const QString key = CanonicalKey(nativePath);
     if (auto existing = Registry().value(key).lock()) {
-        if (existing->db_) return existing;
-        if (existing->openDb(error)) { emit existing->tableReset(); return existing; }
+        if (existing->db_) return !rows || existing->load(error) ? existing : nullptr;
+        existing->wantRows_ = existing->wantRows_ || rows;
+        if (existing->openDb(error, existing->wantRows_)) { emit existing->tableReset(); return existing; }
         return nullptr;
     }
     std::shared_ptr<SharedTable> t(new SharedTable(key));
-    if (!t->openDb(error)) return nullptr;
+    t->wantRows_ = rows;
+    if (!t->openDb(error, rows)) return nullptr;
     Registry().insert(key, t);
     return t;
+}
+
+std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QString *error)
+{
+    return OpenTable(nativePath, error, true);
+}
+
+std::shared_ptr<SharedTable> RecordStore::OpenUnloaded(const QString &nativePath, QString *error)
+{
+    return OpenTable(nativePath, error, false);
 }
 
 QString RecordStore::BusyReason() { return kBusyReason; }
@@ -228,7 +240,7 @@ void RecordStore::ReloadAll()
     const auto tables = Registry().values();
     for (const auto &w : tables)
         if (auto t = w.lock()) {
-            if (!t->db_) { QString e; t->openDb(&e); emit t->tableReset(); }
+            if (!t->db_) { QString e; t->openDb(&e, t->wantRows_); emit t->tableReset(); }
             else t->reload();
         }
 }

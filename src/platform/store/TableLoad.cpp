@@ -81,9 +81,11 @@ SharedTable::~SharedTable()
     closeDb();
 }
 
-bool SharedTable::openDb(QString *error)
+bool SharedTable::openDb(QString *error, bool rows)
 {
     damage_.clear();
+    loaded_ = false;
+    noFileIndex_.clear();
     if (!QFileInfo::exists(path_)) {
         if (error) *error = QStringLiteral("文件不存在");
         return false;
@@ -93,19 +95,11 @@ bool SharedTable::openDb(QString *error)
     db_ = OpenDb(path_, false, error, &wait);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
-    // A damaged file is refused whole: never shown short, never written. Its pages are checked
-    // beside the load.
-    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes, &wait);
-    // A file still locked after the wait is not damaged: it is opened again at its next use.
-    auto refuse = [&](const QString &why) {
-        if (error) *error = why;
-        damage_ = why == kBusyReason ? QString() : why;
-        closeDb();
-        return false;
-    };
     if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
-        const QString damaged = pages.result();
-        return refuse(damaged.isEmpty() ? why : damaged);
+        if (why == kBusyReason) return refuse(error, why);
+        // No database at all, or damaged where the layout is kept: named as damaged.
+        const QString damaged = QFileInfo(path_).size() <= kCheckedOpenBytes ? PagesUnsound(db_) : PagesUnsound(db_, "sqlite_master");
+        return refuse(error, damaged.isEmpty() ? why : damaged);
     }
     // Files made before the change rows were kept get them now; a file that cannot be written
     // (read-only folder) is followed by whole reloads instead.
@@ -118,19 +112,76 @@ bool SharedTable::openDb(QString *error)
         tracked_ = Exec(db_, Sql(kTracking, "main") + epoch) && exec("COMMIT");
         if (!tracked_) exec("ROLLBACK");
     }
+    rows_.reset(int(fields_.size()));
+    rowids_ = {};
+    indexes_.assign(size_t(fields_.size() + 1), Index{});
+    if (rows && !loadWhole(error, wait)) return false;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return true;
+}
+
+bool SharedTable::loadWhole(QString *error, BusyWait &wait)
+{
+    // A damaged file is refused whole: never shown short, never written. Its pages are checked
+    // beside the load.
+    PageCheck pages(path_, QFileInfo(path_).size() <= kCheckedOpenBytes, &wait);
     const bool loaded = loadRows(db_, "main");
     if (const QString damaged = pages.result(); !damaged.isEmpty()) {
         markDamaged(damaged);
-        return refuse(damaged);
+        return refuse(error, damaged);
     }
-    if (!loaded) return refuse(damage_.isEmpty() ? kBusyReason : damage_);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!loaded) return refuse(error, damage_.isEmpty() ? kBusyReason : damage_);
 #ifdef __GLIBC__
     // A large file's load filled the page caches of the load and of the check, freed now; their
     // pages go back rather than staying with the allocator (the check's thread has ended).
     if (QFileInfo(path_).size() > kTrimAfterBytes) malloc_trim(0);
 #endif
     return true;
+}
+
+bool SharedTable::refuse(QString *error, const QString &why)
+{
+    if (error) *error = why;
+    // A file still locked after the wait is not damaged: it is opened again at its next use.
+    damage_ = why == kBusyReason ? QString() : why;
+    loaded_ = false;
+    closeDb();
+    return false;
+}
+
+bool SharedTable::load(QString *why) const
+{
+    if (loaded_) return true;
+    auto *self = const_cast<SharedTable *>(this);
+    wantRows_ = true;
+    if (!db_) { // refused or released: reopened with its rows at the next access
+        if (why) *why = damage_;
+        return false;
+    }
+    // Inside a write the rows are read through the connection that holds the lock, this write's
+    // rows with the rest; a rollback takes them out again (resyncTouched).
+    if (inAction_ || inTransaction_) {
+        if (self->loadRows(wdb_ ? wdb_ : db_, wdb_ ? schema_ : QByteArray("main"))) return true;
+        if (why) *why = damage_;
+        ActionTransaction::Fail(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(path_)));
+        return false;
+    }
+    // Another workstation's lock is waited for once, for the whole load.
+    BusyWait wait;
+    wait.install(db_);
+    QString failure;
+    const bool loaded = self->loadWhole(&failure, wait);
+    if (db_) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (loaded) return true;
+    if (why) *why = failure;
+    emit self->loadFailed(failure);
+    return false;
+}
+
+void SharedTable::rowsNeeded() const
+{
+    refreshIfChanged();
+    if (!loaded_) load();
 }
 
 void SharedTable::closeDb()
@@ -257,6 +308,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     damage_.clear();
     seenEpoch_ = epoch;
     seenVer_ = ver;
+    loaded_ = true;
     return true;
 }
 
@@ -293,16 +345,17 @@ int SharedTable::fieldIndex(const QString &name) const
 
 int SharedTable::rowCount() const
 {
-    refreshIfChanged();
+    rowsNeeded();
     return int(rowids_.size());
 }
 
 QString SharedTable::cell(int row, int col) const
 {
-    refreshIfChanged();
+    rowsNeeded();
     if (row < 1 || col < 1 || row > int(rowids_.size()) || col > rows_.fields) return QString();
     const QByteArrayView v = rows_.cell(row - 1, col - 1);
     return QString::fromUtf8(v.data(), v.size());
 }
 
 } // namespace orv
+
