@@ -1,14 +1,17 @@
 // Timed user actions over the record files (run by hand, not a test):
 //   bench_transactions [--rounds N] [LINES [BATCHES]]   defaults: 5 rounds, 1000000 stock-in lines, 100000 batches
-//   bench_transactions --make DIR | --child store|sqlite DIR BATCHES_PER_ITEM   one step alone
+//   bench_transactions --make DIR | --child store|sqlite|lookup|sqlite-lookup DIR BATCHES_PER_ITEM [FIRST_LINES]
 // An installation of 20,000 items, BATCHES batches and LINES stock-in lines. Each round starts
 // the program afresh (a new process binds the files as the main window does and reads what the
-// stock-in window lists: items, batches, partners, settings, never the stock-in file), then books
-// stock-in slips through the booking routine inside one user action as the window does, with its
-// progress bar: the first slip after start apart from the later ones, click to durable. Interleaved with each round, a fresh process makes the same
-// writes through SQLite (one transaction over the same five files, rows found by rowid). Every
-// filled file is made durable before anything is timed. Then a peer's one-row change on a large
-// file and an emptied batch among many.
+// stock-in window shows: not 入库记录), then books stock-in slips through the booking routine
+// inside one user action as the window does, with its progress bar: the first slip after start
+// (100 lines; in rounds of their own, 1,000) apart from the later ones, click to durable.
+// Interleaved with each round, a fresh process makes the same writes through SQLite (one
+// transaction over the same five files, rows found by rowid). The reversal look-up of a slip in
+// a fresh process (its existence, whether reversed, its lines: what the window asks) beside
+// SQLite's one query for the slip's rows; the file's slip-number index is made by the first
+// look-up ever, timed apart before the rounds. Every filled file is made durable before
+// anything is timed. Then a peer's one-row change on a large file and an emptied batch among many.
 #include "BenchRun.h"
 #include "BenchSqlite.h"
 
@@ -105,7 +108,7 @@ StockInSlip MakeSlip(int lines, int perItem, QRandomGenerator &rng)
 
 // A fresh program: binds the files, shows what the stock-in window shows, books slips as its
 // processing does (one user action, the counter, the booking with the progress bar, commit).
-int ChildStore(const QString &root, int perItem)
+int ChildStore(const QString &root, int perItem, int firstLines)
 {
     QDir::setCurrent(root);
     ScopedScriptedPrompts prompts;
@@ -115,7 +118,7 @@ int ChildStore(const QString &root, int perItem)
     BindDataFiles(units);
     const Globals &g = G();
     for (DataSource *s : {g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.settingsSource})
-        s->rowCount(); // the window lists them; the stock-in file is the booking's to read
+        s->rowCount(); // the window lists them; it never reads 入库记录
     Report("start_ms", Ms(t));
     Report("start_rss_mb", bench::RssMb());
     QProgressBar bar;
@@ -141,7 +144,13 @@ int ChildStore(const QString &root, int perItem)
         QCoreApplication::processEvents(); // the scheduled commits of the window's event loop
         return ms;
     };
+    if (firstLines != 100) {
+        Report("first_big_ms", book(firstLines));
+        Report("first_loaded", g.data.stockInSource->isLoaded());
+        return 0;
+    }
     Report("first_ms", book(100));
+    Report("first_loaded", g.data.stockInSource->isLoaded());
     std::vector<double> later;
     for (int i = 0; i < kLaterSlips; ++i) later.push_back(book(100));
     Report("later_ms", bench::Median(later));
@@ -260,10 +269,14 @@ private:
                  *counter_ = nullptr, *partner_ = nullptr;
 };
 
-int ChildSqlite(const QString &root, int perItem)
+int ChildSqlite(const QString &root, int perItem, int firstLines)
 {
     SqlBooker booker(root, perItem);
     QRandomGenerator rng(11);
+    if (firstLines != 100) {
+        Report("first_big_ms", booker.book(firstLines, rng));
+        return 0;
+    }
     Report("first_ms", booker.book(100, rng));
     std::vector<double> later;
     for (int i = 0; i < kLaterSlips; ++i) later.push_back(booker.book(100, rng));
@@ -271,6 +284,77 @@ int ChildSqlite(const QString &root, int perItem)
     std::vector<double> big;
     for (int i = 0; i < 3; ++i) big.push_back(booker.book(1000, rng));
     Report("big_ms", bench::Median(big));
+    return 0;
+}
+
+// The slip the look-ups ask for: one in the middle of the file.
+QString LookedUpSlip(int lines) { return "R" + QString::number(1000000 + lines / 16).mid(1); }
+// A slip to delete by its number: one of the first half, another each time.
+QString DeletedSlip(int lines) { return "R" + QString::number(1000000 + int(QRandomGenerator::global()->bounded(lines / 16))).mid(1); }
+
+// A fresh program after login: the reversal look-up of a slip, timed from the click (existence,
+// reversed or not, the slip's lines: what the stock-in window asks), then the same again.
+int ChildLookup(const QString &root, int lines)
+{
+    QDir::setCurrent(root);
+    ScopedScriptedPrompts prompts;
+    SharedSources units;
+    BindDataFiles(units);
+    const QString number = LookedUpSlip(lines);
+    auto lookUp = [&] {
+        RecordStore::NoteUserAction();
+        QElapsedTimer c;
+        c.start();
+        const bool found = StockInSlipExists(number) && !StockInSlipReversed(number) && ReadStockInSlip(number).lines.size() == 8;
+        const double ms = Ms(c);
+        if (!found) std::fprintf(stderr, "slip %s not found whole\n", qPrintable(number));
+        return ms;
+    };
+    Report("lookup_ms", lookUp());
+    Report("lookup_again_ms", lookUp());
+    // A slip deleted by its number as the query window deletes it (one action, click to durable).
+    RecordStore::NoteUserAction();
+    QElapsedTimer d;
+    d.start();
+    {
+        UserAction action({G().data.stockInSource});
+        if (G().data.stockInSource->deleteWhere(StockInCol::slipNumber, DeletedSlip(lines)) < 0 || !action.commit())
+            std::fprintf(stderr, "slip not deleted\n");
+    }
+    Report("delete_ms", Ms(d));
+    Report("lookup_loaded", G().data.stockInSource->isLoaded());
+    Report("lookup_rss_mb", bench::RssMb());
+    return 0;
+}
+
+// SQLite's one query for the slip's rows, on a fresh connection.
+int ChildSqliteLookup(const QString &root, int lines)
+{
+    QElapsedTimer c;
+    c.start();
+    sqlite3 *db = bench::OpenLikeTheStore(root + "/lib/入库记录.edb");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, * FROM data WHERE \"流水号\"=? ORDER BY rowid", -1, &st, nullptr);
+    const QByteArray number = LookedUpSlip(lines).toUtf8();
+    sqlite3_bind_text(st, 1, number.constData(), int(number.size()), SQLITE_STATIC);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    Report("lookup_ms", Ms(c));
+    if (rows != 8) std::fprintf(stderr, "sqlite: %d rows\n", rows);
+    QElapsedTimer d;
+    d.start();
+    db = bench::OpenLikeTheStore(root + "/lib/入库记录.edb");
+    sqlite3_prepare_v2(db, "DELETE FROM data WHERE \"流水号\"=?", -1, &st, nullptr);
+    const QByteArray deleted = DeletedSlip(lines).toUtf8();
+    sqlite3_bind_text(st, 1, deleted.constData(), int(deleted.size()), SQLITE_STATIC);
+    bench::Exec(db, "BEGIN IMMEDIATE");
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    bench::Exec(db, "COMMIT");
+    sqlite3_close(db);
+    Report("delete_ms", Ms(d));
     return 0;
 }
 
@@ -362,8 +446,13 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args[0] == QLatin1String("--child"))
-        return args[1] == QLatin1String("store") ? ChildStore(args[2], args[3].toInt()) : ChildSqlite(args[2], args[3].toInt());
+    if (args.size() >= 4 && args[0] == QLatin1String("--child")) {
+        const int first = args.value(4, QStringLiteral("100")).toInt();
+        if (args[1] == QLatin1String("lookup")) return ChildLookup(args[2], args[3].toInt());
+        if (args[1] == QLatin1String("sqlite-lookup")) return ChildSqliteLookup(args[2], args[3].toInt());
+        return args[1] == QLatin1String("store") ? ChildStore(args[2], args[3].toInt(), first)
+                                                 : ChildSqlite(args[2], args[3].toInt(), first);
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--make")) { // an installation to profile by hand
         MakeInstallation(args[1], 1000000, 100000);
         return 0;
@@ -385,12 +474,21 @@ int main(int argc, char **argv)
                 Ms(t) / 1000);
     std::fflush(stdout);
 
-    const QString perItemText = QString::number(perItem);
+    const QString perItemText = QString::number(perItem), linesText = QString::number(lines);
+    // The first look-up ever makes the file's slip-number index (once per installation).
+    const auto firstEver = bench::RunChild({"--child", "lookup", dir.path(), linesText});
+    std::printf("first reversal look-up ever (makes the slip-number index): %.0f ms\n", firstEver.count("lookup_ms") ? firstEver.at("lookup_ms") : 0.0);
     bench::Rounds store, sql;
     for (int r = 0; r < rounds; ++r) { // interleaved, each a fresh process
         if (r % 2) sql.add(bench::RunChild({"--child", "sqlite", dir.path(), perItemText}));
         store.add(bench::RunChild({"--child", "store", dir.path(), perItemText}));
         if (r % 2 == 0) sql.add(bench::RunChild({"--child", "sqlite", dir.path(), perItemText}));
+        if (r % 2) sql.add(bench::RunChild({"--child", "sqlite", dir.path(), perItemText, "1000"}));
+        store.add(bench::RunChild({"--child", "store", dir.path(), perItemText, "1000"}));
+        if (r % 2 == 0) sql.add(bench::RunChild({"--child", "sqlite", dir.path(), perItemText, "1000"}));
+        if (r % 2) sql.add(bench::RunChild({"--child", "sqlite-lookup", dir.path(), linesText}));
+        store.add(bench::RunChild({"--child", "lookup", dir.path(), linesText}));
+        if (r % 2 == 0) sql.add(bench::RunChild({"--child", "sqlite-lookup", dir.path(), linesText}));
     }
     std::printf("medians of %d rounds, each a fresh process (click to durable; SQLite: the same writes)\n", rounds);
     std::printf("start (bind, load what the window shows): %.0f ms, %.0f MB resident\n", store.median("start_ms"),
@@ -401,6 +499,12 @@ int main(int argc, char **argv)
                     sql.min(key), sql.max(key), a / b);
     };
     line("first 100-line slip after start", "first_ms");
+    line("first 1000-line slip after start", "first_big_ms");
+    std::printf("入库记录 read whole by the first slip        : %s\n", store.max("first_loaded") > 0 ? "yes" : "no");
+    line("reversal look-up after start", "lookup_ms");
+    line("slip deleted by its number", "delete_ms");
+    std::printf("the same look-up again                      : %7.2f ms; 入库记录 read whole: %s; resident %.0f MB\n",
+                store.median("lookup_again_ms"), store.max("lookup_loaded") > 0 ? "yes" : "no", store.median("lookup_rss_mb"));
     line("later 100-line slips (median of 9)", "later_ms");
     line("1000-line slip (median of 3)", "big_ms");
     std::printf("peak resident memory of the program  : %.0f MB\n", store.median("peak_rss_mb"));

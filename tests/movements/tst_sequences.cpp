@@ -137,6 +137,7 @@ private slots:
     void inspectedIntoNewNumberThenSold();
     void peerSaleReversedAndNumbersKept();
     void fifoSaleReversedThenReceived();
+    void receiptsBookedAndReversedUnread();
 };
 
 void TstSequences::stocktakeByBatchAfterAReceipt_data()
@@ -239,6 +240,7 @@ void TstSequences::peerSaleReversedAndNumbersKept()
     QCOMPARE(o.column(2), QStringList{"-5.00"});
     o.pickIndex(3, 1);
     process();
+    QVERIFY(!G().data.stockOutSource->isLoaded()); // looked up, reversed and booked without reading the file
     QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|10|2.00"}));
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("20"));
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("-30"));
@@ -257,6 +259,9 @@ void TstSequences::peerSaleReversedAndNumbersKept()
     o.click(44);
     PeerSale(fx, "C05031500006", 7, "5");
     process();
+    QVERIFY(!G().data.stockOutSource->isLoaded());
+    QCOMPARE(test::FileColumn(fx.path("lib/出库记录.edb")),
+             QStringList({"C05031500004", "C05031500004", "C05031500006", "C05031500007"}));
     QCOMPARE(test::Column(G().data.stockOutSource, StockOutCol::slipNumber),
              QStringList({"C05031500004", "C05031500004", "C05031500006", "C05031500007"}));
     QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|5|2.00"}));
@@ -308,6 +313,63 @@ void TstSequences::fifoSaleReversedThenReceived()
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
     QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.67"));
     QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("50"));
+}
+
+
+// The first slips after login never read the stock-in file whole: a receipt is booked into it
+// and a peer's slip is looked up and reversed while this workstation has read none of its rows;
+// the books are right, and reading the file afterwards shows every row.
+void TstSequences::receiptsBookedAndReversedUnread()
+{
+    test::Fixture fx;
+    Seed();
+    G().data.settingsSource->setCell(1, SettingsCol::stockInCounter, "7");
+    QVERIFY(RecordStore::CommitAll());
+    const QString file = fx.path("lib/入库记录.edb");
+    // A peer's receipt of A1 and AB-7 into their batches 0501, already in the batches.
+    PeerSql(file, "INSERT INTO data VALUES('R05031500005','华东化工','2005年3月14日','原料采购入库','A1','5.00','4.00','0501','SH-0','');"
+                  "INSERT INTO data VALUES('R05031500005','华东化工','2005年3月14日','原料采购入库','AB-7','2.00','3.40','0501','SH-0','')");
+    RecordStore::NoteUserAction();
+    DataSource *in = G().data.stockInSource;
+
+    Receive("A1", "10", "3", "0601");
+    QVERIFY(!in->isLoaded());
+    QCOMPARE(test::FileRows(file).last(), QStringList({"R05031500007", kSupplier, "2005年3月15日", "原料采购入库", "A1", "10.00",
+                                                       "3", "0601", "SH-1", ""}));
+    QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|10.00|2.00", "A1|0601|10.00|3.00"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
+    QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("30"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stockInCounter), QStringLiteral("8"));
+
+    Window<StockInWindow> w;
+    fx.ui().inputs << QStringLiteral("R05031500005");
+    w.click(5);
+    QCOMPARE(w.get<QLabel>(QStringLiteral("标签9"))->text(), QStringLiteral("R05031500005"));
+    QCOMPARE(w.column(0), QStringList({"A1", "AB-7"}));
+    QCOMPARE(w.column(2), QStringList({"-5.00", "-2.00"}));
+    QCOMPARE(w.box(13)->text(), QStringLiteral("SH-0"));
+    QVERIFY(!in->isLoaded());
+    w.click(2);
+    QVERIFY(!in->isLoaded());
+    QCOMPARE(Batches("A1"), QStringList({"A1|0501|5|4.00", "A1|0502|10.00|2.00", "A1|0601|10.00|3.00"}));
+    QCOMPARE(Batches("AB-7"), QStringList({"AB-7|2026-11|10.00|2.80", "AB-7|0501|3|3.40"}));
+    QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("25"));
+    QCOMPARE(Stock("AB-7", StockCol::quantity), QStringLiteral("13"));
+    QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("3.2"));
+    QCOMPARE(G().data.settingsSource->cell(1, SettingsCol::stockInCounter), QStringLiteral("9"));
+    // A second reversal finds the first one without reading the file either.
+    fx.ui().inputs << QStringLiteral("R05031500005");
+    w.click(5);
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("该入库单已经冲红，不能重复冲红！"));
+    QVERIFY(!in->isLoaded());
+
+    QCOMPARE(in->rowCount(), 5);
+    QCOMPARE(test::Column(in, StockInCol::slipNumber),
+             QStringList({"R05031500005", "R05031500005", "R05031500007", "R05031500005", "R05031500005"}));
+    QStringList disk;
+    for (const QStringList &row : test::FileRows(file)) disk << row.join(u'|');
+    QCOMPARE(test::Rows(in, StockInCol::count), disk);
+    QVERIFY(in->isLoaded());
 }
 
 QTEST_MAIN(TstSequences)

@@ -348,10 +348,9 @@ void TstStocktaking::unnamedBatchCountOverALaterBookingRefused()
     auto books = [&g] {
         QStringList out;
         double value = 0;
-        for (int r : g.data.batchSource->rowsWhere(BatchCol::itemNumber, "U1")) {
-            out << g.data.batchSource->cell(r, BatchCol::batchNumber) + "|" + g.data.batchSource->cell(r, BatchCol::quantity)
-                       + "|" + g.data.batchSource->cell(r, BatchCol::unitPrice);
-            value += ToNumber(g.data.batchSource->cell(r, BatchCol::quantity)) * ToNumber(g.data.batchSource->cell(r, BatchCol::unitPrice));
+        for (const KeyRow &r : g.data.batchSource->rowsWhere(BatchCol::itemNumber, "U1")) {
+            out << r.cell(BatchCol::batchNumber) + "|" + r.cell(BatchCol::quantity) + "|" + r.cell(BatchCol::unitPrice);
+            value += ToNumber(r.cell(BatchCol::quantity)) * ToNumber(r.cell(BatchCol::unitPrice));
         }
         return out << Stock("U1", StockCol::quantity) << Stock("U1", StockCol::unitPrice) << Fixed2(value);
     };

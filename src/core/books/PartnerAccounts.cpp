@@ -17,21 +17,19 @@ Columns columnsOf(PartnerBusiness business)
                ? Columns{PartnerCol::supplyCount, PartnerCol::payable, PartnerCol::supplyAmount}
                : Columns{PartnerCol::salesCount, PartnerCol::receivable, PartnerCol::salesAmount};
 }
-void addTo(DataSource *partners, int row, int col, double delta)
-{
-    partners->setCell(row, col, Plain(ToNumber(partners->cell(row, col)) + delta));
-}
+// The row's number in the column plus delta, as the cell to write.
+std::pair<int, QString> added(const KeyRow &row, int col, double delta) { return {col, Plain(ToNumber(row.cell(col)) + delta)}; }
 } // namespace
 
 bool BookPartnerSlip(const QString &shortName, PartnerBusiness business, double amount, int countDelta)
 {
     DataSource *partners = G().data.customerSource;
     const Columns c = columnsOf(business);
-    const QVector<int> rows = partners->rowsWhere(PartnerCol::shortName, shortName);
-    for (int r : rows) {
-        if (countDelta != 0) addTo(partners, r, c.count, countDelta);
-        addTo(partners, r, c.balance, amount);
-        addTo(partners, r, c.amount, amount);
+    const QVector<KeyRow> rows = partners->rowsWhere(PartnerCol::shortName, shortName);
+    for (const KeyRow &r : rows) {
+        QList<std::pair<int, QString>> cells{added(r, c.balance, amount), added(r, c.amount, amount)};
+        if (countDelta != 0) cells.prepend(added(r, c.count, countDelta));
+        partners->setCells(r.row(), cells);
     }
     return !rows.isEmpty();
 }
@@ -39,8 +37,8 @@ bool BookPartnerSlip(const QString &shortName, PartnerBusiness business, double 
 bool BookPartnerBalance(const QString &shortName, PartnerBusiness business, double delta)
 {
     DataSource *partners = G().data.customerSource;
-    const QVector<int> rows = partners->rowsWhere(PartnerCol::shortName, shortName);
-    for (int r : rows) addTo(partners, r, columnsOf(business).balance, delta);
+    const QVector<KeyRow> rows = partners->rowsWhere(PartnerCol::shortName, shortName);
+    for (const KeyRow &r : rows) partners->setCells(r.row(), {added(r, columnsOf(business).balance, delta)});
     return !rows.isEmpty();
 }
 

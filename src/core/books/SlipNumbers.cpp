@@ -76,8 +76,8 @@ void AppendPartnerNote(const QString &partnerShortName, const QString &note)
     const QString block = QStringLiteral("\r\n--------------------\r\n●") + DateText(Today()) + QStringLiteral("\r\n") + note
                           + QStringLiteral("\r\n");
     // Every row of that name, in file order, through the key index.
-    for (int r : partners->rowsWhere(PartnerCol::shortName, partnerShortName))
-        partners->setCell(r, PartnerCol::trackingMemo, partners->cell(r, PartnerCol::trackingMemo) + block);
+    for (const KeyRow &r : partners->rowsWhere(PartnerCol::shortName, partnerShortName))
+        partners->setCell(r.row(), PartnerCol::trackingMemo, r.cell(PartnerCol::trackingMemo) + block);
 }
 
 } // namespace orv

@@ -70,8 +70,8 @@ void ForEachBatchRow(const QString &itemNumber, F &&f)
 {
     DataSource *b = G().data.batchSource;
     if (!b) return;
-    for (int r : b->rowsWhere(kBatchItem, itemNumber))
-        if (!f(r)) return;
+    for (const KeyRow &r : b->rowsWhere(kBatchItem, itemNumber))
+        if (!f(r.row())) return;
 }
 
 // First 批号库 row with this item and batch; 0 when none.
@@ -99,11 +99,12 @@ int SaveCurrentItem(const QString &itemNumber)
     const int row = StockRow(itemNumber);
     if (!row) return -1;
     const StockItemRecord &rec = G().items.currentItem;
+    QList<std::pair<int, QString>> cells;
     for (const MemberColumn &m : kMembers) {
         const QString &text = rec.*m.member;
-        G().data.stockSource->setCell(row, m.column,
-                                 m.member == &StockItemRecord::unitPrice ? Fixed2(ToNumber(text)) : text);
+        cells.push_back({m.column, m.member == &StockItemRecord::unitPrice ? Fixed2(ToNumber(text)) : text});
     }
+    G().data.stockSource->setCells(row, cells);
     return action.commit() ? 1 : -1;
 }
 
@@ -142,8 +143,7 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
     const double p0 = ToNumber(b->cell(row, kBatchPrice));
     const double now = old + q;
     const double price = IsZero(now) ? 0.0 : (old * p0 + q * ToNumber(unitPrice)) / now;
-    b->setCell(row, kBatchQuantity, Fixed2(now));
-    b->setCell(row, kBatchPrice, Plain(price));
+    b->setCells(row, {{kBatchQuantity, Fixed2(now)}, {kBatchPrice, Plain(price)}});
     return action.commit() ? 1 : -1;
 }
 

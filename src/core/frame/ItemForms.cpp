@@ -84,7 +84,7 @@ void FillSeriesList(QComboBox *box, const QString &category)
     const QString shown = box->currentText();
     box->clear();
     if (DataSource *s = G().data.seriesSource)
-        for (int r : s->rowsWhere(SeriesCol::categoryName, category)) box->addItem(s->cell(r, SeriesCol::seriesName));
+        for (const KeyRow &r : s->rowsWhere(SeriesCol::categoryName, category)) box->addItem(r.cell(SeriesCol::seriesName));
     box->setEditText(shown);
 }
 
@@ -121,8 +121,8 @@ void BuildCategoryTree(QTreeWidget *tree, QProgressBar *progress)
     int added = 0;
     for (QTreeWidgetItem *node : std::as_const(nodes)) {
         const QString name = node->text(0);
-        for (int r : stock->rowsWhere(StockCol::category, name)) {
-            auto *leaf = new QTreeWidgetItem(node, {stock->cell(r, StockCol::itemNumber)});
+        for (const KeyRow &r : stock->rowsWhere(StockCol::category, name)) {
+            auto *leaf = new QTreeWidgetItem(node, {r.cell(StockCol::itemNumber)});
             leaf->setIcon(0, file);
             ++added;
             if (progress && total > 0) progress->setValue(int(qint64(added) * 100 / total));
@@ -143,14 +143,7 @@ void DeleteItemBatches(const QString &itemNumber)
 {
     DataSource *b = G().data.batchSource;
     if (!b) return;
-    const QVector<int> rows = b->rowsWhere(BatchCol::itemNumber, itemNumber);
-    // From the bottom, a run of adjacent rows at a time, so no row number moves before its turn.
-    for (int i = int(rows.size()) - 1; i >= 0;) {
-        int j = i;
-        while (j > 0 && rows[j - 1] == rows[j] - 1) --j;
-        b->deleteRows(rows[j], i - j + 1);
-        i = j - 1;
-    }
+    b->deleteWhere(BatchCol::itemNumber, itemNumber);
 }
 
 bool DeleteStockItemAsked(const QString &shownNumber, const QString &number, const std::function<void()> &rebuildTree)

@@ -157,10 +157,10 @@ void ItemDetailWindow::ShowItemDetail()
     const QString number = u.编辑框1->text();
     const bool prices = G().session.currentUser.priceRight == 1;
     if (DataSource *b = G().data.batchSource) {
-        for (int r : b->rowsWhere(BatchCol::itemNumber, number)) {
+        for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, number)) {
             const QString price =
-                prices ? QStringLiteral("￥") + Fixed2(ToNumber(b->cell(r, BatchCol::unitPrice))) : QString();
-            new QTreeWidgetItem(u.批号框, {b->cell(r, BatchCol::batchNumber), b->cell(r, BatchCol::quantity), price});
+                prices ? QStringLiteral("￥") + Fixed2(ToNumber(r.cell(BatchCol::unitPrice))) : QString();
+            new QTreeWidgetItem(u.批号框, {r.cell(BatchCol::batchNumber), r.cell(BatchCol::quantity), price});
         }
     }
     MaskSecretBoxes(u.编辑框9, u.编辑框5);

@@ -236,7 +236,8 @@ void ItemWindow::SaveStockItem()
 
     const bool secrets = G().session.currentUser.confidentialRight;
     const QString packageUnit = u.组合框2->currentText().mid(1);
-    for (int r : stock->rowsWhere(StockCol::itemNumber, number)) {
+    for (const KeyRow &found : stock->rowsWhere(StockCol::itemNumber, number)) {
+        const int r = found.row();
         stock->setCell(r, StockCol::category, u.组合框4->currentText());
         stock->setCell(r, StockCol::itemName, u.编辑框17->text());
         stock->setCell(r, StockCol::density, u.编辑框16->text());
@@ -275,7 +276,7 @@ void ItemWindow::RepriceAllBatches()
     if (number.isEmpty()) return;
     DataSource *b = G().data.batchSource;
     const QString price = Fixed2(ToNumber(ui_->编辑框12->text()));
-    for (int r : b->rowsWhere(BatchCol::itemNumber, number)) b->setCell(r, BatchCol::unitPrice, price);
+    for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, number)) b->setCell(r.row(), BatchCol::unitPrice, price);
     RecalcItemStock(number);
 }
 

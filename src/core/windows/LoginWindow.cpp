@@ -152,9 +152,9 @@ void LoginWindow::CheckLogin(int keyCode)
     const QString name = ui_->组合框1->currentText();
     const QString typed = ui_->编辑框2->text();
     int row = 0;
-    for (int r : name.isEmpty() ? QVector<int>() : passwords_->rowsWhere(RightsCol::userName, name)) {
-        if (VerifyPassword(typed, passwords_->cell(r, RightsCol::password))) {
-            row = r;
+    for (const KeyRow &r : name.isEmpty() ? QVector<KeyRow>() : passwords_->rowsWhere(RightsCol::userName, name)) {
+        if (VerifyPassword(typed, r.cell(RightsCol::password))) {
+            row = r.row();
             break;
         }
     }

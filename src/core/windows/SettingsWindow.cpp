@@ -102,13 +102,12 @@ QString SelectedText(const QListWidget *list)
 
 void DeleteRowsWhere(DataSource *source, int col, const QString &value)
 {
-    const QVector<int> rows = source->rowsWhere(col, value);
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) source->deleteRows(*it);
+    source->deleteWhere(col, value);
 }
 
 void ReplaceWhere(DataSource *source, int col, const QString &from, const QString &to)
 {
-    for (int r : source->rowsWhere(col, from)) source->setCell(r, col, to);
+    for (const KeyRow &r : source->rowsWhere(col, from)) source->setCell(r.row(), col, to);
 }
 
 void SetupGrid(QTableView *grid, DataSourceModel *model, const QStringList &headers)
@@ -138,10 +137,10 @@ void DeleteStockItemsWhere(int col, const QString &value)
 {
     DataSource *stock = G().data.stockSource;
     if (!stock) return;
-    const QVector<int> rows = stock->rowsWhere(col, value);
+    const QVector<KeyRow> rows = stock->rowsWhere(col, value);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        DeleteItemBatches(stock->cell(*it, StockCol::itemNumber));
-        stock->deleteRows(*it);
+        DeleteItemBatches(it->cell(StockCol::itemNumber));
+        stock->deleteRows(it->row());
     }
 }
 
@@ -266,9 +265,9 @@ void SettingsWindow::FillSeriesList(const QString &category)
     list->clear();
     const DataSource *series = G().data.seriesSource;
     if (!series) return;
-    for (int r : series->rowsWhere(SeriesCol::categoryName, category)) {
-        auto *item = new QListWidgetItem(series->cell(r, SeriesCol::seriesName), list);
-        item->setData(Qt::UserRole, r);
+    for (const KeyRow &r : series->rowsWhere(SeriesCol::categoryName, category)) {
+        auto *item = new QListWidgetItem(r.cell(SeriesCol::seriesName), list);
+        item->setData(Qt::UserRole, r.row());
     }
 }
 
@@ -349,9 +348,9 @@ void SettingsWindow::DeleteSeries()
     {
         UserAction action({series, G().data.stockSource, G().data.batchSource});
         if (!action.ok()) return;
-        const QVector<int> rows = series->rowsWhere(SeriesCol::seriesName, name);
+        const QVector<KeyRow> rows = series->rowsWhere(SeriesCol::seriesName, name);
         for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-            if (series->cell(*it, SeriesCol::categoryName) == category) series->deleteRows(*it);
+            if (it->cell(SeriesCol::categoryName) == category) series->deleteRows(it->row());
         DeleteStockItemsWhere(StockCol::series, name);
         if (!action.commit()) return;
     }

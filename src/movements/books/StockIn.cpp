@@ -21,15 +21,12 @@ void BookIntoStock(const QString &item, double q, const QString &priceText)
 {
     DataSource *stock = G().data.stockSource;
     const double price = ToNumber(priceText);
-    for (int s : stock->rowsWhere(StockCol::itemNumber, item)) {
-        const double oldQuantity = ToNumber(stock->cell(s, StockCol::quantity));
-        const double oldPrice = ToNumber(stock->cell(s, StockCol::unitPrice));
+    for (const KeyRow &s : stock->rowsWhere(StockCol::itemNumber, item)) {
+        const double oldQuantity = ToNumber(s.cell(StockCol::quantity));
+        const double oldPrice = ToNumber(s.cell(StockCol::unitPrice));
         const double newQuantity = oldQuantity + q;
-        stock->setCell(s, StockCol::latestPrice, priceText);
-        stock->setCell(s, StockCol::unitPrice, std::fabs(newQuantity) <= kTolerance
-                                                   ? Fixed2(0)
-                                                   : Fixed2((oldPrice * oldQuantity + q * price) / newQuantity));
-        stock->setCell(s, StockCol::quantity, Plain(newQuantity));
+        const QString unitPrice = std::fabs(newQuantity) <= kTolerance ? Fixed2(0) : Fixed2((oldPrice * oldQuantity + q * price) / newQuantity);
+        stock->setCells(s.row(), {{StockCol::latestPrice, priceText}, {StockCol::unitPrice, unitPrice}, {StockCol::quantity, Plain(newQuantity)}});
     }
 }
 
@@ -93,15 +90,13 @@ void BookStockIn(const StockInSlip &slip, const std::function<void(int, int)> &p
 
 bool StockInSlipExists(const QString &slipNumber)
 {
-    return G().data.stockInSource->findFirst(StockInCol::slipNumber, slipNumber) > 0;
+    return !G().data.stockInSource->rowsWhere(StockInCol::slipNumber, slipNumber).isEmpty();
 }
 
 bool StockInSlipReversed(const QString &slipNumber)
 {
-    DataSource *records = G().data.stockInSource;
-    const QVector<int> rows = records->rowsWhere(StockInCol::slipNumber, slipNumber);
-    return std::any_of(rows.begin(), rows.end(),
-                       [records](int r) { return records->cell(r, StockInCol::quantity).startsWith(u'-'); });
+    const QVector<KeyRow> rows = G().data.stockInSource->rowsWhere(StockInCol::slipNumber, slipNumber);
+    return std::any_of(rows.begin(), rows.end(), [](const KeyRow &r) { return r.cell(StockInCol::quantity).startsWith(u'-'); });
 }
 
 StockInSlip ReadStockInSlip(const QString &slipNumber)
@@ -109,28 +104,27 @@ StockInSlip ReadStockInSlip(const QString &slipNumber)
     DataSource *records = G().data.stockInSource;
     StockInSlip slip;
     slip.slipNumber = slipNumber;
-    for (int r : records->rowsWhere(StockInCol::slipNumber, slipNumber)) {
-        slip.source = records->cell(r, StockInCol::source);
-        slip.date = records->cell(r, StockInCol::date);
-        slip.reason = records->cell(r, StockInCol::mode);
-        slip.voucherNumber = records->cell(r, StockInCol::voucherNumber);
-        slip.lines.push_back({records->cell(r, StockInCol::itemNumber), records->cell(r, StockInCol::quantity),
-                              records->cell(r, StockInCol::unitPrice), records->cell(r, StockInCol::batchNumber),
-                              records->cell(r, StockInCol::remark)});
+    for (const KeyRow &r : records->rowsWhere(StockInCol::slipNumber, slipNumber)) {
+        slip.source = r.cell(StockInCol::source);
+        slip.date = r.cell(StockInCol::date);
+        slip.reason = r.cell(StockInCol::mode);
+        slip.voucherNumber = r.cell(StockInCol::voucherNumber);
+        slip.lines.push_back({r.cell(StockInCol::itemNumber), r.cell(StockInCol::quantity),
+                              r.cell(StockInCol::unitPrice), r.cell(StockInCol::batchNumber),
+                              r.cell(StockInCol::remark)});
     }
     return slip;
 }
 
 std::optional<double> LatestReceiptPrice(const QString &itemNumber, const QString &batch)
 {
-    DataSource *records = G().data.stockInSource;
-    const QVector<int> rows = records->rowsWhere(StockInCol::itemNumber, itemNumber);
+    const QVector<KeyRow> rows = G().data.stockInSource->rowsWhere(StockInCol::itemNumber, itemNumber);
     const QString defaultBatch = GetDefaultBatch(itemNumber);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QString into = records->cell(*it, StockInCol::batchNumber);
+        const QString into = it->cell(StockInCol::batchNumber);
         if (into != batch && !(into.isEmpty() && batch == defaultBatch)) continue;
-        if (ToNumber(records->cell(*it, StockInCol::quantity)) <= kTolerance) continue; // a reversal line
-        return ToNumber(records->cell(*it, StockInCol::unitPrice));
+        if (ToNumber(it->cell(StockInCol::quantity)) <= kTolerance) continue; // a reversal line
+        return ToNumber(it->cell(StockInCol::unitPrice));
     }
     return std::nullopt;
 }
@@ -154,9 +148,9 @@ QString CheckReversalCover(const QVector<StockInLine> &lines)
     DataSource *batches = G().data.batchSource;
     for (const Need &need : needs) {
         double held = 0; // the first row of the batch is the one a withdrawal takes from
-        for (int r : batches->rowsWhere(BatchCol::itemNumber, need.item)) {
-            if (batches->cell(r, BatchCol::batchNumber) == need.batch) {
-                held = ToNumber(batches->cell(r, BatchCol::quantity));
+        for (const KeyRow &r : batches->rowsWhere(BatchCol::itemNumber, need.item)) {
+            if (r.cell(BatchCol::batchNumber) == need.batch) {
+                held = ToNumber(r.cell(BatchCol::quantity));
                 break;
             }
         }

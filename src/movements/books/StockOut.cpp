@@ -37,8 +37,8 @@ struct BatchModel {
         if (it != items.end()) return *it;
         QVector<Row> rows;
         DataSource *b = G().data.batchSource;
-        for (int r : b->rowsWhere(BatchCol::itemNumber, item))
-            rows.push_back({b->cell(r, BatchCol::batchNumber), ToNumber(b->cell(r, BatchCol::quantity))});
+        for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, item))
+            rows.push_back({r.cell(BatchCol::batchNumber), ToNumber(r.cell(BatchCol::quantity))});
         return *items.insert(item, rows);
     }
     static int find(const QVector<Row> &rows, const QString &name)
@@ -79,11 +79,12 @@ struct BatchModel {
     }
 };
 
-void WriteRecord(DataSource *records, int row, const StockOutSlip &slip, const StockOutLine &line)
+// Appends the line's 出库记录 row in one write.
+void WriteRecord(DataSource *records, const StockOutSlip &slip, const StockOutLine &line)
 {
-    const QString cells[] = {slip.slipNumber, slip.target,  DateText(slip.date), slip.modeText, line.itemNumber,
-                             line.quantity,   line.unitPrice, line.batch,        slip.voucher,  line.remark};
-    for (int c = StockOutCol::slipNumber; c <= StockOutCol::remark; ++c) records->setCell(row, c, cells[c - 1]);
+    static_assert(StockOutCol::slipNumber == 1 && StockOutCol::remark == StockOutCol::count);
+    records->appendRow({slip.slipNumber, slip.target, DateText(slip.date), slip.modeText, line.itemNumber, line.quantity,
+                        line.unitPrice, line.batch, slip.voucher, line.remark}); // in StockOutCol order
 }
 
 bool ItemHeld(const QString &itemNumber) { return G().data.stockSource->findFirst(StockCol::itemNumber, itemNumber) > 0; }
@@ -91,9 +92,8 @@ bool ItemHeld(const QString &itemNumber) { return G().data.stockSource->findFirs
 // What the first row of the item's batch holds, as stored; "" when there is no row.
 QString BatchQuantityText(const QString &itemNumber, const QString &batch)
 {
-    DataSource *b = G().data.batchSource;
-    for (int r : b->rowsWhere(BatchCol::itemNumber, itemNumber))
-        if (b->cell(r, BatchCol::batchNumber) == batch) return b->cell(r, BatchCol::quantity);
+    for (const KeyRow &r : G().data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber))
+        if (r.cell(BatchCol::batchNumber) == batch) return r.cell(BatchCol::quantity);
     return QString();
 }
 
@@ -185,10 +185,9 @@ void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> 
 {
     DataSource *records = G().data.stockOutSource;
     const int n = int(slip.lines.size());
-    const int first = n > 0 ? records->appendRows(n) : 0;
     for (int i = 0; i < n; ++i) {
         const StockOutLine &line = slip.lines[i];
-        if (first > 0) WriteRecord(records, first + i, slip, line);
+        WriteRecord(records, slip, line);
         const double q = ToNumber(line.quantity);
         // What a requisition line issues beyond its request stays in the workshop; a request of
         // more decimals than the line's leaves a difference free of the binary remainder.
@@ -216,9 +215,9 @@ void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> 
 void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop)
 {
     DataSource *store = G().data.workshopStoreSource;
-    for (int r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber)) {
-        if (store->cell(r, WorkshopStoreCol::workshopName) != workshop) continue;
-        store->setCell(r, WorkshopStoreCol::quantity, Plain(ToNumber(store->cell(r, WorkshopStoreCol::quantity)) + quantity));
+    for (const KeyRow &r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber)) {
+        if (r.cell(WorkshopStoreCol::workshopName) != workshop) continue;
+        store->setCell(r.row(), WorkshopStoreCol::quantity, Plain(ToNumber(r.cell(WorkshopStoreCol::quantity)) + quantity));
         return;
     }
     const int r = store->appendRows(1);
@@ -268,14 +267,12 @@ int AutoBatchIssue(const QString &itemNumber, const QString &quantity)
 void ConsumeRequisition(const QString &pickedRequisition, const QString &requisitionMark)
 {
     if (pickedRequisition.isEmpty() || requisitionMark != kRequisitionMark) return;
-    DataSource *requisitions = G().data.requisitionSource;
-    const QVector<int> rows = requisitions->rowsWhere(RequisitionCol::productionBatch, pickedRequisition);
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) requisitions->deleteRows(*it, 1);
+    G().data.requisitionSource->deleteWhere(RequisitionCol::productionBatch, pickedRequisition);
 }
 
 bool RequisitionOpen(const QString &pickedRequisition)
 {
-    return G().data.requisitionSource->findFirst(RequisitionCol::productionBatch, pickedRequisition) > 0;
+    return !G().data.requisitionSource->rowsWhere(RequisitionCol::productionBatch, pickedRequisition).isEmpty();
 }
 
 QString RequestedForListing(const QString &requested)
@@ -292,14 +289,14 @@ QString DeletedItemsRefusal(const QStringList &itemNumbers)
 
 bool StockOutSlipExists(const QString &slipNumber)
 {
-    return G().data.stockOutSource->findFirst(StockOutCol::slipNumber, slipNumber) > 0;
+    return !G().data.stockOutSource->rowsWhere(StockOutCol::slipNumber, slipNumber).isEmpty();
 }
 
 bool StockOutSlipReversed(const QString &slipNumber)
 {
     DataSource *records = G().data.stockOutSource;
-    for (int r : records->rowsWhere(StockOutCol::slipNumber, slipNumber))
-        if (records->cell(r, StockOutCol::quantity).trimmed().startsWith(u'-')) return true;
+    for (const KeyRow &r : records->rowsWhere(StockOutCol::slipNumber, slipNumber))
+        if (r.cell(StockOutCol::quantity).trimmed().startsWith(u'-')) return true;
     return false;
 }
 

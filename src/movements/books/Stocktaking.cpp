@@ -209,16 +209,15 @@ QString BookStocktaking(bool byBatch, const QString &slip, const QDate &date, co
     for (int i = 0; i < n; ++i) {
         const StocktakingLine &l = lines[i];
         if (l.counted.isEmpty()) continue;
-        const int r = records->appendRows(1);
-        const QString cells[] = {slip, day, l.key, l.counted, l.difference, l.remark};
-        for (int c = StocktakeCol::slipNumber; c <= StocktakeCol::remark; ++c) records->setCell(r, c, cells[c - 1]);
+        static_assert(StocktakeCol::slipNumber == 1 && StocktakeCol::remark == StocktakeCol::count);
+        records->appendRow({slip, day, l.key, l.counted, l.difference, l.remark}); // in StocktakeCol order
         if (byBatch) {
             SetBatchCount(l.itemNumber, l.batch, l.counted, l.unitPrice);
         } else if (FindFirstBatchRow(l.itemNumber) < 0) {
             SetBatchCount(l.itemNumber, GetDefaultBatch(l.itemNumber), l.counted, QString());
         } else {
-            for (int k : b->rowsWhere(BatchCol::itemNumber, l.itemNumber))
-                b->setCell(k, BatchCol::quantity, Fixed2(ToNumber(l.counted)));
+            for (const KeyRow &k : b->rowsWhere(BatchCol::itemNumber, l.itemNumber))
+                b->setCell(k.row(), BatchCol::quantity, Fixed2(ToNumber(l.counted)));
         }
         RecalcItemStock(l.itemNumber);
         if (progress) progress((i + 1) * (byBatch ? 100 : 50) / n);
@@ -248,11 +247,11 @@ QString DirectlyUpdateQuantity(bool byBatch, const StocktakingLine &line, const 
         if (const QString now = ChangedBook(byBatch, line); !now.isNull()) return BookChanged(line, now, QStringLiteral("修改"));
         b->setCell(r, BatchCol::quantity, q);
     } else {
-        const QVector<int> rows = b->rowsWhere(BatchCol::itemNumber, line.itemNumber);
+        const QVector<KeyRow> rows = b->rowsWhere(BatchCol::itemNumber, line.itemNumber);
         if (rows.size() > 1) return kMultiBatch;
         if (const QString now = ChangedBook(byBatch, line); !now.isNull()) return BookChanged(line, now, QStringLiteral("修改"));
         if (rows.isEmpty()) SetBatchCount(line.itemNumber, GetDefaultBatch(line.itemNumber), q, QString());
-        else b->setCell(rows.first(), BatchCol::quantity, q);
+        else b->setCell(rows.first().row(), BatchCol::quantity, q);
     }
     RecalcItemStock(line.itemNumber);
     *ok = true;

@@ -80,8 +80,8 @@ void InspectionWindow::FillSourceBoxes()
     ui->编辑框7->setText(item.unitOfMeasure);
     ui->组合框2->clear();
     const DataSource *batches = G().data.batchSource;
-    for (int r : batches->rowsWhere(BatchCol::itemNumber, ui->编辑框2->text()))
-        ui->组合框2->addItem(batches->cell(r, BatchCol::batchNumber));
+    for (const KeyRow &r : batches->rowsWhere(BatchCol::itemNumber, ui->编辑框2->text()))
+        ui->组合框2->addItem(r.cell(BatchCol::batchNumber));
 }
 
 void InspectionWindow::PickItem()
@@ -111,7 +111,7 @@ void InspectionWindow::AddInspectionLine()
         return;
     }
     const QString target = ui->编辑框6->text();
-    for (int r : G().data.stockSource->rowsWhere(StockCol::itemNumber, target)) {
+    for (const KeyRow &r : G().data.stockSource->rowsWhere(StockCol::itemNumber, target)) {
         Q_UNUSED(r);
         if (AskOkCancel(QStringLiteral("库存编号重名,若选择确定则混合该编号的数量，对同批号则混合该批号数量，"
                                        "对无相同批号的情况则自动添加该批号! 是否确定混合？"))

@@ -71,8 +71,8 @@ QString StockCell(const QString &itemNumber, int column)
 int BatchRow(const QString &itemNumber, const QString &batch)
 {
     DataSource *b = G().data.batchSource;
-    for (int r : b->rowsWhere(BatchCol::itemNumber, itemNumber))
-        if (b->cell(r, BatchCol::batchNumber) == batch) return r;
+    for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, itemNumber))
+        if (r.cell(BatchCol::batchNumber) == batch) return r.row();
     return 0;
 }
 
@@ -238,7 +238,7 @@ void StockOutWindow::ShowStockOutItem()
     QComboBox *batches = ui->组合框1;
     batches->clear();
     DataSource *b = G().data.batchSource;
-    for (int r : b->rowsWhere(BatchCol::itemNumber, item_.itemNumber)) batches->addItem(b->cell(r, BatchCol::batchNumber), r);
+    for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, item_.itemNumber)) batches->addItem(r.cell(BatchCol::batchNumber), r.row());
     batches->addItem(kAutoBatch, 0);
     batches->addItem(kFifoBatch, 0);
     batches->setCurrentIndex(0);
@@ -272,9 +272,9 @@ QString StockOutWindow::WorkshopRemainder(const QString &workshop, const QString
 {
     DataSource *store = G().data.workshopStoreSource;
     double total = 0;
-    for (int r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber))
-        if (workshop.isEmpty() || store->cell(r, WorkshopStoreCol::workshopName) == workshop)
-            total += ToNumber(store->cell(r, WorkshopStoreCol::quantity));
+    for (const KeyRow &r : store->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber))
+        if (workshop.isEmpty() || r.cell(WorkshopStoreCol::workshopName) == workshop)
+            total += ToNumber(r.cell(WorkshopStoreCol::quantity));
     return Fixed2(total);
 }
 
@@ -361,9 +361,9 @@ void StockOutWindow::FifoSplit(const QString &itemNumber, const QString &quantit
     ui->组合框2->clear();
     ui->组合框4->clear();
     DataSource *b = G().data.batchSource;
-    for (int r : b->rowsWhere(BatchCol::itemNumber, itemNumber)) {
-        ui->组合框2->addItem(b->cell(r, BatchCol::quantity));
-        ui->组合框4->addItem(b->cell(r, BatchCol::batchNumber));
+    for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, itemNumber)) {
+        ui->组合框2->addItem(r.cell(BatchCol::quantity));
+        ui->组合框4->addItem(r.cell(BatchCol::batchNumber));
     }
     double rest = ToNumber(quantity);
     for (int k = 0, n = ui->组合框2->count(); k < n; ++k) {
@@ -575,10 +575,10 @@ void StockOutWindow::CallUpRequisition()
     g.handoff.requisitionMark = kRequisitionMark;
     const QString picked = g.handoff.pickedRequisition;
     DataSource *requisitions = g.data.requisitionSource;
-    for (int r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
-        if (requisitions->cell(r, RequisitionCol::requisitionState) == kProcessed) continue;
-        const QString material = requisitions->cell(r, RequisitionCol::materialItemNumber);
-        const QString requested = requisitions->cell(r, RequisitionCol::requestedQuantity);
+    for (const KeyRow &r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
+        if (r.cell(RequisitionCol::requisitionState) == kProcessed) continue;
+        const QString material = r.cell(RequisitionCol::materialItemNumber);
+        const QString requested = r.cell(RequisitionCol::requestedQuantity);
         ui->编辑框9->setText(picked);
         ui->编辑框2->setText(material);
         item_ = StockItemRecord(); // looked up afresh
@@ -605,11 +605,11 @@ void StockOutWindow::IssueLooseMaterial()
     EmptyList();
     G().handoff.requisitionMark = mark;
     DataSource *requisitions = G().data.requisitionSource;
-    for (int r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
-        ui->编辑框2->setText(requisitions->cell(r, RequisitionCol::materialItemNumber));
+    for (const KeyRow &r : requisitions->rowsWhere(RequisitionCol::productionBatch, picked)) {
+        ui->编辑框2->setText(r.cell(RequisitionCol::materialItemNumber));
         item_ = StockItemRecord();
         LookUpItem();
-        ui->编辑框3->setText(RequestedForListing(requisitions->cell(r, RequisitionCol::requestedQuantity)));
+        ui->编辑框3->setText(RequestedForListing(r.cell(RequisitionCol::requestedQuantity)));
         const int before = ui->框->topLevelItemCount();
         if (AddStockOutLine() && !mark.isEmpty()) MarkRequisitionLines(before);
     }
@@ -657,20 +657,20 @@ void StockOutWindow::LoadStockOutReversal()
     DataSource *records = G().data.stockOutSource;
     QString target, mode;
     QStringList deleted;
-    for (int r : records->rowsWhere(StockOutCol::slipNumber, number)) {
-        const QString item = records->cell(r, StockOutCol::itemNumber);
+    for (const KeyRow &r : records->rowsWhere(StockOutCol::slipNumber, number)) {
+        const QString item = r.cell(StockOutCol::itemNumber);
         // An item deleted since gets nothing back: its line is not listed.
         if (G().data.stockSource->findFirst(StockCol::itemNumber, item) == 0) {
             if (!deleted.contains(item)) deleted << item;
             continue;
         }
-        target = records->cell(r, StockOutCol::target);
-        mode = records->cell(r, StockOutCol::mode);
-        ui->编辑框9->setText(records->cell(r, StockOutCol::voucherNumber));
-        const QString stored = records->cell(r, StockOutCol::quantity);
-        AppendLine({item, StockCell(item, StockCol::itemName), NegatedQuantity(stored), records->cell(r, StockOutCol::unitPrice),
+        target = r.cell(StockOutCol::target);
+        mode = r.cell(StockOutCol::mode);
+        ui->编辑框9->setText(r.cell(StockOutCol::voucherNumber));
+        const QString stored = r.cell(StockOutCol::quantity);
+        AppendLine({item, StockCell(item, StockCol::itemName), NegatedQuantity(stored), r.cell(StockOutCol::unitPrice),
                     QString::number(PackageCount(ToNumber(stored), StockCell(item, StockCol::packageSize))),
-                    records->cell(r, StockOutCol::batchNumber), QString(), QString()});
+                    r.cell(StockOutCol::batchNumber), QString(), QString()});
     }
     if (!deleted.isEmpty()) MessageBox(DeletedItemsRefusal(deleted));
     if (ui->框->topLevelItemCount() == 0) {

@@ -189,7 +189,7 @@ void StocktakingWindow::ChooseCategory()
     ui->组合框2->setCurrentIndex(0);
     const QString category = ui->组合框1->currentText();
     const DataSource *series = G().data.seriesSource;
-    for (int r : series->rowsWhere(SeriesCol::categoryName, category)) ui->组合框2->addItem(series->cell(r, SeriesCol::seriesName));
+    for (const KeyRow &r : series->rowsWhere(SeriesCol::categoryName, category)) ui->组合框2->addItem(r.cell(SeriesCol::seriesName));
 }
 
 void StocktakingWindow::ChooseMode()

@@ -12,13 +12,12 @@ namespace orv {
 namespace {
 const QString kOrderKind = QStringLiteral("订单");
 
-// Deletes the rows of a number, last first so that the row numbers stay valid.
+// Deletes the rows of a number.
 bool DeleteRowsOf(DataSource *orders, const QString &number, int *deleted)
 {
-    const QVector<int> rows = orders->rowsWhere(OrderCol::orderNumber, number);
-    for (int i = int(rows.size()) - 1; i >= 0; --i)
-        if (!orders->deleteRows(rows[i], 1)) return false;
-    if (deleted) *deleted = int(rows.size());
+    const int n = orders->deleteWhere(OrderCol::orderNumber, number);
+    if (n < 0) return false;
+    if (deleted) *deleted = n;
     return true;
 }
 } // namespace
@@ -47,15 +46,15 @@ Order LoadOrder(const QString &number)
     Order order;
     if (number.isEmpty()) return order;
     const DataSource *orders = G().data.orderRecordSource;
-    for (int r : orders->rowsWhere(OrderCol::orderNumber, number)) {
+    for (const KeyRow &r : orders->rowsWhere(OrderCol::orderNumber, number)) {
         order.number = number;
-        order.state = orders->cell(r, OrderCol::orderState);
-        order.customer = orders->cell(r, OrderCol::customerName);
-        order.orderDate = orders->cell(r, OrderCol::orderDate);
-        order.deliveryDate = orders->cell(r, OrderCol::deliveryDate);
-        order.description = orders->cell(r, OrderCol::orderDescription);
-        order.lines << OrderLine{orders->cell(r, OrderCol::itemNumber), orders->cell(r, OrderCol::quantity),
-                                 orders->cell(r, OrderCol::referencePrice), orders->cell(r, OrderCol::remark)};
+        order.state = r.cell(OrderCol::orderState);
+        order.customer = r.cell(OrderCol::customerName);
+        order.orderDate = r.cell(OrderCol::orderDate);
+        order.deliveryDate = r.cell(OrderCol::deliveryDate);
+        order.description = r.cell(OrderCol::orderDescription);
+        order.lines << OrderLine{r.cell(OrderCol::itemNumber), r.cell(OrderCol::quantity),
+                                 r.cell(OrderCol::referencePrice), r.cell(OrderCol::remark)};
     }
     return order;
 }
@@ -96,13 +95,11 @@ OrderSaveResult SaveOrder(const Order &order)
     if (number.isEmpty()) return result; // the counter could not be taken (reported)
 
     bool ok = DeleteRowsOf(orders, number, nullptr);
-    const int first = ok ? orders->appendRows(int(order.lines.size())) : 0;
-    ok = ok && first > 0;
+    static_assert(OrderCol::orderNumber == 1 && OrderCol::remark == OrderCol::count);
     for (int i = 0; ok && i < order.lines.size(); ++i) {
         const OrderLine &l = order.lines[i];
-        const QString cells[] = {number, order.state, order.customer, order.orderDate, order.deliveryDate,
-                                 order.description, l.itemNumber, l.quantity, l.referencePrice, l.remark};
-        for (int c = OrderCol::orderNumber; ok && c <= OrderCol::remark; ++c) ok = orders->setCell(first + i, c, cells[c - 1]);
+        ok = orders->appendRow({number, order.state, order.customer, order.orderDate, order.deliveryDate, order.description,
+                                l.itemNumber, l.quantity, l.referencePrice, l.remark}); // in OrderCol order
     }
     if (ok) AppendPartnerNote(order.customer, QStringLiteral("客户订货记录 — 订单记录号:") + number);
     if (!ok || !action.commit()) return result;

@@ -65,12 +65,12 @@ SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber)
     if (slipNumber.isEmpty()) return slip;
     const DataSource *slips = SettlesStockIn(type) ? G().data.stockInSource : G().data.stockOutSource;
     const QString mode = SettledSlipMode(type);
-    for (int r : slips->rowsWhere(StockInCol::slipNumber, slipNumber)) {
-        if (slips->cell(r, StockInCol::mode) != mode) continue;
+    for (const KeyRow &r : slips->rowsWhere(StockInCol::slipNumber, slipNumber)) {
+        if (r.cell(StockInCol::mode) != mode) continue;
         ++slip.lines;
-        slip.value += ToNumber(slips->cell(r, StockInCol::quantity)) * ToNumber(slips->cell(r, StockInCol::unitPrice));
-        slip.partner = slips->cell(r, StockInCol::source);
-        slip.deliveryNote = slips->cell(r, StockInCol::voucherNumber);
+        slip.value += ToNumber(r.cell(StockInCol::quantity)) * ToNumber(r.cell(StockInCol::unitPrice));
+        slip.partner = r.cell(StockInCol::source);
+        slip.deliveryNote = r.cell(StockInCol::voucherNumber);
     }
     return slip;
 }
@@ -80,14 +80,14 @@ QVector<SlipSettlement> SlipSettlements(const QString &slipNumber)
     QVector<SlipSettlement> out;
     const DataSource *settlements = G().data.settlementSource;
     double running = 0;
-    for (int r : settlements->rowsWhere(SettlementCol::warehouseSlipNumber, slipNumber)) {
+    for (const KeyRow &r : settlements->rowsWhere(SettlementCol::warehouseSlipNumber, slipNumber)) {
         SlipSettlement s;
-        s.date = settlements->cell(r, SettlementCol::settlementDate);
-        s.amount = settlements->cell(r, SettlementCol::amount);
+        s.date = r.cell(SettlementCol::settlementDate);
+        s.amount = r.cell(SettlementCol::amount);
         running += ToNumber(s.amount);
         s.running = Plain(running);
-        s.number = settlements->cell(r, SettlementCol::slipNumber);
-        s.remark = settlements->cell(r, SettlementCol::remark);
+        s.number = r.cell(SettlementCol::slipNumber);
+        s.remark = r.cell(SettlementCol::remark);
         out << s;
     }
     return out;
@@ -139,12 +139,9 @@ SettlementResult ConfirmSettlement(const SettlementEntry &entry)
         result.refusal = SettlementRefusal::Failed;
         return result;
     }
-    const int row = settlements->appendRows(1);
-    bool ok = row > 0;
-    const QString cells[] = {result.number, entry.slipNumber, DateText(entry.date), SettlementTypeName(entry.type),
-                             slip.partner, entry.amount, QString(), entry.remark, entry.deliveryNote};
-    for (int c = SettlementCol::slipNumber; ok && c <= SettlementCol::deliveryNoteNumber; ++c)
-        ok = settlements->setCell(row, c, cells[c - 1]);
+    static_assert(SettlementCol::slipNumber == 1 && SettlementCol::deliveryNoteNumber == SettlementCol::count);
+    bool ok = settlements->appendRow({result.number, entry.slipNumber, DateText(entry.date), SettlementTypeName(entry.type),
+                                      slip.partner, entry.amount, QString(), entry.remark, entry.deliveryNote}); // in SettlementCol order
 
     const PartnerBusiness business = SettlesStockIn(entry.type) ? PartnerBusiness::Purchase : PartnerBusiness::Sales;
     ok = ok && BookPartnerBalance(slip.partner, business, -ToNumber(entry.amount));

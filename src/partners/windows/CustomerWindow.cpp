@@ -230,8 +230,8 @@ void CustomerWindow::ShowCustomerDetail()
     if (selected.isEmpty()) return;
     ShowList(false);
     // With several rows of the short name the last one is shown.
-    const QVector<int> rows = G().data.customerSource->rowsWhere(PartnerCol::shortName, selected.first()->text(ListName));
-    if (!rows.isEmpty()) ShowPartnerRow(rows.last());
+    const QVector<KeyRow> rows = G().data.customerSource->rowsWhere(PartnerCol::shortName, selected.first()->text(ListName));
+    if (!rows.isEmpty()) ShowPartnerRow(rows.last().row());
 }
 
 void CustomerWindow::ToggleListAndPanel() { ShowList(!ui->框->isVisible()); }

@@ -113,6 +113,8 @@ bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
         Fail(QStringLiteral("数据文件无法打开，数据未能保存！\n%1").arg(FileName(tables.front()->path())));
         return false;
     }
+    // Each file's page cache holds what one action writes, so that nothing spills into a file
+    // (syncing its journal and locking out its readers) before the commit.
     sqlite3_exec(a.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
     for (size_t i = 1; i < tables.size(); ++i) {
         Stmt at(a.db, "ATTACH DATABASE ? AS " + SchemaName(i));
@@ -122,7 +124,8 @@ bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
             Fail(QStringLiteral("数据文件无法打开，数据未能保存！\n%1").arg(FileName(tables[i]->path())));
             return false;
         }
-        Exec(a.db, "PRAGMA " + SchemaName(i) + ".synchronous=FULL; PRAGMA " + SchemaName(i) + ".journal_mode=DELETE;");
+        Exec(a.db, "PRAGMA " + SchemaName(i) + ".synchronous=FULL; PRAGMA " + SchemaName(i) + ".journal_mode=DELETE; PRAGMA " +
+                       SchemaName(i) + ".cache_size=-8192;");
     }
     // The write locks of every file, in path order (the order of the schemas).
     if (!Exec(a.db, "BEGIN IMMEDIATE")) {

@@ -18,6 +18,7 @@ quint32 g_accesses = 0;
 
 bool SharedTable::catchUp(sqlite3 *db, const QByteArray &schema)
 {
+    if (!loaded_) return true; // nothing in memory to bring up: the rows are read when needed
     if (!tracked_) {
         if (db != db_) return true;
         const qint64 v = DataVersion(db_);
@@ -118,7 +119,7 @@ void SharedTable::resyncTouched()
 {
     std::vector<qint64> ids;
     ids.swap(touched_);
-    if (!db_ || ids.empty()) return;
+    if (!db_ || !loaded_ || ids.empty()) return;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     bool ok;
@@ -145,6 +146,7 @@ bool SharedTable::reload()
 {
     if (!db_) return false;
     commit();
+    if (!loaded_) return true;
     if (!loadRows(db_, "main")) reloadAtNextCheck();
     emit tableReset();
     return true;
@@ -160,7 +162,7 @@ void SharedTable::refreshIfChanged() const
         checkedGeneration_ = g_generation;
         auto *self = const_cast<SharedTable *>(this);
         QString e;
-        if (!self->openDb(&e)) { // no readable record file there now: show no rows rather than stale ones
+        if (!self->openDb(&e, wantRows_)) { // no readable record file there now: show no rows rather than stale ones
             self->rows_.reset(int(fields_.size()));
             self->rowids_.clear();
             invalidateIndexes();
@@ -172,7 +174,7 @@ void SharedTable::refreshIfChanged() const
     checkedGeneration_ = g_generation;
     if (inTransaction_ || inAction_) return; // we hold the lock: memory is the file
     if (reopenIfReplaced()) return;
-    const_cast<SharedTable *>(this)->catchUp(db_, "main");
+    if (loaded_) const_cast<SharedTable *>(this)->catchUp(db_, "main");
 }
 
 bool SharedTable::reopenIfReplaced() const
@@ -188,7 +190,7 @@ void SharedTable::reopen() const
     auto *self = const_cast<SharedTable *>(this);
     self->closeDb();
     QString e;
-    if (!QFileInfo::exists(path_) || !self->openDb(&e)) { // no readable file: show no rows rather than stale ones
+    if (!QFileInfo::exists(path_) || !self->openDb(&e, wantRows_)) { // no readable file: show no rows rather than stale ones
         self->rows_.reset(int(fields_.size()));
         self->rowids_.clear();
         invalidateIndexes();

@@ -71,34 +71,23 @@ bool DataSource::bindOnFirstUse(const QString &programPath, std::function<void(c
 
 void DataSource::LoadTogether(std::initializer_list<const DataSource *> sources)
 {
-    std::vector<DataSource *> waiting;
-    QStringList paths;
+    std::vector<const SharedTable *> tables;
     for (const DataSource *s : sources)
-        if (s && !s->table_ && !s->deferredPath_.isEmpty() && s->triedGeneration_ != RecordStore::Generation()) {
-            waiting.push_back(const_cast<DataSource *>(s));
-            paths << s->deferredPath_;
-        }
-    if (waiting.size() < 2) return; // one is read at its first use as it is
-    QStringList why;
-    const auto tables = RecordStore::OpenTogether(paths, &why);
-    for (size_t i = 0; i < waiting.size(); ++i) waiting[i]->takeDeferred(tables[i], why[qsizetype(i)]);
+        if (s && s->retryOpen() && !s->table_->isLoaded()) tables.push_back(s->table_.get());
+    SharedTable::LoadTogether(tables);
 }
 
 bool DataSource::openDeferred() const
 {
-    QString why;
-    auto table = RecordStore::Open(deferredPath_, &why);
-    return takeDeferred(std::move(table), why);
-}
-
-bool DataSource::takeDeferred(std::shared_ptr<SharedTable> table, const QString &why) const
-{
     auto *self = const_cast<DataSource *>(this);
-    self->table_ = std::move(table);
+    QString why;
+    // The rows are read when first needed: appending rows and the rows of a key do without.
+    self->table_ = RecordStore::OpenUnloaded(deferredPath_, &why);
     // Nothing was shown before: the rows simply are there from the first look on.
     if (table_) {
         self->deferredPath_.clear();
         self->connectTable();
+        connect(table_.get(), &SharedTable::loadFailed, self, [self](const QString &failure) { self->tellLoadFailure(failure); });
         return true;
     }
     // One try and one message for this user action, whatever uses the source in it.
@@ -137,6 +126,14 @@ void DataSource::tellUnusable(bool forWrite) const
     if (!deferredPath_.isEmpty()) RecordStore::ReportError(RecordStore::BusyText(deferredPath_));
     else if (!forWrite && onDeferredFailure_) onDeferredFailure_(failedWhy_);
     else MessageBox(QStringLiteral("数据文件打开失败，数据未能保存！\n%1").arg(QFileInfo(missingPath_).fileName()));
+}
+
+void DataSource::tellLoadFailure(const QString &why) const
+{
+    if (reportedGeneration_ == RecordStore::Generation()) return;
+    reportedGeneration_ = RecordStore::Generation();
+    if (why == RecordStore::BusyReason()) RecordStore::ReportError(RecordStore::BusyText(table_->path()));
+    else if (onDeferredFailure_) onDeferredFailure_(why);
 }
 
 bool DataSource::writable() const
@@ -211,6 +208,15 @@ bool DataSource::setCell(int row, int col, const QString &text)
     return true;
 }
 
+bool DataSource::setCells(int row, const QList<std::pair<int, QString>> &cells)
+{
+    if (!writable()) return false;
+    if (table_) return table_->setCells(row, cells);
+    bool ok = true;
+    for (const auto &[col, text] : cells) ok = setCell(row, col, text) && ok;
+    return ok;
+}
+
 int DataSource::appendRows(int count)
 {
     if (!writable()) return 0;
@@ -222,13 +228,23 @@ int DataSource::appendRows(int count)
     return first;
 }
 
-int DataSource::appendRow(const QStringList &cells)
+bool DataSource::appendRow(const QStringList &cells)
 {
-    if (!writable()) return 0;
+    if (!writable()) return false;
     if (table_) return table_->appendRow(cells);
     const int r = appendRows(1);
     for (int c = 1; r && c <= std::min<int>(int(cells.size()), memCols_); ++c) setCell(r, c, cells[c - 1]);
-    return r;
+    return r > 0;
+}
+
+int DataSource::deleteWhere(int col, const QString &key)
+{
+    if (!writable()) return -1;
+    if (table_) return table_->deleteWhere(col, key);
+    int deleted = 0;
+    for (int r = int(mem_.size()); r >= 1; --r)
+        if (cell(r, col) == key && deleteRows(r, 1)) ++deleted;
+    return deleted;
 }
 
 bool DataSource::deleteRows(int first, int count)
@@ -262,11 +278,37 @@ int DataSource::findFirst(int col, const QString &key, int fromRow) const
     return 0;
 }
 
-QVector<int> DataSource::rowsWhere(int col, const QString &key) const
+QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
 {
-    QVector<int> rows;
-    for (int r = findFirst(col, key); r > 0; r = findFirst(col, key, r + 1)) rows.push_back(r);
+    QVector<KeyRow> rows;
+    KeyRow row;
+    row.source_ = this;
+    if (retryOpen()) {
+        for (SharedTable::KeyHit &hit : table_->rowsWhere(col, key)) {
+            row.id_ = hit.id;
+            row.row_ = hit.row;
+            row.cells_ = std::move(hit.cells);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    for (int r = findFirst(col, key); r > 0; r = findFirst(col, key, r + 1)) {
+        row.row_ = r;
+        rows.push_back(row);
+    }
     return rows;
+}
+
+QString KeyRow::cell(int col) const
+{
+    if (row_ > 0) return source_->cell(row_, col);
+    return col >= 1 && col <= cells_.size() ? cells_[col - 1] : QString();
+}
+
+int KeyRow::row() const
+{
+    if (row_ > 0 || !source_->table_) return row_;
+    return source_->table_->rowOf(id_);
 }
 
 QStringList DataSource::fieldNames() const

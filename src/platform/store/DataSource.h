@@ -47,6 +47,26 @@ struct SheetFormat {
     QRect mergeAt(int row, int col) const;
 };
 
+class DataSource;
+
+// A row found by its key (DataSource::rowsWhere).
+class KeyRow {
+public:
+    // A cell (1-based, "" outside): from the rows in memory when the file's rows were read in at
+    // the look-up, else as the look-up read it from the file.
+    QString cell(int col) const;
+    // Its row number: as found when the rows were in memory at the look-up; otherwise the file's
+    // rows are read in to tell it (0 when the row is gone).
+    int row() const;
+
+private:
+    friend class DataSource;
+    const DataSource *source_ = nullptr;
+    qint64 id_ = 0;     // rowid in the file (bound sources)
+    int row_ = 0;       // row number when found in memory
+    QStringList cells_; // as read from the file when its rows were not in memory
+};
+
 class DataSource : public QObject {
     Q_OBJECT
 public:
@@ -58,21 +78,25 @@ public:
     // then the source shows no rows and refuses writes (with one message per user action), and
     // tries the file again at the next user action.
     bool bind(const QString &programPath, QString *error = nullptr);
-    // Binds like bind() but reads the file only when the source is first used (any accessor,
-    // a write, a UserAction naming it). False (and unbound as above) when the file is not there;
-    // a file that exists but cannot be opened at first use is handed to onFailure with the reason.
+    // Binds like bind() but opens the file only when the source is first used (any accessor, a
+    // write, a UserAction naming it), and reads its rows only when first needed: appending rows
+    // and the rows of a key do without. False (and unbound as above) when the file is not there;
+    // a file that exists but cannot be opened or read at first use is handed to onFailure with
+    // the reason.
     // A file another workstation holds locked at first use is said busy (once per user action)
     // and stays unread, showing no rows: the next user action reads it.
     bool bindOnFirstUse(const QString &programPath, std::function<void(const QString &why)> onFailure = {});
     QString fileName() const { return fileName_; }
     bool isBound() const { return retryOpen(); }
-    // Whether the rows can be read now (a memory table always): reads a file not read yet. When
-    // not, the user has been told why in this user action (busy, or unreadable), once.
+    // Whether the bound file can be used now (a memory table always): opens a file not opened
+    // yet (its rows are read when first needed). When not, the user has been told why in this
+    // user action (busy, or unreadable), once.
     bool ready() const;
-    // Whether the rows of the bound file are in memory (false for a source not used yet).
-    bool isLoaded() const { return bool(table_); }
-    // Reads the files of these sources that are bound for their first use and not read yet, at
-    // once (RecordStore::OpenTogether); one that cannot be opened fares as at its first use.
+    // Whether the rows of the bound file are in memory: false for a source not used yet, and for
+    // one used only by appending rows and by the rows of a key.
+    bool isLoaded() const { return table_ && table_->isLoaded(); }
+    // Reads the rows of these sources' files that are not in memory yet at once
+    // (SharedTable::LoadTogether); one that cannot be read fares as at its first look.
     static void LoadTogether(std::initializer_list<const DataSource *> sources);
     SharedTable *table() const { return retryOpen() ? table_.get() : nullptr; }
 
@@ -84,16 +108,23 @@ public:
     // the pass of a whole-history read.
     void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     bool setCell(int row, int col, const QString &text);
+    // Several cells of one row (column, text) in one write: all of them or none.
+    bool setCells(int row, const QList<std::pair<int, QString>> &cells);
     // Appends empty rows; returns the first new row (0 on failure).
     int appendRows(int count = 1);
     // Appends one row holding these cells (column order; missing ones empty), written to the file
-    // at once; returns the row (0 on failure).
-    int appendRow(const QStringList &cells);
+    // at once without reading the file's rows; false on failure.
+    bool appendRow(const QStringList &cells);
     bool deleteRows(int first, int count = 1);
+    // Deletes every row whose column equals key, without reading the file's other rows; how
+    // many, -1 on failure.
+    int deleteWhere(int col, const QString &key);
     // First row >= fromRow whose column equals key exactly (bytes, case-sensitive); 0 when none.
     int findFirst(int col, const QString &key, int fromRow = 1) const;
-    // Every row whose column equals key exactly, in row order (through the key index).
-    QVector<int> rowsWhere(int col, const QString &key) const;
+    // Every row whose column equals key exactly, in row order, with its cells: through the key
+    // index in memory when the file's rows are read in, else through the file's index on the
+    // column, reading no other row.
+    QVector<KeyRow> rowsWhere(int col, const QString &key) const;
     QStringList fieldNames() const;
     int fieldIndex(const QString &name) const;
 
@@ -111,16 +142,17 @@ signals:
     void rowsRemoved(int first, int count);
 
 private:
+    friend class KeyRow;
     void connectTable();
     // Opens a deferred binding now (see bindOnFirstUse); for a binding whose file could not be
     // opened: one more try per user action.
     bool retryOpen() const;
     bool openDeferred() const;
-    // The table of a deferred binding, opened (or null, why it could not be).
-    bool takeDeferred(std::shared_ptr<SharedTable> table, const QString &why) const;
     bool writable() const;
     // Says once per user action why the bound file cannot be used.
     void tellUnusable(bool forWrite) const;
+    // Says once per user action why the rows of a file opened at first use could not be read.
+    void tellLoadFailure(const QString &why) const;
     std::shared_ptr<SharedTable> table_;
     QString missingPath_;            // native path of a binding whose file did not open
     QString deferredPath_;           // native path of a binding not opened yet

@@ -1,8 +1,14 @@
-// The per-column index of a loaded table: hash buckets of rowid chains kept in row order, built
-// for a column at its first look-up (and with every load after), kept up to date by each row
-// written, and findFirst over it.
+// Finding rows by key. In memory: the per-column index of a loaded table, hash buckets of rowid
+// chains kept in row order, built for a column at its first look-up (and with every load
+// after), kept up to date by each row written, and findFirst over it. In the file, for a table
+// whose rows are not read in: an SQLite index on the column, made when missing, and the rows of
+// a key read through it.
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -114,7 +120,7 @@ void SharedTable::indexRemove(int col, int r) const
 
 int SharedTable::findFirst(int col, const QString &key, int fromRow) const
 {
-    refreshIfChanged();
+    rowsNeeded();
     if (col < 1 || col > rows_.fields) return 0;
     ensureIndex(col);
     const Index &ix = indexes_[size_t(col)];
@@ -140,6 +146,82 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
         p = ix.next[size_t(pos)];
     }
     return 0;
+}
+
+std::vector<SharedTable::KeyHit> SharedTable::rowsWhere(int col, const QString &key) const
+{
+    refreshIfChanged();
+    std::vector<KeyHit> out;
+    if (col < 1 || col > int(fields_.size())) return out;
+    if (!loaded_ && db_) {
+        readKeyRows(col, key, &out, nullptr);
+        return out;
+    }
+    for (int r = findFirst(col, key); r > 0; r = findFirst(col, key, r + 1)) out.push_back({rowids_[size_t(r - 1)], r, {}});
+    return out;
+}
+
+int SharedTable::rowOf(qint64 id) const
+{
+    rowsNeeded();
+    return positionOf(id) + 1;
+}
+
+bool SharedTable::ensureFileIndex(sqlite3 *db, const QByteArray &schema, int col) const
+{
+    if (noFileIndex_.size() > size_t(col) && noFileIndex_[size_t(col)]) return false;
+    const QByteArray name = "data_key" + QByteArray::number(col);
+    {
+        Stmt has(db, Sql("SELECT 1 FROM $.sqlite_master WHERE type='index' AND name='" + name + "'", schema));
+        if (has && sqlite3_step(has.s) == SQLITE_ROW) return true;
+    }
+    // Made once for the file (every writer keeps it up after), in the write under way or a
+    // write of its own. An index is no field: the file's fields and their order stay.
+    if (Exec(db, "CREATE INDEX IF NOT EXISTS " + schema + '.' + name + " ON data(" + Quote(fields_[col - 1].name) + ')')) {
+        if (sqlite3_get_autocommit(db)) { // the pages read and sorted on the way go back
+            sqlite3_db_release_memory(db);
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
+        return true;
+    }
+    if (noFileIndex_.size() <= size_t(col)) noFileIndex_.resize(size_t(col) + 1, false);
+    noFileIndex_[size_t(col)] = true; // read-only or busy: looked up without it until reopened
+    return false;
+}
+
+bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const
+{
+    // Inside a write, through the connection that holds the lock (this write's rows included).
+    const bool writing = inAction_ || inTransaction_;
+    sqlite3 *db = writing && wdb_ ? wdb_ : db_;
+    const QByteArray schema = writing && wdb_ ? schema_ : QByteArray("main");
+    ensureFileIndex(db, schema, col);
+    const QByteArray sql = ids ? "SELECT rowid FROM $.data WHERE " : "SELECT rowid, * FROM $.data WHERE ";
+    Stmt st(db, Sql(sql + Quote(fields_[col - 1].name) + "=? ORDER BY rowid", schema));
+    const QByteArray k = key.toUtf8();
+    if (st) sqlite3_bind_text(st.s, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    const int nf = int(fields_.size());
+    int rc = st ? SQLITE_ROW : SQLITE_ERROR;
+    while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(st.s, 0);
+        if (ids) {
+            ids->push_back(id);
+            continue;
+        }
+        KeyHit hit{id, 0, {}};
+        hit.cells.reserve(nf);
+        for (int c = 1; c <= nf; ++c)
+            hit.cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)), sqlite3_column_bytes(st.s, c));
+        hits->push_back(std::move(hit));
+    }
+    if (rc == SQLITE_DONE) return true;
+    // Never answered short.
+    fail(QStringLiteral("读取"));
+    if (hits) hits->clear();
+    if (ids) ids->clear();
+    return false;
 }
 
 } // namespace orv

@@ -13,10 +13,6 @@
 #include <QHash>
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 namespace orv {
 
 namespace store_internal {
@@ -128,72 +124,35 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
     return QFile::rename(tmp, nativePath);
 }
 
-std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QString *error)
+std::shared_ptr<SharedTable> RecordStore::OpenTable(const QString &nativePath, QString *error, bool rows)
 {
     const QString key = CanonicalKey(nativePath);
     if (auto existing = Registry().value(key).lock()) {
-        if (existing->db_) return existing;
-        if (existing->openDb(error)) { emit existing->tableReset(); return existing; }
+        if (existing->db_) return !rows || existing->load(error) ? existing : nullptr;
+        existing->wantRows_ = existing->wantRows_ || rows;
+        if (existing->openDb(error, existing->wantRows_)) { emit existing->tableReset(); return existing; }
         return nullptr;
     }
     std::shared_ptr<SharedTable> t(new SharedTable(key));
-    if (!t->openDb(error)) return nullptr;
+    t->wantRows_ = rows;
+    if (!t->openDb(error, rows)) return nullptr;
     Registry().insert(key, t);
     return t;
+}
+
+std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QString *error)
+{
+    return OpenTable(nativePath, error, true);
+}
+
+std::shared_ptr<SharedTable> RecordStore::OpenUnloaded(const QString &nativePath, QString *error)
+{
+    return OpenTable(nativePath, error, false);
 }
 
 QString RecordStore::BusyReason() { return kBusyReason; }
 
 QString RecordStore::BusyText(const QString &nativePath) { return FailureText(SQLITE_BUSY, QString(), {nativePath}); }
-
-std::vector<std::shared_ptr<SharedTable>> RecordStore::OpenTogether(const QStringList &nativePaths, QStringList *errors)
-{
-    // Files smaller than this are read one after the other on this thread: a thread of its own
-    // would cost more than it saves.
-    constexpr qint64 kOwnThreadBytes = qint64(4) << 20;
-    std::vector<std::shared_ptr<SharedTable>> out(size_t(nativePaths.size()));
-    QStringList why(nativePaths.size());
-    std::vector<size_t> fresh; // of out: tables made here, to be read
-    for (qsizetype i = 0; i < nativePaths.size(); ++i) {
-        const QString key = CanonicalKey(nativePaths[i]);
-        if (Registry().contains(key)) {
-            out[size_t(i)] = Open(nativePaths[i], &why[i]); // open, or released: reopened as ever
-            continue;
-        }
-        out[size_t(i)].reset(new SharedTable(key));
-        fresh.push_back(size_t(i));
-    }
-    // The loads share no state: each table reads its own file on its own connection, and none is
-    // seen by anyone before all are done.
-    std::vector<char> opened(out.size(), 0);
-    std::vector<std::thread> threads;
-    std::atomic<int> running{0};
-    std::vector<size_t> here;
-    for (size_t i : fresh) {
-        if (here.empty() || QFileInfo(out[i]->path()).size() < kOwnThreadBytes) {
-            here.push_back(i);
-            continue;
-        }
-        ++running;
-        threads.emplace_back([&out, &opened, &why, &running, i] {
-            opened[i] = out[i]->openDb(&why[qsizetype(i)]);
-            --running;
-        });
-    }
-    for (size_t i : here) opened[i] = out[i]->openDb(&why[qsizetype(i)]);
-    while (running > 0) { // the progress of the loads still running
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        load_meter::show();
-    }
-    for (std::thread &t : threads) t.join();
-    load_meter::show();
-    for (size_t i : fresh) {
-        if (opened[i]) Registry().insert(out[i]->path(), out[i]);
-        else out[i].reset();
-    }
-    if (errors) *errors = why;
-    return out;
-}
 
 bool RecordStore::Exists(const QString &nativePath)
 {
@@ -284,7 +243,7 @@ void RecordStore::ReloadAll()
     const auto tables = Registry().values();
     for (const auto &w : tables)
         if (auto t = w.lock()) {
-            if (!t->db_) { QString e; t->openDb(&e); emit t->tableReset(); }
+            if (!t->db_) { QString e; t->openDb(&e, t->wantRows_); emit t->tableReset(); }
             else t->reload();
         }
 }

@@ -3,6 +3,9 @@
 // Every process-wide user of one file shares one SharedTable (an in-memory copy kept in
 // step with the file), so every data source on the file sees each write at once.
 //
+// A table opened unloaded (RecordStore::OpenUnloaded) reads its rows at the first access that
+// needs them; appending a row and reading or deleting the rows of a key do not read the rest.
+//
 // Each file also holds `changes` (one row per data row, its newest change number, kept by
 // triggers) and `epoch` (renewed when the file's content is replaced by a copy): another
 // process's writes are picked up row by row, inside the lock when writing.
@@ -33,6 +36,9 @@ struct FieldDef {
 };
 
 class ActionTransaction;
+namespace store_internal {
+class BusyWait;
+}
 
 class SharedTable : public QObject, public std::enable_shared_from_this<SharedTable> {
     Q_OBJECT
@@ -43,6 +49,15 @@ public:
     const QVector<FieldDef> &fields() const { return fields_; }
     int fieldIndex(const QString &name) const; // 1-based, 0 when absent
 
+    // Whether the rows are in memory.
+    bool isLoaded() const { return loaded_; }
+    // Reads the rows in when they are not in memory yet; false (why given) when the file is refused.
+    bool load(QString *why = nullptr) const;
+    // Reads the rows of several tables in at once, the large files each on a thread of its own
+    // beside the others: a read of several whole histories waits for the longest load, not for
+    // their sum. Each as load() reads it; a table inside a write is left to its first access.
+    static void LoadTogether(const std::vector<const SharedTable *> &tables);
+
     int rowCount() const;
     int columnCount() const { return int(fields_.size()); }
     QString cell(int row, int col) const; // "" outside
@@ -52,13 +67,31 @@ public:
     void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);
+    // Several cells of one row (column, text) in one write: all of them or none.
+    bool setCells(int row, const QList<std::pair<int, QString>> &cells);
     int appendRows(int count); // first new row, 0 on failure
-    // Appends one row holding these cells (field order; missing ones empty) in one write; its
-    // row, 0 on failure.
-    int appendRow(const QStringList &cells);
+    // Appends one row holding these cells (field order; missing ones empty) in one write; false
+    // on failure. The rows of an unloaded table are not read for it.
+    bool appendRow(const QStringList &cells);
     bool deleteRows(int first, int count);
     // First row >= fromRow whose column equals key exactly; 0 when none. Indexed per column.
     int findFirst(int col, const QString &key, int fromRow = 1) const;
+
+    // A row found by its key: its rowid, and its row (1-based) when the rows are in memory, else
+    // row 0 and its cells (field order) as read from the file.
+    struct KeyHit {
+        qint64 id = 0;
+        int row = 0;
+        QStringList cells;
+    };
+    // Every row whose column equals key exactly, in row order: from memory when the rows are in,
+    // else from the file through its index on the column (made when missing), reading no other row.
+    std::vector<KeyHit> rowsWhere(int col, const QString &key) const;
+    // The row (1-based) of a rowid now, reading the rows in when they are not; 0 when it is gone.
+    int rowOf(qint64 id) const;
+    // Deletes every row whose column equals key, in one write; how many, -1 on failure. The rows
+    // of an unloaded table are not read for it.
+    int deleteWhere(int col, const QString &key);
 
     // Reloads when another process (or a file replaced on disk) changed the file.
     void refreshIfChanged() const;
@@ -74,12 +107,19 @@ signals:
     void cellChanged(int row, int col);
     void rowsAppended(int first, int count);
     void rowsRemoved(int first, int count);
+    // The rows of a table opened unloaded could not be read when first needed (damaged file).
+    void loadFailed(const QString &why);
 
 private:
     friend class RecordStore;
     friend class ActionTransaction;
     explicit SharedTable(QString path);
-    bool openDb(QString *error);
+    // Opens the file and checks its layout; reads the rows in when `rows`, checking its pages beside.
+    bool openDb(QString *error, bool rows);
+    bool loadWhole(QString *error, store_internal::BusyWait &wait);
+    bool refuse(QString *error, const QString &why);
+    // The row accessors' start: the file's news taken in, and the rows read in when they are not.
+    void rowsNeeded() const;
     void closeDb();
     bool begin();
     bool exec(const char *sql);
@@ -124,7 +164,8 @@ private:
     void rollbackAndReload();
     bool reopenIfReplaced() const;
     void reopen() const;
-    sqlite3_stmt *updateStatement(int col);
+    // "UPDATE ... SET" of these columns (a bit each, column c at bit c - 1).
+    sqlite3_stmt *updateStatement(quint64 columns);
     sqlite3_stmt *statement(sqlite3_stmt *&slot, const QByteArray &sqlTemplate);
 
     // Bytes in one anonymous mapping of their own: grown in place or moved by the kernel (never
@@ -182,6 +223,12 @@ private:
     // one looked up since.
     mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
+    // Makes the file's SQLite index on a column when missing; false when there is none (a
+    // read-only file): the look-up then reads the column's every row.
+    bool ensureFileIndex(sqlite3 *db, const QByteArray &schema, int col) const;
+    // The rows of a key read from the file (their cells into hits, or only their rowids into
+    // ids); false (reported) when the file could not be read.
+    bool readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const;
     void indexInsert(int col, int r) const;
     void indexRemove(int col, int r) const;
     void invalidateIndexes() const;
@@ -200,10 +247,13 @@ private:
     mutable quint64 checkedGeneration_ = 0;
     mutable quint64 fileId_ = 0;            // device and inode of the open file
     QString damage_;                        // why the file was refused; "" when sound
+    mutable bool loaded_ = false;           // the rows are in memory
+    mutable bool wantRows_ = false;         // the rows are kept in memory once read (reopened with them)
+    mutable std::vector<bool> noFileIndex_; // columns whose index could not be made (until reopened)
     // The connection writes go through: the table's own, or the user action's (schema "aN").
     sqlite3 *wdb_ = nullptr;
     QByteArray schema_ = "main";
-    std::vector<sqlite3_stmt *> updates_;   // prepared "UPDATE ... SET column" per column
+    std::vector<std::pair<quint64, sqlite3_stmt *>> updates_; // prepared "UPDATE ... SET" by columns
     sqlite3_stmt *insert_ = nullptr;
     sqlite3_stmt *insertRow_ = nullptr;     // "INSERT ... VALUES" of every field
     sqlite3_stmt *delete_ = nullptr;
@@ -248,13 +298,13 @@ public:
     // Another workstation's lock on the file is waited for a few seconds in all; a file still
     // locked then gives the error BusyReason() (it is not damaged: open it again later).
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
+    // Opens a record file with its layout checked and its rows left unread: they are read (and
+    // the file's pages checked) at the first access that needs them. Appends and the rows of a
+    // key are served from the file meanwhile. The shared table of the file when it is open.
+    static std::shared_ptr<SharedTable> OpenUnloaded(const QString &nativePath, QString *error = nullptr);
     static QString BusyReason();
     // The store's message for a file another workstation holds locked, naming the file.
     static QString BusyText(const QString &nativePath);
-    // Opens several record files at once, the large ones read each on a thread of its own beside
-    // the others: a read of several whole histories waits for the longest load, not for their
-    // sum. Each as Open opens it; null for one that could not be opened, why in errors.
-    static std::vector<std::shared_ptr<SharedTable>> OpenTogether(const QStringList &nativePaths, QStringList *errors = nullptr);
     static bool Exists(const QString &nativePath);
     // Reads a file's field list without keeping it open.
     static QVector<FieldDef> ReadFields(const QString &nativePath);
@@ -287,6 +337,9 @@ public:
     // Called on the main thread while files are read whole once the reading has run afterMs:
     // the percent of the rows read, paced, and 100 when the reading ends. Empty: none.
     static void SetLoadProgress(std::function<void(int percent)> progress, int afterMs = 300);
+
+private:
+    static std::shared_ptr<SharedTable> OpenTable(const QString &nativePath, QString *error, bool rows);
 };
 
 } // namespace orv

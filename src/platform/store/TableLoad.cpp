@@ -1,6 +1,7 @@
 // Opening a table's file and reading it whole: the layout and page checks (the rows' pages by the
-// load itself, the other b-trees walked before it), the load of every row into the pool, and the
-// rows in memory as callers read them (row count, cells, row positions by rowid).
+// load itself, the other b-trees walked before it), the load of every row into the pool (of
+// several files at once on threads of their own, with the progress of a long reading), and the
+// rows in memory as callers read them (row count, cells, a pass over every row).
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
 
@@ -13,15 +14,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace orv {
 
 using namespace store_internal;
 
 namespace {
+// A file refused for its layout is checked for damage: every page of a file up to this size,
+// where its layout is kept in a larger one.
+constexpr qint64 kCheckedOpenBytes = qint64(64) << 20;
 // After the load of a file larger than this, freed memory goes back to the system.
 constexpr qint64 kTrimAfterBytes = qint64(4) << 20;
+// Files read together that are smaller than this are read one after the other on the main
+// thread: a thread of its own would cost more than it saves.
+constexpr qint64 kOwnThreadBytes = qint64(4) << 20;
 
 // Why a b-tree of the file other than the rows is damaged, "" when every one is sound: each is
 // walked page by page (SQLite checks each page's header and, with cell_size_check on, the place
@@ -110,9 +119,11 @@ SharedTable::~SharedTable()
     closeDb();
 }
 
-bool SharedTable::openDb(QString *error)
+bool SharedTable::openDb(QString *error, bool rows)
 {
     damage_.clear();
+    loaded_ = false;
+    noFileIndex_.clear();
     if (!QFileInfo::exists(path_)) {
         if (error) *error = QStringLiteral("文件不存在");
         return false;
@@ -122,22 +133,12 @@ bool SharedTable::openDb(QString *error)
     db_ = OpenDb(path_, false, error, &wait);
     if (!db_) return false;
     fileId_ = FileIdentity(path_);
-    // A damaged file is refused whole: never shown short, never written. Every page is checked
-    // as it is read: the rows' by the load, the other b-trees' before it.
-    // A file still locked after the wait is not damaged: it is opened again at its next use.
-    auto refuse = [&](const QString &why) {
-        if (error) *error = why;
-        damage_ = why == kBusyReason ? QString() : why;
-        closeDb();
-        return false;
-    };
-    exec("PRAGMA cell_size_check=ON");
     if (const QString why = Soundness(db_, &fields_, false); !why.isEmpty()) {
-        // A layout that cannot be read may be a damaged or busy file rather than a foreign one.
-        const QString pages = PagesUnsound(db_);
-        return refuse(pages.isEmpty() ? why : pages);
+        if (why == kBusyReason) return refuse(error, why);
+        // No database at all, or damaged where the layout is kept: named as damaged.
+        const QString damaged = QFileInfo(path_).size() <= kCheckedOpenBytes ? PagesUnsound(db_) : PagesUnsound(db_, "sqlite_master");
+        return refuse(error, damaged.isEmpty() ? why : damaged);
     }
-    if (const QString why = TreesUnsound(db_); !why.isEmpty()) return refuse(why);
     // Files made before the change rows were kept get them now; a file that cannot be written
     // (read-only folder) is followed by whole reloads instead.
     {
@@ -149,16 +150,133 @@ bool SharedTable::openDb(QString *error)
         tracked_ = Exec(db_, Sql(kTracking, "main") + epoch) && exec("COMMIT");
         if (!tracked_) exec("ROLLBACK");
     }
+    rows_.reset(int(fields_.size()));
+    rowids_ = {};
+    indexes_.assign(size_t(fields_.size() + 1), Index{});
+    if (rows && !loadWhole(error, wait)) return false;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return true;
+}
+
+bool SharedTable::loadWhole(QString *error, BusyWait &)
+{
+    // A damaged file is refused whole: never shown short, never written. Every page is checked
+    // as it is read: the rows' by the load, the other b-trees' before it. (Another workstation's
+    // lock is waited for by the connection's busy handler, the opening's wait.)
+    if (const QString why = TreesUnsound(db_); !why.isEmpty()) {
+        if (why != kBusyReason) markDamaged(why);
+        return refuse(error, why);
+    }
+    exec("PRAGMA cell_size_check=ON");
     const bool loaded = loadRows(db_, "main");
     exec("PRAGMA cell_size_check=OFF");
-    if (!loaded) return refuse(damage_.isEmpty() ? kBusyReason : damage_);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!loaded) return refuse(error, damage_.isEmpty() ? kBusyReason : damage_);
 #ifdef __GLIBC__
     // A large file's load filled the page cache of the load, freed now; its pages go back rather
     // than staying with the allocator.
     if (QFileInfo(path_).size() > kTrimAfterBytes) malloc_trim(0);
 #endif
     return true;
+}
+
+void SharedTable::LoadTogether(const std::vector<const SharedTable *> &tables)
+{
+    // Those inside a write are read through the write's connection at their first access.
+    std::vector<SharedTable *> reading;
+    for (const SharedTable *t : tables) {
+        t->refreshIfChanged();
+        if (!t->loaded_ && t->db_ && !t->inAction_ && !t->inTransaction_) reading.push_back(const_cast<SharedTable *>(t));
+    }
+    if (reading.size() < 2) {
+        for (SharedTable *t : reading) t->load();
+        return;
+    }
+    // The loads share no state: each table reads its own file on its own connection. What they
+    // would say on the way (a damaged file's reset) is said here afterwards, on this thread.
+    std::vector<QString> failure(reading.size());
+    std::vector<char> loaded(reading.size(), 0);
+    std::vector<std::unique_ptr<BusyWait>> waits;
+    for (SharedTable *t : reading) {
+        t->wantRows_ = true;
+        t->blockSignals(true);
+        waits.push_back(std::make_unique<BusyWait>());
+        waits.back()->install(t->db_);
+    }
+    auto read = [&](size_t i) { loaded[i] = reading[i]->loadWhole(&failure[i], *waits[i]); };
+    std::vector<std::thread> threads;
+    std::atomic<int> running{0};
+    std::vector<size_t> here;
+    for (size_t i = 0; i < reading.size(); ++i) {
+        if (here.empty() || QFileInfo(reading[i]->path_).size() < kOwnThreadBytes) {
+            here.push_back(i);
+            continue;
+        }
+        ++running;
+        threads.emplace_back([&read, &running, i] {
+            read(i);
+            --running;
+        });
+    }
+    for (size_t i : here) read(i);
+    while (running > 0) { // the progress of the loads still running
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load_meter::show();
+    }
+    for (std::thread &t : threads) t.join();
+    load_meter::show();
+    for (size_t i = 0; i < reading.size(); ++i) {
+        SharedTable *t = reading[i];
+        t->blockSignals(false);
+        if (t->db_) sqlite3_busy_timeout(t->db_, kBusyTimeoutMs);
+        if (loaded[i]) continue;
+        if (!t->damage_.isEmpty()) emit t->tableReset();
+        emit t->loadFailed(failure[i]);
+    }
+}
+
+bool SharedTable::refuse(QString *error, const QString &why)
+{
+    if (error) *error = why;
+    // A file still locked after the wait is not damaged: it is opened again at its next use.
+    damage_ = why == kBusyReason ? QString() : why;
+    loaded_ = false;
+    closeDb();
+    return false;
+}
+
+bool SharedTable::load(QString *why) const
+{
+    if (loaded_) return true;
+    auto *self = const_cast<SharedTable *>(this);
+    wantRows_ = true;
+    if (!db_) { // refused or released: reopened with its rows at the next access
+        if (why) *why = damage_;
+        return false;
+    }
+    // Inside a write the rows are read through the connection that holds the lock, this write's
+    // rows with the rest; a rollback takes them out again (resyncTouched).
+    if (inAction_ || inTransaction_) {
+        if (self->loadRows(wdb_ ? wdb_ : db_, wdb_ ? schema_ : QByteArray("main"))) return true;
+        if (why) *why = damage_;
+        ActionTransaction::Fail(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(path_)));
+        return false;
+    }
+    // Another workstation's lock is waited for once, for the whole load.
+    BusyWait wait;
+    wait.install(db_);
+    QString failure;
+    const bool loaded = self->loadWhole(&failure, wait);
+    if (db_) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (loaded) return true;
+    if (why) *why = failure;
+    emit self->loadFailed(failure);
+    return false;
+}
+
+void SharedTable::rowsNeeded() const
+{
+    refreshIfChanged();
+    if (!loaded_) load();
 }
 
 void SharedTable::closeDb()
@@ -172,6 +290,8 @@ void SharedTable::closeDb()
 void SharedTable::markDamaged(const QString &why)
 {
     damage_ = why;
+    // The rows are gone from memory: the next look that reads the file loads it whole.
+    reloadAtNextCheck();
     rows_.reset(int(fields_.size()));
     rowids_.clear();
     indexes_.assign(size_t(fields_.size() + 1), Index{});
@@ -289,8 +409,10 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     }
     for (int c = 1; c <= nf; ++c)
         if (keepIndex_[size_t(c)]) ensureIndex(c);
+    damage_.clear();
     seenEpoch_ = epoch;
     seenVer_ = ver;
+    loaded_ = true;
     return true;
 }
 
@@ -327,13 +449,13 @@ int SharedTable::fieldIndex(const QString &name) const
 
 int SharedTable::rowCount() const
 {
-    refreshIfChanged();
+    rowsNeeded();
     return int(rowids_.size());
 }
 
 QString SharedTable::cell(int row, int col) const
 {
-    refreshIfChanged();
+    rowsNeeded();
     if (row < 1 || col < 1 || row > int(rowids_.size()) || col > rows_.fields) return QString();
     const QByteArrayView v = rows_.cell(row - 1, col - 1);
     return QString::fromUtf8(v.data(), v.size());
@@ -341,7 +463,7 @@ QString SharedTable::cell(int row, int col) const
 
 void SharedTable::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
 {
-    refreshIfChanged();
+    rowsNeeded();
     const int nf = rows_.fields;
     int last = 0; // the cells of a row are read up to the last one asked for
     for (int c : columns) last = std::max(last, std::min(c, nf));

@@ -17,7 +17,7 @@ using namespace store_internal;
 
 void SharedTable::dropStatements()
 {
-    for (sqlite3_stmt *st : updates_) sqlite3_finalize(st);
+    for (const auto &[columns, st] : updates_) sqlite3_finalize(st);
     updates_.clear();
     sqlite3_finalize(insert_);
     sqlite3_finalize(insertRow_);
@@ -90,10 +90,17 @@ sqlite3_stmt *SharedTable::statement(sqlite3_stmt *&slot, const QByteArray &sqlT
     return slot;
 }
 
-sqlite3_stmt *SharedTable::updateStatement(int col)
+sqlite3_stmt *SharedTable::updateStatement(quint64 columns)
 {
-    if (updates_.size() < size_t(fields_.size())) updates_.resize(size_t(fields_.size()), nullptr);
-    return statement(updates_[size_t(col - 1)], "UPDATE $.data SET " + Quote(fields_[col - 1].name) + "=? WHERE rowid=?");
+    for (auto &[set, st] : updates_)
+        if (set == columns) return st;
+    QByteArray sql = "UPDATE $.data SET ";
+    for (int c = 1; c <= int(fields_.size()); ++c)
+        if (columns & (quint64(1) << (c - 1))) sql += (sql.endsWith(' ') ? "" : ",") + Quote(fields_[c - 1].name) + "=?";
+    sqlite3_stmt *st = nullptr;
+    statement(st, sql + " WHERE rowid=?");
+    if (st) updates_.push_back({columns, st});
+    return st;
 }
 
 bool SharedTable::exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -171,12 +178,26 @@ bool SharedTable::commit()
     return true;
 }
 
-bool SharedTable::setCell(int row, int col, const QString &text)
+bool SharedTable::setCell(int row, int col, const QString &text) { return setCells(row, {{col, text}}); }
+
+bool SharedTable::setCells(int row, const QList<std::pair<int, QString>> &cells)
 {
-    refreshIfChanged();
-    if (row < 1 || col < 1 || row > int(rowids_.size()) || col > rows_.fields) return false;
-    const QByteArray utf8 = text.toUtf8();
-    if (rows_.cell(row - 1, col - 1) == QByteArrayView(utf8)) return true;
+    rowsNeeded();
+    if (row < 1 || row > int(rowids_.size())) return false;
+    // The cells that change, in column order (a column given twice: its last text).
+    std::vector<std::pair<int, QByteArray>> changed;
+    quint64 columns = 0;
+    for (const auto &[col, text] : cells) {
+        if (col < 1 || col > rows_.fields || col > 64) return false;
+        QByteArray utf8 = text.toUtf8();
+        const auto same = std::find_if(changed.begin(), changed.end(), [col](const auto &c) { return c.first == col; });
+        if (same != changed.end()) changed.erase(same);
+        if (rows_.cell(row - 1, col - 1) == QByteArrayView(utf8)) continue;
+        changed.emplace_back(col, std::move(utf8));
+    }
+    if (changed.empty()) return true;
+    std::sort(changed.begin(), changed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &c : changed) columns |= quint64(1) << (c.first - 1);
     // The row is the one the caller saw, wherever taking the lock moved it.
     const qint64 rowid = rowids_[size_t(row - 1)];
     if (!begin()) return false;
@@ -185,13 +206,18 @@ bool SharedTable::setCell(int row, int col, const QString &text)
         RecordStore::ReportError(QStringLiteral("该记录已被其他工作站删除，数据未能保存！\n%1").arg(FileName(path_)));
         return false;
     }
-    sqlite3_stmt *st = updateStatement(col);
+    sqlite3_stmt *st = updateStatement(columns);
     if (!st) {
         fail(QStringLiteral("写入"));
         return false;
     }
-    sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 2, rowid);
+    int i = 0;
+    for (const auto &c : changed) {
+        ++i;
+        sqlite3_bind_text(st, i, c.second.constData(), int(c.second.size()), SQLITE_STATIC);
+    }
+    sqlite3_bind_int64(st, i + 1, rowid);
+    // One statement: the cells are written together or not at all.
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -202,17 +228,19 @@ bool SharedTable::setCell(int row, int col, const QString &text)
         return false;
     }
     touched_.push_back(rowid);
-    const bool indexed = indexes_[size_t(col)].valid;
-    if (indexed) indexRemove(col, pos);
-    rows_.set(pos, col - 1, utf8);
-    if (indexed) indexInsert(col, pos);
-    emit cellChanged(pos + 1, col);
+    for (const auto &[col, utf8] : changed) {
+        const bool indexed = indexes_[size_t(col)].valid;
+        if (indexed) indexRemove(col, pos);
+        rows_.set(pos, col - 1, utf8);
+        if (indexed) indexInsert(col, pos);
+    }
+    for (const auto &c : changed) emit cellChanged(pos + 1, c.first);
     return true;
 }
 
 int SharedTable::appendRows(int count)
 {
-    refreshIfChanged();
+    rowsNeeded();
     if (count < 1) return 0;
     if (!begin()) return 0;
     // All rows or none: a failure takes back the rows of this call and keeps the earlier writes.
@@ -251,11 +279,11 @@ int SharedTable::appendRows(int count)
     return first;
 }
 
-int SharedTable::appendRow(const QStringList &cells)
+bool SharedTable::appendRow(const QStringList &cells)
 {
     refreshIfChanged();
-    if (!begin()) return 0;
-    const int nf = rows_.fields;
+    if (!begin()) return false;
+    const int nf = int(fields_.size());
     QByteArray sql = "INSERT INTO $.data VALUES(";
     for (int c = 0; c < nf; ++c) sql += c ? ",?" : "?";
     sql += ')';
@@ -275,19 +303,56 @@ int SharedTable::appendRow(const QStringList &cells)
         const Failure f = lastFailure();
         afterFailedStatement();
         report(QStringLiteral("写入"), f);
-        return 0;
+        return false;
     }
     const qint64 id = sqlite3_last_insert_rowid(wdb_);
+    touched_.push_back(id);
+    if (!loaded_) return true; // read with the rest when the rows are first needed
     const int row = int(rowids_.size()) + 1;
     insertRowAt(row - 1, id, rows_.add(utf8));
-    touched_.push_back(id);
     emit rowsAppended(row, 1);
-    return row;
+    return true;
+}
+
+int SharedTable::deleteWhere(int col, const QString &key)
+{
+    refreshIfChanged();
+    if (col < 1 || col > int(fields_.size())) return 0;
+    // Locked first: the rows of the key are the file's rows now.
+    if (!begin()) return -1;
+    if (loaded_) {
+        std::vector<int> rows;
+        for (const KeyHit &hit : rowsWhere(col, key)) rows.push_back(hit.row);
+        // From the last row up, each run of adjacent rows in one deletion.
+        for (int i = int(rows.size()) - 1; i >= 0;) {
+            int j = i;
+            while (j > 0 && rows[size_t(j - 1)] == rows[size_t(j)] - 1) --j;
+            if (!deleteRows(rows[size_t(j)], i - j + 1)) return -1;
+            i = j - 1;
+        }
+        return int(rows.size());
+    }
+    // The rowids first (a rollback reads them back when the rows are in memory by then), then
+    // the rows in one statement: all of them or none.
+    std::vector<qint64> ids;
+    if (!readKeyRows(col, key, nullptr, &ids)) return -1;
+    if (ids.empty()) return 0;
+    Stmt del(wdb_, Sql("DELETE FROM $.data WHERE " + Quote(fields_[col - 1].name) + "=?", schema_));
+    const QByteArray k = key.toUtf8();
+    if (del) sqlite3_bind_text(del.s, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    if (!del || sqlite3_step(del.s) != SQLITE_DONE) {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(QStringLiteral("删除"), f);
+        return -1;
+    }
+    touched_.insert(touched_.end(), ids.begin(), ids.end());
+    return int(ids.size());
 }
 
 bool SharedTable::deleteRows(int first, int count)
 {
-    refreshIfChanged();
+    rowsNeeded();
     const int n = int(rowids_.size());
     if (first < 1 || first > n || count < 1) return false;
     count = std::min(count, n - first + 1);

@@ -260,23 +260,23 @@ void FillSlipDetail(DataSource *sheet, const QString &slipFilePath, const QStrin
     if (!sheet) return;
     sheet->setCell(1, 1, sheet->cell(1, 1) + typeText + QStringLiteral("      单据号: ") + number);
     if (slipFilePath.isEmpty()) return;
-    // The slip file read on its own, apart from the shared sources.
+    // The slip file on its own, apart from the shared sources: the slip's rows only.
     DataSource file;
-    if (!file.bind(slipFilePath)) return;
+    if (!file.bindOnFirstUse(slipFilePath)) return;
     const QStringList names = file.fieldNames();
     const int n = int(names.size());
     if (sheet->columnCount() < n) sheet->resize(sheet->rowCount(), n);
     for (int k = 1; k <= n; ++k) sheet->setCell(2, k, names[k - 1]);
     const bool prices = G().session.currentUser.priceRight == 1;
     int s = 0;
-    for (int r : file.rowsWhere(1, number)) {
+    for (const KeyRow &r : file.rowsWhere(1, number)) {
         const int line = s + 3;
         sheet->insertRows(line);
         for (int k = 1; k <= n; ++k) {
             CellFormat &f = sheet->sheet().formatRef(line, k);
             f.borders = BorderAll;
             if (s % 2 == 1) f.background = QColor(236, 236, 236);
-            if (prices || !names[k - 1].contains(QStringLiteral("单价"))) sheet->setCell(line, k, file.cell(r, k));
+            if (prices || !names[k - 1].contains(QStringLiteral("单价"))) sheet->setCell(line, k, r.cell(k));
         }
         ++s;
     }
@@ -290,17 +290,10 @@ int DeleteQuerySlip(QueryType type, const QString &number)
     if (!source) return -1;
     UserAction action({source});
     if (!action.ok()) return -1;
-    const QVector<int> rows = source->rowsWhere(1, number);
-    // From the last row up, each run of adjacent rows in one deletion.
-    for (int i = int(rows.size()) - 1; i >= 0;) {
-        int j = i;
-        while (j > 0 && rows[j - 1] == rows[j] - 1) --j;
-        if (!source->deleteRows(rows[j], i - j + 1)) return -1;
-        i = j - 1;
-    }
-    if (!action.commit()) return -1;
-    MessageBox(QStringLiteral("单据 %1 已删除，共删除 %2 行记录。").arg(number).arg(rows.size()));
-    return int(rows.size());
+    const int deleted = source->deleteWhere(1, number);
+    if (deleted < 0 || !action.commit()) return -1;
+    MessageBox(QStringLiteral("单据 %1 已删除，共删除 %2 行记录。").arg(number).arg(deleted));
+    return deleted;
 }
 
 } // namespace orv

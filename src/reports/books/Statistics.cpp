@@ -55,7 +55,7 @@ QStringList BatchesOfItem(const QString &item)
     if (item == kAllItems) return Collect(s, BatchCol::batchNumber, [](int) { return true; });
     QStringList out;
     if (s)
-        for (int r : s->rowsWhere(BatchCol::itemNumber, item)) out << s->cell(r, BatchCol::batchNumber);
+        for (const KeyRow &r : s->rowsWhere(BatchCol::itemNumber, item)) out << r.cell(BatchCol::batchNumber);
     return out;
 }
 

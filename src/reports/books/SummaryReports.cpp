@@ -104,20 +104,21 @@ ScratchTable PartnerLines(const DataSource *records, const QString (&types)[2], 
     if (!records || !partners) return t;
     const ItemIndex items;
     PeriodFilter inPeriod(period);
+    Rows(records); // every partner's lines are listed: the file is read whole, not partner by partner
     const int n = Rows(partners);
     for (int p = 1; p <= n; ++p) {
         const QString type = partners->cell(p, PartnerCol::partnerType);
         if (type != types[0] && type != types[1]) continue;
         const QString name = partners->cell(p, PartnerCol::shortName);
         const QString fullName = partners->cell(p, PartnerCol::fullName);
-        for (int r : records->rowsWhere(C::source, name)) {
-            if (records->cell(r, C::mode) != mode || !inPeriod(records->cell(r, C::date))) continue;
-            const QString item = records->cell(r, C::itemNumber);
+        for (const KeyRow &r : records->rowsWhere(C::source, name)) {
+            if (r.cell(C::mode) != mode || !inPeriod(r.cell(C::date))) continue;
+            const QString item = r.cell(C::itemNumber);
             const ItemInfo *info = items.find(item);
-            t.rows.push_back({name, fullName, records->cell(r, C::date), item, info ? info->name : QString(),
-                              records->cell(r, C::batchNumber), records->cell(r, C::quantity),
-                              records->cell(r, C::unitPrice), records->cell(r, C::voucherNumber),
-                              records->cell(r, C::remark)});
+            t.rows.push_back({name, fullName, r.cell(C::date), item, info ? info->name : QString(),
+                              r.cell(C::batchNumber), r.cell(C::quantity),
+                              r.cell(C::unitPrice), r.cell(C::voucherNumber),
+                              r.cell(C::remark)});
         }
     }
     return t;

@@ -86,7 +86,11 @@ private slots:
         if (way == "rowCount") QCOMPARE(in->rowCount(), 2);
         else if (way == "cell") QCOMPARE(in->cell(2, StockInCol::batchNumber), QStringLiteral("P2"));
         else if (way == "findFirst") QCOMPARE(in->findFirst(StockInCol::batchNumber, QStringLiteral("P2")), 2);
-        else if (way == "rowsWhere") QCOMPARE(in->rowsWhere(StockInCol::slipNumber, QStringLiteral("R1")), QVector<int>({1, 2}));
+        else if (way == "rowsWhere") {
+            const QVector<KeyRow> rows = in->rowsWhere(StockInCol::slipNumber, QStringLiteral("R1"));
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows[1].cell(StockInCol::batchNumber), QStringLiteral("P2"));
+        }
         else if (way == "fieldIndex") QCOMPARE(in->fieldIndex(QStringLiteral("入库批号")), StockInCol::batchNumber);
         else if (way == "isBound") QVERIFY(in->isBound());
         else {
@@ -98,7 +102,8 @@ private slots:
             QVERIFY(action.commit());
             QCOMPARE(d.batchSource->rowCount(), 2);
         }
-        QVERIFY(in->isLoaded());
+        // The rows of a key and a booking's appends read no other row of the file.
+        QCOMPARE(in->isLoaded(), way != "rowsWhere" && way != "booking" && way != "fieldIndex" && way != "isBound");
         QCOMPARE(SlipNumbers(in), way == "booking" ? QStringList({"R1", "R1", "R2"}) : QStringList({"R1", "R1"}));
         QCOMPARE(SourceRows(in), FileLines(file));
 

@@ -1,5 +1,6 @@
 // A record file loaded into memory holds what the file holds: any text (multi-byte characters,
-// long cells), rows appended, changed and taken back after the load, a fresh load of the result;
+// long cells), rows appended, changed (a cell or several at once) and taken back after the load,
+// a fresh load of the result;
 // its key indexes answer as a scan does after the load and after a peer's changes; a damaged file
 // is refused whichever of its parts is damaged.
 #include "platform/store/DataSource.h"
@@ -186,6 +187,8 @@ private slots:
                 QVERIFY(s.setCell(r + 1, 3, Text(i + 4)));
             }
             QVERIFY(s.setCell(1 + i % s.rowCount(), 2, Text(i + 5)));
+            // Several cells of a row in one write, the key among them (given twice: the last counts).
+            QVERIFY(s.setCells(1 + (i * 7) % s.rowCount(), {{1, Key(i + 1)}, {3, Text(i + 2)}, {1, Key(i + 2)}}));
             QVERIFY(action.commit());
         }
         const QList<QStringList> before = Memory(s);
@@ -194,6 +197,7 @@ private slots:
             UserAction action({&s}); // left without commit
             QVERIFY(s.appendRow({QStringLiteral("新"), QStringLiteral("gone")}));
             QVERIFY(s.setCell(1, 1, QStringLiteral("新")));
+            QVERIFY(s.setCells(3, {{2, QStringLiteral("gone")}, {1, QStringLiteral("新")}}));
             QVERIFY(s.deleteRows(2, 1));
         }
         QCOMPARE(Memory(s), before);

@@ -51,11 +51,13 @@ bool BookSlip(QRandomGenerator &rng, bool reversing = false)
         else
             AddToBatch(item, batch, QString::number(quantity), QStringLiteral("2"));
         RecalcItemStock(item);
-        const int r = g.data.stockInSource->appendRows(1);
-        g.data.stockInSource->setCell(r, StockInCol::slipNumber, number);
-        g.data.stockInSource->setCell(r, StockInCol::itemNumber, item);
-        g.data.stockInSource->setCell(r, StockInCol::quantity, QString::number(quantity));
-        g.data.stockInSource->setCell(r, StockInCol::batchNumber, batch);
+        // Appended as the booking appends, without reading the slip file.
+        QStringList cells(StockInCol::count);
+        cells[StockInCol::slipNumber - 1] = number;
+        cells[StockInCol::itemNumber - 1] = item;
+        cells[StockInCol::quantity - 1] = QString::number(quantity);
+        cells[StockInCol::batchNumber - 1] = batch;
+        if (!g.data.stockInSource->appendRow(cells)) return false;
         amount += quantity * 2;
     }
     BookPartnerSlip(QStringLiteral("供方"), PartnerBusiness::Purchase, amount, 1);

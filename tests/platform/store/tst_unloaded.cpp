@@ -1,0 +1,252 @@
+// A record file used before its rows are read: rows appended, and the rows of a key read and
+// deleted through the file's index, without reading the rest; whole or nothing inside a user
+// action; a later load, another workstation and a peer's writes see the file as it is.
+#include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
+#include "platform/store/UserAction.h"
+#include "support/books/PeerFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace orv;
+
+namespace {
+
+const QVector<FieldDef> kFields{{"slip", FieldKind::Text}, {"item", FieldKind::Text}, {"quantity", FieldKind::Text}};
+
+// The slip of row r: five consecutive rows a slip, some rows without one, some Chinese numbers.
+QString Slip(int r) { return r % 97 == 3 ? QString() : r % 89 == 5 ? QStringLiteral("单%1").arg(r / 5) : QStringLiteral("S%1").arg(r / 5); }
+
+void Fill(const QString &path, int rows)
+{
+    QVector<QStringList> content;
+    for (int r = 0; r < rows; ++r) content << QStringList{Slip(r), QStringLiteral("物料%1").arg(r % 13), QString::number(r)};
+    QVERIFY(RecordStore::Create(path, kFields, content));
+}
+
+QStringList Disk(const QString &path)
+{
+    QStringList out;
+    for (const QStringList &row : test::FileRows(path)) out << row.join(u'|');
+    return out;
+}
+
+QStringList Memory(const DataSource &s)
+{
+    QStringList out;
+    for (int r = 1; r <= s.rowCount(); ++r) out << QStringList{s.cell(r, 1), s.cell(r, 2), s.cell(r, 3)}.join(u'|');
+    return out;
+}
+
+QStringList Cells(const QVector<KeyRow> &rows)
+{
+    QStringList out;
+    for (const KeyRow &r : rows) out << QStringList{r.cell(1), r.cell(2), r.cell(3)}.join(u'|');
+    return out;
+}
+
+// The file's indexes, by name.
+QStringList FileIndexes(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='data' AND sql IS NOT NULL", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Another workstation in this process: the same file under a second name (a hard link) has a
+// table and a connection of its own.
+QString PeerName(const QString &path)
+{
+    const QString peer = path + QStringLiteral(".peer");
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(peer).constData()) != 0) return QString();
+    return peer;
+}
+
+} // namespace
+
+class TstUnloaded : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { RecordStore::SetErrorReporter([](const QString &) {}); }
+    void cleanup() { RecordStore::SetErrorReporter(nullptr); }
+
+    void appendedRowsAreReadWithTheRest_data()
+    {
+        QTest::addColumn<bool>("readInside");
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed unread") << false << true;
+        QTest::newRow("read inside the action") << true << true;
+        QTest::newRow("rolled back unread") << false << false;
+        QTest::newRow("read inside, rolled back") << true << false;
+    }
+    // Rows appended to an unread file together with another file in one action, after a peer's
+    // append: the rows are read with the rest whenever the rows are first read, inside the action
+    // or after; a rollback leaves nothing in either file.
+    void appendedRowsAreReadWithTheRest()
+    {
+        QFETCH(bool, readInside);
+        QFETCH(bool, commit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb"), otherPath = dir.filePath("other.edb");
+        Fill(path, 3000);
+        Fill(otherPath, 10);
+        DataSource s, other;
+        QVERIFY(s.bindOnFirstUse(path));
+        QVERIFY(other.bind(otherPath));
+        test::PeerExec(path, "INSERT INTO data VALUES('P1','peer','1')");
+        QStringList expected = Disk(path);
+        const QStringList otherBefore = Disk(otherPath);
+        RecordStore::NoteUserAction();
+        {
+            UserAction action({&s, &other});
+            QVERIFY(action.ok());
+            QVERIFY(s.appendRow({QStringLiteral("N1"), QStringLiteral("新"), QStringLiteral("5")}));
+            QVERIFY(other.appendRow({QStringLiteral("N1")}));
+            if (readInside) {
+                QCOMPARE(s.rowCount(), int(expected.size()) + 1);
+                QCOMPARE(s.cell(s.rowCount(), 2), QStringLiteral("新"));
+                QCOMPARE(s.rowsWhere(1, QStringLiteral("P1")).value(0).row(), int(expected.size()));
+            }
+            QVERIFY(s.appendRow({QStringLiteral("N1"), QStringLiteral("二")}));
+            QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("N1"))), QStringList({"N1|新|5", "N1|二|"}));
+            if (commit) QVERIFY(action.commit());
+        }
+        QCOMPARE(s.isLoaded(), readInside);
+        if (commit) expected << "N1|新|5" << "N1|二|";
+        QCOMPARE(Disk(path), expected);
+        QCOMPARE(Disk(otherPath).size(), otherBefore.size() + (commit ? 1 : 0));
+        RecordStore::NoteUserAction();
+        QCOMPARE(Memory(s), expected);
+        QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("N1"))), commit ? QStringList({"N1|新|5", "N1|二|"}) : QStringList());
+    }
+
+    void keyRowsAsLoaded_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a slip of five rows") << "S17";
+        QTest::newRow("a Chinese number") << "单1";
+        QTest::newRow("no slip number") << "";
+        QTest::newRow("unknown") << "S9999";
+    }
+    // The rows of a key read from an unread file are the rows the loaded file gives, with their
+    // cells and row numbers, also after a peer's writes; the file gets an index on the column and
+    // keeps its fields.
+    void keyRowsAsLoaded()
+    {
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 5000);
+        DataSource s;
+        QVERIFY(s.bindOnFirstUse(path));
+        const QVector<KeyRow> first = s.rowsWhere(1, key);
+        QVERIFY(!s.isLoaded());
+        QCOMPARE(FileIndexes(path), QStringList{"data_key1"});
+        QCOMPARE(RecordStore::Check(path), QString());
+        QCOMPARE(RecordStore::ReadFields(path).size(), kFields.size());
+
+        // A peer moves one row of the key away and adds one at the end.
+        const QByteArray k = key.toUtf8();
+        test::PeerExec(path, "UPDATE data SET slip='moved' WHERE rowid=(SELECT min(rowid) FROM data WHERE slip='" + k + "');"
+                             "INSERT INTO data VALUES('" + k + "','peer','9')");
+        RecordStore::NoteUserAction();
+        const QVector<KeyRow> unread = s.rowsWhere(1, key);
+        QVERIFY(!s.isLoaded());
+        QCOMPARE(unread.size(), std::max<qsizetype>(first.size(), 1));
+        QCOMPARE(Cells(unread).last(), key + QStringLiteral("|peer|9"));
+
+        QVERIFY(s.rowCount() > 0);
+        const QVector<KeyRow> loaded = s.rowsWhere(1, key);
+        QCOMPARE(Cells(unread), Cells(loaded));
+        for (int i = 0; i < unread.size(); ++i) {
+            QCOMPARE(unread[i].row(), loaded[i].row());
+            QCOMPARE(s.cell(loaded[i].row(), 1), key);
+        }
+    }
+
+    void deletedByKeyUnread_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("unread") << false << true;
+        QTest::newRow("loaded") << true << true;
+        QTest::newRow("unread, rolled back") << false << false;
+    }
+    // A slip deleted by its number (and a row appended) in one action: without reading the file
+    // when it is unread; another workstation that holds the file in memory follows row by row.
+    void deletedByKeyUnread()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(bool, commit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 3000);
+        const QString peerPath = PeerName(path);
+        if (peerPath.isEmpty()) QSKIP("hard links are not possible here");
+        DataSource s, peer;
+        QVERIFY(loaded ? s.bind(path) : s.bindOnFirstUse(path));
+        QVERIFY(peer.bind(peerPath));
+        QStringList expected = Disk(path);
+        RecordStore::NoteUserAction();
+        {
+            UserAction action({&s});
+            QVERIFY(action.ok());
+            QCOMPARE(s.deleteWhere(1, QStringLiteral("S17")), 5);
+            QCOMPARE(s.deleteWhere(1, QStringLiteral("S17")), 0);
+            QVERIFY(s.appendRow({QStringLiteral("S17"), QStringLiteral("again")}));
+            if (commit) QVERIFY(action.commit());
+        }
+        QCOMPARE(s.isLoaded(), loaded);
+        if (commit) {
+            expected.erase(std::remove_if(expected.begin(), expected.end(), [](const QString &r) { return r.startsWith("S17|"); }),
+                           expected.end());
+            expected << "S17|again|";
+        }
+        QCOMPARE(Disk(path), expected);
+        RecordStore::NoteUserAction();
+        QCOMPARE(Memory(peer), expected);
+        QCOMPARE(Memory(s), expected);
+    }
+
+    // A file whose rows are damaged (past the layout) is refused when they are first read: said
+    // once through the binding's handler, no rows shown, nothing written.
+    void damagedRowsRefusedAtTheLoad()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        QVector<QStringList> content;
+        for (int r = 0; r < 3000; ++r) content << QStringList{Slip(r), QString(200, QLatin1Char('x')), QString::number(r)};
+        QVERIFY(RecordStore::Create(path, kFields, content));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write(QByteArray(4096 * 4, '\x5a'));
+        f.close();
+        DataSource s;
+        QStringList said;
+        QVERIFY(s.bindOnFirstUse(path, [&](const QString &why) { said << why; }));
+        QCOMPARE(s.fieldNames().size(), kFields.size()); // the layout is sound
+        QCOMPARE(s.rowCount(), 0);
+        QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
+        {
+            UserAction action({&s});
+            QVERIFY(!action.ok());
+            QVERIFY(!s.appendRow({QStringLiteral("N1")}));
+        }
+        QCOMPARE(said.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstUnloaded)
+#include "tst_unloaded.moc"
