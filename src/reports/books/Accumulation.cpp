@@ -127,8 +127,11 @@ bool PeriodFilter::operator()(const QString &dateText)
 
 bool PeriodFilter::operator()(QByteArrayView dateText)
 {
-    if (const bool *in = seenBytes_.find(dateText)) return *in;
-    return seenBytes_.insert(dateText, period_.contains(ToDate(QString::fromUtf8(dateText))));
+    if (dateText == lastBytes_) return lastIn_; // files keep their lines in date order
+    const bool *in = seenBytes_.find(dateText);
+    lastIn_ = in ? *in : seenBytes_.insert(dateText, period_.contains(ToDate(QString::fromUtf8(dateText))));
+    lastBytes_ = dateText.toByteArray();
+    return lastIn_;
 }
 
 Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmounts, const Progress &progress)
@@ -279,55 +282,46 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
                               + Rows(g.data.workshopStoreSource) + Rows(g.data.workshopLossSource));
     meter.set(0);
 
-    // An item and batch number resolved: the item's index (-1: not in the stock file) and the
-    // slot of the batch (-1: none of the batch file's).
+    // An item and batch number (as the files' bytes) resolved: the item's index (-1: not in the
+    // stock file) and the slot of the batch (-1: none of the batch file's). Each distinct pair
+    // is resolved once: the batch file's pairs first, the lines' others as they come.
     struct Key {
         int item = -1, slot = -1;
     };
-    TextKeys<Key> keys(byBatch ? Rows(g.data.batchSource) + 1024 : 16);
-    if (byBatch) {
-        const DataSource *b = g.data.batchSource;
-        const int n = Rows(b);
-        t.batchSlots_.assign(size_t(n), -1);
-        for (int r = 1; r <= n; ++r) {
-            const QString item = b->cell(r, BatchCol::itemNumber);
-            const int index = items.indexOf(item);
-            if (index < 0) continue;
-            const QString batch = b->cell(r, BatchCol::batchNumber);
-            const Key *k = keys.find(item, batch);
+    ByteKeys<Key> keys(byBatch ? Rows(g.data.batchSource) + 1024 : items.count() + 1024);
+    auto itemOf = [&](QByteArrayView number) { return items.indexOf(QString::fromUtf8(number)); };
+    if (const DataSource *b = g.data.batchSource; byBatch && b) {
+        t.batchSlots_.assign(size_t(Rows(b)), -1);
+        b->forEachRow({BatchCol::itemNumber, BatchCol::batchNumber}, [&](int r, const QByteArrayView *c) {
+            const Key *k = keys.find(c[0], c[1]);
             if (!k) {
-                k = &keys.insert(item, batch, Key{index, int(t.slotItems_.size())});
+                const int index = itemOf(c[0]);
+                if (index < 0) return;
+                k = &keys.insert(c[0], c[1], Key{index, int(t.slotItems_.size())});
                 t.slotItems_.push_back(index);
             }
             t.batchSlots_[size_t(r - 1)] = k->slot;
-        }
+        });
         for (auto *v : {&t.batchIn_, &t.batchOut_, &t.batchCount_}) v->resize(t.slotItems_.size());
     }
     // The lines are taken in groups: the look-ups and sums of a group are fetched from memory
-    // together, then added in file order. Every distinct item and batch (as the file's bytes) is
-    // resolved once: its item looked up in the stock file, its batch in the batch file.
+    // together, then added in file order.
     struct Line {
         QByteArrayView item, batch;
         double quantity = 0, value = 0;
         size_t hash = 0;
         Key key;
     };
-    ByteKeys<Key> lineKeys(byBatch ? Rows(g.data.batchSource) + 1024 : items.count() + 1024);
     std::array<Line, 16> group;
     size_t grouped = 0;
     auto slips = [&](const DataSource *s, std::vector<Pair> &byItem, std::vector<Pair> &byBatchSlot) {
         if (!s) return;
         auto flush = [&] {
-            for (size_t i = 0; i < grouped; ++i) lineKeys.prefetchKey(group[i].hash);
+            for (size_t i = 0; i < grouped; ++i) keys.prefetchKey(group[i].hash);
             for (size_t i = 0; i < grouped; ++i) {
                 Line &l = group[i];
-                if (const Key *k = lineKeys.find(l.item, l.batch, l.hash)) {
-                    l.key = *k;
-                } else {
-                    const QString item = QString::fromUtf8(l.item), batch = QString::fromUtf8(l.batch);
-                    const Key *known = byBatch ? keys.find(item, batch) : nullptr;
-                    l.key = lineKeys.insert(l.item, l.batch, l.hash, known ? *known : Key{items.indexOf(item), -1});
-                }
+                const Key *k = keys.find(l.item, l.batch, l.hash);
+                l.key = k ? *k : keys.insert(l.item, l.batch, l.hash, Key{itemOf(l.item), -1});
                 if (l.key.item >= 0) __builtin_prefetch(&byItem[size_t(l.key.item)]);
                 if (l.key.slot >= 0) __builtin_prefetch(&byBatchSlot[size_t(l.key.slot)]);
             }
@@ -348,8 +342,8 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             l.batch = byBatch ? c[2] : QByteArrayView();
             l.quantity = ToNumber(c[3]);
             l.value = l.quantity * ToNumber(c[4]);
-            l.hash = lineKeys.hashOf(l.item, l.batch);
-            lineKeys.prefetch(l.hash);
+            l.hash = keys.hashOf(l.item, l.batch);
+            keys.prefetch(l.hash);
             if (grouped == group.size()) flush();
         });
         flush();
@@ -358,37 +352,39 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     slips(g.data.stockOutSource, t.itemOut_, t.batchOut_);
 
     if (const DataSource *s = g.data.stocktakeSource) {
-        TextKeys<Key> counted(64); // by count key
-        ForEachRowInPeriod(s, StocktakeCol::countDate, inPeriod, meter, [&](int r) {
-            const QString key = s->cell(r, StocktakeCol::countKey);
-            const Key *k = counted.find(key);
+        ByteKeys<Key> counted(64); // by count key
+        s->forEachRow({StocktakeCol::countDate, StocktakeCol::countKey, StocktakeCol::countedQuantity}, [&](int, const QByteArrayView *c) {
+            meter.advance();
+            if (!inPeriod(c[0])) return;
+            const Key *k = counted.find(c[1]);
             if (!k) {
+                const QString key = QString::fromUtf8(c[1]);
                 const QString item = ItemNumberOfKey(key);
                 Key resolved{items.indexOf(item), -1};
                 if (byBatch && resolved.item >= 0)
-                    if (const Key *b = keys.find(item, BatchOfKey(key))) resolved.slot = b->slot;
-                k = &counted.insert(key, resolved);
+                    if (const Key *b = keys.find(item.toUtf8(), BatchOfKey(key).toUtf8())) resolved.slot = b->slot;
+                k = &counted.insert(c[1], resolved);
             }
             if (k->item < 0) return;
-            const double q = ToNumber(s->cell(r, StocktakeCol::countedQuantity));
+            const double q = ToNumber(c[2]);
             const double value = q * items.at(k->item).unitPrice;
             t.itemCount_[size_t(k->item)].add(q, value);
             if (k->slot >= 0) t.batchCount_[size_t(k->slot)].add(q, value);
         });
     }
-    if (const DataSource *s = g.data.workshopStoreSource) {
-        const int n = Rows(s);
-        for (int r = 1; r <= n; ++r, meter.advance()) {
-            const int i = items.indexOf(s->cell(r, WorkshopStoreCol::itemNumber));
-            if (i >= 0) t.itemWorkshop_[size_t(i)].add(ToNumber(s->cell(r, WorkshopStoreCol::quantity)));
-        }
-    }
-    if (const DataSource *s = g.data.workshopLossSource) {
-        ForEachRowInPeriod(s, WorkshopLossCol::lossDate, inPeriod, meter, [&](int r) {
-            const int i = items.indexOf(s->cell(r, WorkshopLossCol::itemNumber));
-            if (i >= 0) t.itemLoss_[size_t(i)].add(ToNumber(s->cell(r, WorkshopLossCol::lossQuantity)));
+    if (const DataSource *s = g.data.workshopStoreSource)
+        s->forEachRow({WorkshopStoreCol::itemNumber, WorkshopStoreCol::quantity}, [&](int, const QByteArrayView *c) {
+            meter.advance();
+            const int i = itemOf(c[0]);
+            if (i >= 0) t.itemWorkshop_[size_t(i)].add(ToNumber(c[1]));
         });
-    }
+    if (const DataSource *s = g.data.workshopLossSource)
+        s->forEachRow({WorkshopLossCol::lossDate, WorkshopLossCol::itemNumber, WorkshopLossCol::lossQuantity}, [&](int, const QByteArrayView *c) {
+            meter.advance();
+            if (!inPeriod(c[0])) return;
+            const int i = itemOf(c[1]);
+            if (i >= 0) t.itemLoss_[size_t(i)].add(ToNumber(c[2]));
+        });
     meter.set(100);
     return t;
 }

@@ -211,6 +211,8 @@ private:
     Period period_;
     TextKeys<bool> seen_{1024};
     ByteKeys<bool> seenBytes_{1024};
+    QByteArray lastBytes_ = QByteArray("\x01"); // the text read last (none yet) and its answer
+    bool lastIn_ = false;
 };
 
 // The statistics: the six passes (stock, stock-in, stock-out, stocktaking, workshop stock,
