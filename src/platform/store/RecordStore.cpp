@@ -64,11 +64,18 @@ public:
 
 bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error)
 {
-    return Create(nativePath, fields, {}, error);
+    return Create(nativePath, fields, CellRows(int(fields.size())), error);
 }
 
 bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                          QString *error)
+{
+    CellRows cells(int(fields.size()));
+    for (const QStringList &row : rows) cells.addRow(row);
+    return Create(nativePath, fields, cells, error);
+}
+
+bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error)
 {
     Release(nativePath);
     const QString tmp = nativePath + QStringLiteral(".new");
@@ -95,20 +102,17 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
             ok = sqlite3_step(st.s) == SQLITE_DONE;
         }
     }
-    if (ok && !rows.isEmpty()) {
+    if (ok && rows.rowCount() > 0 && !fields.isEmpty()) {
         QByteArray insert = "INSERT INTO data VALUES(";
         for (int i = 0; i < fields.size(); ++i) insert += i ? ",?" : "?";
         insert += ')';
         Stmt st(db, insert);
         ok = bool(st);
-        std::vector<QByteArray> cells(static_cast<size_t>(fields.size()));
-        for (const QStringList &row : rows) {
-            if (!ok) break;
+        for (int r = 0, n = rows.rowCount(); ok && r < n; ++r) {
             sqlite3_reset(st.s);
             for (int i = 0; i < fields.size(); ++i) {
-                QByteArray &v = cells[size_t(i)];
-                v = i < row.size() ? row[i].toUtf8() : QByteArray("");
-                sqlite3_bind_text(st.s, i + 1, v.constData(), int(v.size()), SQLITE_STATIC);
+                const QByteArrayView v = rows.cell(r, i);
+                sqlite3_bind_text(st.s, i + 1, v.isNull() ? "" : v.data(), int(v.size()), SQLITE_STATIC);
             }
             ok = sqlite3_step(st.s) == SQLITE_DONE;
         }

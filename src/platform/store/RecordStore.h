@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -286,6 +287,50 @@ private:
     static void AddStray(SharedTable *t);
 };
 
+// Rows of text cells as their UTF-8 bytes, one after another, a row being `fields` cells: what a
+// file is made of (RecordStore::Create) without a text object per cell.
+class CellRows {
+public:
+    explicit CellRows(int fields = 1) : fields_(std::max(fields, 1)) {}
+    int fields() const { return fields_; }
+    int rowCount() const { return int((ends_.size() + size_t(fields_) - 1) / size_t(fields_)); }
+    // The next cell of the row being filled (at most `fields` of them).
+    void add(QByteArrayView utf8)
+    {
+        bytes_.append(utf8.data(), utf8.size());
+        ends_.push_back(bytes_.size());
+        ++filled_;
+    }
+    void add(const QByteArray &utf8) { add(QByteArrayView(utf8)); }
+    void add(const QString &text) { add(text.toUtf8()); }
+    // Ends the row being filled: its cells not given are empty (a row of none given is empty).
+    void endRow()
+    {
+        for (; filled_ < fields_; ++filled_) ends_.push_back(bytes_.size());
+        filled_ = 0;
+    }
+    // A whole row (its cells in field order; missing ones empty, extra ones dropped).
+    void addRow(const QStringList &cells)
+    {
+        for (int i = 0; i < std::min(int(cells.size()), fields_); ++i) add(cells[i]);
+        endRow();
+    }
+    // Cell col of row (0-based); empty outside.
+    QByteArrayView cell(int row, int col) const
+    {
+        const size_t i = size_t(row) * size_t(fields_) + size_t(col);
+        if (row < 0 || col < 0 || col >= fields_ || i >= ends_.size()) return {};
+        const qsizetype from = i ? ends_[i - 1] : 0;
+        return QByteArrayView(bytes_.constData() + from, ends_[i] - from);
+    }
+
+private:
+    int fields_;
+    int filled_ = 0; // cells given of the row being filled
+    QByteArray bytes_;
+    std::vector<qsizetype> ends_;
+};
+
 class RecordStore {
 public:
     // Creates (or replaces) an empty record file with these fields.
@@ -294,6 +339,7 @@ public:
     // cells are empty), written in one transaction: the file appears whole or not at all.
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                        QString *error = nullptr);
+    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error = nullptr);
     // Opens a record file (shared with every other user in this process); null when it cannot.
     // Another workstation's lock on the file is waited for a few seconds in all; a file still
     // locked then gives the error BusyReason() (it is not damaged: open it again later).

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orv {
 
@@ -27,13 +28,17 @@ QString LibFile(const QString &file)
 int Rows(const DataSource *s) { return s ? s->rowCount() : 0; }
 
 // Fixed2 for the many number cells of a report, without the printf machinery: the same
-// rounding, written from the whole number of cents.
-QString Cents(double value)
+// rounding, written from the whole number of cents into buf (its end); the text's bytes.
+QByteArrayView CentsBytes(double value, char (&buf)[32])
 {
-    if (!std::isfinite(value) || std::abs(value) >= 1e13) return Fixed2(value);
+    if (!std::isfinite(value) || std::abs(value) >= 1e13) {
+        const QByteArray text = Fixed2(value).toLatin1();
+        const qsizetype n = std::min<qsizetype>(text.size(), sizeof buf);
+        std::memcpy(buf, text.constData(), size_t(n));
+        return QByteArrayView(buf, n);
+    }
     const qint64 c = qint64(std::round((value < 0 ? value - 1e-12 : value + 1e-12) * 100.0));
     quint64 a = quint64(c < 0 ? -c : c);
-    char buf[24];
     char *p = buf + sizeof buf;
     *--p = char('0' + a % 10);
     *--p = char('0' + a / 10 % 10);
@@ -41,7 +46,14 @@ QString Cents(double value)
     a /= 100;
     do *--p = char('0' + a % 10); while (a /= 10);
     if (c < 0) *--p = '-';
-    return QString::fromLatin1(p, buf + sizeof buf - p);
+    return QByteArrayView(p, buf + sizeof buf - p);
+}
+
+// A money or quantity cell of a report row.
+void AddCents(CellRows &rows, double value)
+{
+    char buf[32];
+    rows.add(CentsBytes(value, buf));
 }
 
 // Texts sort by their GBK bytes, as the program's texts compare.
@@ -83,14 +95,17 @@ ScratchTable SortedSlipLines(const DataSource *s, const Period &period)
     ScratchTable t;
     t.fields = FieldsOf(s, columns);
     PeriodFilter inPeriod(period);
+    QVector<QStringList> rows;
     const int n = Rows(s);
     for (int r = 1; r <= n; ++r) {
         if (s->cell(r, C::slipNumber).isEmpty() || !inPeriod(s->cell(r, C::date))) continue;
         QStringList row;
         for (int c : columns) row << s->cell(r, c);
-        t.rows.push_back(row);
+        rows.push_back(row);
     }
-    SortRows(t.rows, 0);
+    SortRows(rows, 0);
+    t.rows = CellRows(int(t.fields.size()));
+    for (const QStringList &row : rows) t.rows.addRow(row);
     return t;
 }
 
@@ -115,10 +130,8 @@ ScratchTable PartnerLines(const DataSource *records, const QString (&types)[2], 
             if (r.cell(C::mode) != mode || !inPeriod(r.cell(C::date))) continue;
             const QString item = r.cell(C::itemNumber);
             const ItemInfo *info = items.find(item);
-            t.rows.push_back({name, fullName, r.cell(C::date), item, info ? info->name : QString(),
-                              r.cell(C::batchNumber), r.cell(C::quantity),
-                              r.cell(C::unitPrice), r.cell(C::voucherNumber),
-                              r.cell(C::remark)});
+            t.rows.addRow({name, fullName, r.cell(C::date), item, info ? info->name : QString(), r.cell(C::batchNumber),
+                           r.cell(C::quantity), r.cell(C::unitPrice), r.cell(C::voucherNumber), r.cell(C::remark)});
         }
     }
     return t;
@@ -137,18 +150,33 @@ ScratchTable ProductionLines(const DataSource *records, const QString &mode, con
         if (records->cell(r, C::mode) != mode || !inPeriod(records->cell(r, C::date))) continue;
         const QString item = records->cell(r, C::itemNumber);
         const ItemInfo *info = items.find(item);
-        t.rows.push_back({records->cell(r, C::voucherNumber), records->cell(r, C::date), item,
-                          info ? info->name : QString(), records->cell(r, C::quantity), records->cell(r, C::batchNumber)});
+        t.rows.addRow({records->cell(r, C::voucherNumber), records->cell(r, C::date), item, info ? info->name : QString(),
+                       records->cell(r, C::quantity), records->cell(r, C::batchNumber)});
     }
     return t;
 }
 
-// Columns 8 to 15 of a stock summary row.
-void AppendFigures(QStringList &row, const Figures &f, const Figures &workshop)
+// A stock summary row: the item's columns 1 to 7 (its texts as UTF-8), then the figures of
+// columns 8 to 15.
+struct ItemTexts {
+    QByteArray category, series, name;
+    explicit ItemTexts(const ItemInfo &info) : category(info.category.toUtf8()), series(info.series.toUtf8()), name(info.name.toUtf8()) {}
+};
+void AddSummaryRow(CellRows &rows, const ItemTexts &item, QByteArrayView number, double unitPrice, double quantity,
+                   const Figures &f, const Figures &workshop)
 {
+    rows.add(item.category);
+    rows.add(item.series);
+    rows.add(number);
+    rows.add(item.name);
+    AddCents(rows, unitPrice);
+    AddCents(rows, quantity);
+    AddCents(rows, quantity * unitPrice);
     for (Acc a : {Acc::inQuantity, Acc::inAmount, Acc::outQuantity, Acc::outAmount, Acc::countQuantity, Acc::countAmount})
-        row << Cents(f[a]);
-    row << Cents(workshop[Acc::workshopQuantity]) << Cents(workshop[Acc::workshopLossQuantity]);
+        AddCents(rows, f[a]);
+    AddCents(rows, workshop[Acc::workshopQuantity]);
+    AddCents(rows, workshop[Acc::workshopLossQuantity]);
+    rows.endRow();
 }
 
 // Scales a part of the work into a range of the progress bar.
@@ -173,9 +201,10 @@ ScratchTable PrepareScratchTable(const QString &templateFile, const QString &tit
     // A missing or damaged template: the structure it is created with at installation.
     if (t.fields.isEmpty())
         if (const RecordFileSchema *s = FindSchema(QString(templateFile).remove(QStringLiteral(".edb")))) t.fields = s->fields;
-    t.rows = {{title}, {QStringLiteral("开始日期："), DateText(period.start), QString(), QStringLiteral("截止日期："),
-                        DateText(period.end)},
-              {}};
+    t.rows = CellRows(int(t.fields.size()));
+    t.rows.addRow({title});
+    t.rows.addRow({QStringLiteral("开始日期："), DateText(period.start), QString(), QStringLiteral("截止日期："), DateText(period.end)});
+    t.rows.addRow({});
     return t;
 }
 
@@ -193,12 +222,8 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
         const ItemInfo *info = items.find(last); // the first row of the number, as a look-up finds it
         const int r = info->row;
         const double quantity = ToNumber(stock->cell(r, StockCol::quantity));
-        QStringList row{info->category, info->series, last + QStringLiteral("（全部批号）"), info->name,
-                        Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
-        row.reserve(SummaryCol::count);
         const Figures f = totals.item(info->index);
-        AppendFigures(row, f, f);
-        t.rows.push_back(row);
+        AddSummaryRow(t.rows, ItemTexts(*info), (last + QStringLiteral("（全部批号）")).toUtf8(), info->unitPrice, quantity, f, f);
         if (rows && (i & 255) == 0) rows(100 * i / n);
     }
     // The accumulators and the current item are left on the last item, as a look-up per row would.
@@ -219,29 +244,37 @@ ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progres
     const ItemIndex items;
     const PeriodTotals totals = SumPeriodByItem(items, period, true, Part(progress, 0, 80));
     const Progress rows = Part(progress, 80, 100);
-    // The batch rows of each item, in batch-file order.
-    std::vector<std::vector<int>> batchRows(size_t(items.count()));
-    for (int b = 1, nb = Rows(batches); b <= nb; ++b)
-        if (const int slot = totals.slotOfBatchRow(b); slot >= 0) batchRows[size_t(totals.itemOfSlot(slot))].push_back(b);
+    // The batch rows of each item, in batch-file order: their number and quantity.
+    struct BatchRow {
+        int row = 0;
+        QByteArray number;
+        double quantity = 0;
+    };
+    std::vector<std::vector<BatchRow>> batchRows(size_t(items.count()));
+    if (batches)
+        batches->forEachRow({BatchCol::batchNumber, BatchCol::quantity}, [&](int b, const QByteArrayView *c) {
+            if (const int slot = totals.slotOfBatchRow(b); slot >= 0)
+                batchRows[size_t(totals.itemOfSlot(slot))].push_back({b, c[0].toByteArray(), ToNumber(c[1])});
+        });
     const int n = Rows(stock);
     QString last;
     Figures lastBatch; // the figures the accumulators are left with
+    QByteArray number;
     for (int i = 1; i <= n; ++i) {
         last = stock->cell(i, StockCol::itemNumber);
         const ItemInfo *info = items.find(last);
-        const std::vector<int> &rowsOfItem = batchRows[size_t(info->index)];
+        const std::vector<BatchRow> &rowsOfItem = batchRows[size_t(info->index)];
         const Figures item = rowsOfItem.empty() ? Figures() : totals.item(info->index);
         lastBatch = Figures();
-        for (int b : rowsOfItem) {
-            const QString batch = batches->cell(b, BatchCol::batchNumber);
-            const double quantity = ToNumber(batches->cell(b, BatchCol::quantity));
-            QStringList row{info->category, info->series, last + QLatin1Char('-') + batch, info->name,
-                            Cents(info->unitPrice), Cents(quantity), Cents(quantity * info->unitPrice)};
-            row.reserve(SummaryCol::count);
-            lastBatch = totals.batch(totals.slotOfBatchRow(b));
-            for (Acc a : {Acc::workshopQuantity, Acc::workshopLossQuantity}) lastBatch.sums[size_t(a)] = item.sums[size_t(a)];
-            AppendFigures(row, lastBatch, lastBatch);
-            t.rows.push_back(row);
+        if (!rowsOfItem.empty()) {
+            const ItemTexts texts(*info);
+            const QByteArray prefix = last.toUtf8() + '-';
+            for (const BatchRow &b : rowsOfItem) {
+                number = prefix + b.number;
+                lastBatch = totals.batch(totals.slotOfBatchRow(b.row));
+                for (Acc a : {Acc::workshopQuantity, Acc::workshopLossQuantity}) lastBatch.sums[size_t(a)] = item.sums[size_t(a)];
+                AddSummaryRow(t.rows, texts, number, info->unitPrice, b.quantity, lastBatch, lastBatch);
+            }
         }
         if (rows && (i & 255) == 0) rows(100 * i / n);
     }
@@ -262,13 +295,16 @@ ScratchTable ListStockItemDetails()
     ScratchTable t;
     t.fields = FieldsOf(s, columns);
     const int n = Rows(s);
-    t.rows.reserve(n);
+    QVector<QStringList> rows;
+    rows.reserve(n);
     for (int r = 1; r <= n; ++r) {
         QStringList row;
         for (int c : columns) row << s->cell(r, c);
-        t.rows.push_back(row);
+        rows.push_back(row);
     }
-    SortRows(t.rows, 0);
+    SortRows(rows, 0);
+    t.rows = CellRows(int(t.fields.size()));
+    for (const QStringList &row : rows) t.rows.addRow(row);
     return t;
 }
 

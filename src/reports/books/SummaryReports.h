@@ -15,10 +15,10 @@ enum class SummaryReport {
     ProductionReceipts, StockInDetails, StockOutDetails
 };
 
-// A scratch table before it is written: its fields and rows.
+// A scratch table before it is written: its fields and rows (cells as UTF-8 bytes).
 struct ScratchTable {
     QVector<FieldDef> fields;
-    QVector<QStringList> rows;
+    CellRows rows;
 };
 
 // The fields of a template in the program's lib folder ("汇总表.edb"), and the three rows of
