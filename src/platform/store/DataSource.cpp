@@ -190,6 +190,17 @@ void DataSource::forEachRow(const std::vector<int> &columns, const std::function
     }
 }
 
+void DataSource::ForEachRowTogether(const std::vector<const DataSource *> &sources, const std::vector<int> &columns,
+                                    const std::function<void(size_t, int, const QByteArrayView *)> &fn)
+{
+    std::vector<const SharedTable *> tables;
+    for (const DataSource *s : sources)
+        if (s && s->retryOpen()) tables.push_back(s->table_.get());
+    if (tables.size() == sources.size()) return SharedTable::ForEachRowTogether(tables, columns, fn);
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i]) sources[i]->forEachRow(columns, [&fn, i](int r, const QByteArrayView *c) { fn(i, r, c); });
+}
+
 QString DataSource::cell(int row, const QString &field) const
 {
     const int c = fieldIndex(field);

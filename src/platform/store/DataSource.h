@@ -107,6 +107,11 @@ public:
     // Every row in order with the UTF-8 bytes of the chosen columns (SharedTable::forEachRow):
     // the pass of a whole-history read.
     void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
+    // forEachRow over several sources side by side (SharedTable::ForEachRowTogether); fn(source,
+    // row, cells) runs for different sources at once. Sources that are no record file's are
+    // passed one after the other.
+    static void ForEachRowTogether(const std::vector<const DataSource *> &sources, const std::vector<int> &columns,
+                                   const std::function<void(size_t source, int row, const QByteArrayView *cells)> &fn);
     bool setCell(int row, int col, const QString &text);
     // Several cells of one row (column, text) in one write: all of them or none.
     bool setCells(int row, const QList<std::pair<int, QString>> &cells);

@@ -66,6 +66,11 @@ public:
     // columns[i] (empty outside): a pass over the whole table that makes no text per cell. The
     // bytes stay valid until forEachRow returns; fn writes nothing to this table.
     void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
+    // forEachRow over several tables side by side, the first's pass on this thread, each other's
+    // on a thread of its own: fn(table, row, cells) runs for different tables at once (never for
+    // one table at once) and touches nothing the others' calls touch.
+    static void ForEachRowTogether(const std::vector<const SharedTable *> &tables, const std::vector<int> &columns,
+                                   const std::function<void(size_t table, int row, const QByteArrayView *cells)> &fn);
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);
     // Several cells of one row (column, text) in one write: all of them or none.
@@ -121,6 +126,8 @@ private:
     bool refuse(QString *error, const QString &why);
     // The row accessors' start: the file's news taken in, and the rows read in when they are not.
     void rowsNeeded() const;
+    // The pass of forEachRow over the rows in memory as they are.
+    void passRows(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const;
     void closeDb();
     bool begin();
     bool exec(const char *sql);

@@ -464,6 +464,23 @@ QString SharedTable::cell(int row, int col) const
 void SharedTable::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
 {
     rowsNeeded();
+    passRows(columns, fn);
+}
+
+void SharedTable::ForEachRowTogether(const std::vector<const SharedTable *> &tables, const std::vector<int> &columns,
+                                     const std::function<void(size_t, int, const QByteArrayView *)> &fn)
+{
+    // Every table's news and rows are taken in here; the passes only read the rows in memory.
+    for (const SharedTable *t : tables) t->rowsNeeded();
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < tables.size(); ++i)
+        threads.emplace_back([&tables, &columns, &fn, i] { tables[i]->passRows(columns, [&fn, i](int r, const QByteArrayView *c) { fn(i, r, c); }); });
+    if (!tables.empty()) tables[0]->passRows(columns, [&fn](int r, const QByteArrayView *c) { fn(0, r, c); });
+    for (std::thread &t : threads) t.join();
+}
+
+void SharedTable::passRows(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
+{
     const int nf = rows_.fields;
     int last = 0; // the cells of a row are read up to the last one asked for
     for (int c : columns) last = std::max(last, std::min(c, nf));

@@ -304,6 +304,9 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
         });
         for (auto *v : {&t.batchIn_, &t.batchOut_, &t.batchCount_}) v->resize(t.slotItems_.size());
     }
+    // The two slip files are passed side by side, each with its own sums, key table (the batch
+    // file's pairs, then its lines' others) and date filter; the stock-out file's pass shows no
+    // progress of its own (the bar moves with the stock-in file's, then the rest at once).
     // The lines are taken in groups: the look-ups and sums of a group are fetched from memory
     // together, then added in file order.
     struct Line {
@@ -312,44 +315,56 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
         size_t hash = 0;
         Key key;
     };
-    std::array<Line, 16> group;
-    size_t grouped = 0;
-    auto slips = [&](const DataSource *s, std::vector<Pair> &byItem, std::vector<Pair> &byBatchSlot) {
-        if (!s) return;
-        auto flush = [&] {
+    struct Pass {
+        std::vector<Pair> *byItem, *byBatchSlot;
+        ByteKeys<Key> keys;
+        PeriodFilter inPeriod;
+        Meter *meter;
+        std::array<Line, 16> group{};
+        size_t grouped = 0;
+        qint64 rows = 0;
+        void flush(const std::function<int(QByteArrayView)> &itemOf)
+        {
             for (size_t i = 0; i < grouped; ++i) keys.prefetchKey(group[i].hash);
             for (size_t i = 0; i < grouped; ++i) {
                 Line &l = group[i];
                 const Key *k = keys.find(l.item, l.batch, l.hash);
                 l.key = k ? *k : keys.insert(l.item, l.batch, l.hash, Key{itemOf(l.item), -1});
-                if (l.key.item >= 0) __builtin_prefetch(&byItem[size_t(l.key.item)]);
-                if (l.key.slot >= 0) __builtin_prefetch(&byBatchSlot[size_t(l.key.slot)]);
+                if (l.key.item >= 0) __builtin_prefetch(&(*byItem)[size_t(l.key.item)]);
+                if (l.key.slot >= 0) __builtin_prefetch(&(*byBatchSlot)[size_t(l.key.slot)]);
             }
             for (size_t i = 0; i < grouped; ++i) {
                 const Line &l = group[i];
                 if (l.key.item < 0) continue;
-                byItem[size_t(l.key.item)].add(l.quantity, l.value);
-                if (l.key.slot >= 0) byBatchSlot[size_t(l.key.slot)].add(l.quantity, l.value);
+                (*byItem)[size_t(l.key.item)].add(l.quantity, l.value);
+                if (l.key.slot >= 0) (*byBatchSlot)[size_t(l.key.slot)].add(l.quantity, l.value);
             }
             grouped = 0;
-        };
-        using C = StockInCol;
-        s->forEachRow({C::date, C::itemNumber, C::batchNumber, C::quantity, C::unitPrice}, [&](int, const QByteArrayView *c) {
-            meter.advance();
-            if (!inPeriod(c[0])) return;
-            Line &l = group[grouped++];
+        }
+    };
+    Meter silent({}, 1);
+    std::array<Pass, 2> passes{Pass{&t.itemIn_, &t.batchIn_, keys, PeriodFilter(period), &meter},
+                               Pass{&t.itemOut_, &t.batchOut_, keys, PeriodFilter(period), &silent}};
+    const std::function<int(QByteArrayView)> itemOfLine = itemOf;
+    using C = StockInCol;
+    DataSource::ForEachRowTogether(
+        {g.data.stockInSource, g.data.stockOutSource}, {C::date, C::itemNumber, C::batchNumber, C::quantity, C::unitPrice},
+        [&](size_t file, int, const QByteArrayView *c) {
+            Pass &p = passes[file];
+            p.meter->advance();
+            ++p.rows;
+            if (!p.inPeriod(c[0])) return;
+            Line &l = p.group[p.grouped++];
             l.item = c[1];
             l.batch = byBatch ? c[2] : QByteArrayView();
             l.quantity = ToNumber(c[3]);
             l.value = l.quantity * ToNumber(c[4]);
-            l.hash = keys.hashOf(l.item, l.batch);
-            keys.prefetch(l.hash);
-            if (grouped == group.size()) flush();
+            l.hash = p.keys.hashOf(l.item, l.batch);
+            p.keys.prefetch(l.hash);
+            if (p.grouped == p.group.size()) p.flush(itemOfLine);
         });
-        flush();
-    };
-    slips(g.data.stockInSource, t.itemIn_, t.batchIn_);
-    slips(g.data.stockOutSource, t.itemOut_, t.batchOut_);
+    for (Pass &p : passes) p.flush(itemOfLine);
+    meter.advance(passes[1].rows);
 
     if (const DataSource *s = g.data.stocktakeSource) {
         ByteKeys<Key> counted(64); // by count key

@@ -281,6 +281,13 @@ private slots:
             QCOMPARE(Memory(s[i]), Disk(paths[i]));
             CheckIndex(s[i], 1, Keys());
         }
+        // Passed side by side, each file's rows come as they are, in order.
+        QList<QStringList> passed[3];
+        DataSource::ForEachRowTogether({&s[0], &s[1], &s[2]}, {1, 2, 3}, [&](size_t i, int row, const QByteArrayView *c) {
+            if (row == passed[i].size() + 1)
+                passed[i] << QStringList{QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])};
+        });
+        for (int i = 0; i < 3; ++i) QCOMPARE(passed[i], Disk(paths[i]));
         QVERIFY(!s[3].isLoaded());
         QVERIFY(!refused.isEmpty());
         QCOMPARE(s[3].rowCount(), 0);
