@@ -1,7 +1,7 @@
 // The first use of each action after login, as the user waits for it, beside SQLite doing the same
 // work, in one table (run by hand, not a test):
 //   bench_firstuse [--rounds N] [--only NAME,NAME...] [--cache DIR]
-// Names: slip100 slip1000 revin revout query load report3 day (default: all, 5 rounds).
+// Names: slip100 slip1000 revin revout query load report3 day (default: all, 7 rounds).
 //
 // The installation (20,000 items, 100,000 batches, 1,000,000 stock-in and 1,000,000 stock-out
 // lines over 2020-2021, 100,000 stocktaking lines, workshop store and losses) is written once and
@@ -703,6 +703,7 @@ double SqlStockInSlip(const QString &root, const SqlLogin &login, const std::vec
     sqlite3_close(db);
     Report("wall", wall);
     Report("cpu", clock.cpu());
+    Report("cpu_at", clock.cpu());
     return wall;
 }
 
@@ -887,7 +888,7 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--prepare") == 0) return Prepare(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
-    int rounds = 5;
+    int rounds = 7;
     QStringList only;
     QString cache = QDir::tempPath();
     const QStringList args = app.arguments().mid(1);
@@ -943,7 +944,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "round %d of %d done\n", r + 1, rounds);
     }
 
-    std::printf("\nmedians of %d interleaved rounds, each figure a fresh process after login; wall ms / processor ms of all threads\n",
+    std::printf("\nmedians of %d interleaved rounds, each figure a fresh process after login; wall ms / processor ms of all threads\n"
+                "(a slip's processor time up to durable; the others' up to when the helper threads of the action are done)\n",
                 rounds);
     std::printf("%s\n", Columns({"figure", "orvane wall / cpu", "SQLite wall / cpu", "ratio", "goal"}).constData());
     auto row = [&](const char *what, const bench::Rounds &a, const bench::Rounds &b, const char *wall, const char *cpu,
@@ -966,10 +968,10 @@ int main(int argc, char **argv)
         return b > 0 ? store[name].median(key) / b : 0.0;
     };
     if (has("slip100"))
-        row("first 100-line stock-in slip, click -> durable", store["slip100"], sql["slip100"], "wall", "cpu",
+        row("first 100-line stock-in slip, click -> durable", store["slip100"], sql["slip100"], "wall", "cpu_at",
             goal(QStringLiteral("< 100 ms, <= 1.5x"), store["slip100"].median("wall") < 100 && ratioOf("slip100", "wall") <= 1.5));
     if (has("slip1000"))
-        row("first 1,000-line slip, click -> durable", store["slip1000"], sql["slip1000"], "wall", "cpu",
+        row("first 1,000-line slip, click -> durable", store["slip1000"], sql["slip1000"], "wall", "cpu_at",
             goal(QStringLiteral("< 500 ms"), store["slip1000"].median("wall") < 500));
     if (has("revin"))
         row("first 冲红 look-up, stock-in window", store["revin"], sql["revin"], "wall", "cpu",
