@@ -241,6 +241,9 @@ private:
     QString damage_;                        // why the file was refused; "" when sound
     mutable bool loaded_ = false;           // the rows are in memory
     mutable bool wantRows_ = false;         // the rows are kept in memory once read (reopened with them)
+    // The rows were read in during a write after its own first change: the change number they
+    // stand at counts that write's changes, which a rollback takes back.
+    mutable bool stampAhead_ = false;
     mutable std::vector<bool> noFileIndex_; // columns whose index could not be made (until reopened)
     // The connection writes go through: the table's own, or the user action's (schema "aN").
     sqlite3 *wdb_ = nullptr;

@@ -171,6 +171,7 @@ bool SharedTable::commit()
     }
     setInTransaction(false);
     touched_.clear();
+    stampAhead_ = false;
     seenEpoch_ = epoch;
     seenVer_ = ver;
     if (!tracked_)

@@ -90,9 +90,9 @@ private slots:
         QTest::newRow("rolled back unread") << false << false;
         QTest::newRow("read inside, rolled back") << true << false;
     }
-    // Rows appended to an unread file together with another file in one action, after a peer's
-    // append: the rows are read with the rest whenever the rows are first read, inside the action
-    // or after; a rollback leaves nothing in either file.
+    // Rows appended to an unread file together with another file in one action, between a peer's
+    // appends: the rows are read with the rest whenever the rows are first read, inside the action
+    // or after; a rollback leaves nothing in either file, and the peer's next row is followed.
     void appendedRowsAreReadWithTheRest()
     {
         QFETCH(bool, readInside);
@@ -122,8 +122,11 @@ private slots:
             QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("N1"))), QStringList({"N1|新|5", "N1|二|"}));
             if (commit) QVERIFY(action.commit());
         }
+        // A peer writes before this process looks at the file again.
+        test::PeerExec(path, "INSERT INTO data VALUES('P2','peer','2')");
         QCOMPARE(s.isLoaded(), readInside);
         if (commit) expected << "N1|新|5" << "N1|二|";
+        expected << "P2|peer|2";
         QCOMPARE(Disk(path), expected);
         QCOMPARE(Disk(otherPath).size(), otherBefore.size() + (commit ? 1 : 0));
         RecordStore::NoteUserAction();
