@@ -262,6 +262,8 @@ QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
     QVector<KeyRow> rows;
     KeyRow row;
     row.source_ = this;
+    row.col_ = col;
+    row.key_ = key;
     if (retryOpen()) {
         for (SharedTable::KeyHit &hit : table_->rowsWhere(col, key)) {
             row.id_ = hit.id;
@@ -280,14 +282,19 @@ QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
 
 QString KeyRow::cell(int col) const
 {
-    if (row_ > 0) return source_->cell(row_, col);
+    if (row_ > 0) {
+        const int r = row();
+        return r > 0 ? source_->cell(r, col) : QString();
+    }
     return col >= 1 && col <= cells_.size() ? cells_[col - 1] : QString();
 }
 
 int KeyRow::row() const
 {
-    if (row_ > 0 || !source_->table_) return row_;
-    return source_->table_->rowOf(id_);
+    if (!source_->table_) return row_; // a memory table
+    // By rowid: a row deleted since may have left its rowid (the file's last) to a new row.
+    const int r = row_ > 0 && source_->table_->rowIdAt(row_) == id_ ? row_ : source_->table_->rowOf(id_);
+    return r > 0 && source_->table_->cell(r, col_) == key_ ? r : 0;
 }
 
 QStringList DataSource::fieldNames() const

@@ -81,6 +81,8 @@ public:
     std::vector<KeyHit> rowsWhere(int col, const QString &key) const;
     // The row (1-based) of a rowid now, reading the rows in when they are not; 0 when it is gone.
     int rowOf(qint64 id) const;
+    // The rowid of a row (1-based) now, reading the rows in when they are not; 0 outside.
+    qint64 rowIdAt(int row) const;
     // Deletes every row whose column equals key, in one write; how many, -1 on failure. The rows
     // of an unloaded table are not read for it.
     int deleteWhere(int col, const QString &key);

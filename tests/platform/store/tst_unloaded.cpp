@@ -222,6 +222,42 @@ private slots:
         QCOMPARE(Memory(s), expected);
     }
 
+    void keptKeyRowsWriteTheirOwnRows_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("unread") << false;
+        QTest::newRow("loaded") << true;
+    }
+    // The rows of a slip kept from one user action to the next while another workstation deleted
+    // a row before them, one of them and the file's last row, whose number a new row then took:
+    // each kept row names its own row wherever it moved, or none when it is gone.
+    void keptKeyRowsWriteTheirOwnRows()
+    {
+        QFETCH(bool, loaded);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 3000);
+        DataSource s;
+        QVERIFY(loaded ? s.bind(path) : s.bindOnFirstUse(path));
+        const QString key = Slip(2999);
+        const QVector<KeyRow> kept = s.rowsWhere(1, key);
+        QCOMPARE(kept.size(), 5);
+        QCOMPARE(s.isLoaded(), loaded);
+        test::PeerExec(path, "DELETE FROM data WHERE rowid IN (1, 2996, 3000); INSERT INTO data VALUES('" + key.toUtf8() + "x','new','0')");
+        RecordStore::NoteUserAction();
+        {
+            UserAction action({&s});
+            QVERIFY(action.ok());
+            for (const KeyRow &k : kept)
+                if (const int r = k.row()) QVERIFY(s.setCell(r, 3, QStringLiteral("kept")));
+            QVERIFY(action.commit());
+        }
+        const QStringList disk = Disk(path);
+        QCOMPARE(disk.filter(QStringLiteral("|kept")), QStringList({key + "|物料6|kept", key + "|物料7|kept", key + "|物料8|kept"}));
+        QCOMPARE(disk.last(), key + QStringLiteral("x|new|0"));
+        QCOMPARE(disk.size(), 2998);
+    }
+
     // A file whose rows are damaged (past the layout) is refused when they are first read: said
     // once through the binding's handler, no rows shown, nothing written.
     void damagedRowsRefusedAtTheLoad()
