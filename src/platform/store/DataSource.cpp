@@ -280,10 +280,16 @@ QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
     return rows;
 }
 
+int KeyRow::rowOfId() const
+{
+    if (!source_->table_) return row_; // a memory table
+    return row_ > 0 && source_->table_->rowIdAt(row_) == id_ ? row_ : source_->table_->rowOf(id_);
+}
+
 QString KeyRow::cell(int col) const
 {
     if (row_ > 0) {
-        const int r = row();
+        const int r = rowOfId();
         return r > 0 ? source_->cell(r, col) : QString();
     }
     return col >= 1 && col <= cells_.size() ? cells_[col - 1] : QString();
@@ -291,10 +297,9 @@ QString KeyRow::cell(int col) const
 
 int KeyRow::row() const
 {
-    if (!source_->table_) return row_; // a memory table
-    // By rowid: a row deleted since may have left its rowid (the file's last) to a new row.
-    const int r = row_ > 0 && source_->table_->rowIdAt(row_) == id_ ? row_ : source_->table_->rowOf(id_);
-    return r > 0 && source_->table_->cell(r, col_) == key_ ? r : 0;
+    // A row deleted since may have left its rowid (the file's last) to a new row.
+    const int r = rowOfId();
+    return r > 0 && (!source_->table_ || source_->table_->cell(r, col_) == key_) ? r : 0;
 }
 
 QStringList DataSource::fieldNames() const

@@ -53,7 +53,7 @@ class DataSource;
 class KeyRow {
 public:
     // A cell (1-based, "" outside): from the row in memory when the file's rows were read in at
-    // the look-up ("" when the row is gone since), else as the look-up read it from the file.
+    // the look-up (the row of its rowid now, "" when gone), else as the look-up read it from the file.
     QString cell(int col) const;
     // Its row number now, wherever the rows before it went since the look-up (the file's rows are
     // read in to tell it when they are not in memory); 0 when the row is gone or no longer holds
@@ -62,6 +62,7 @@ public:
 
 private:
     friend class DataSource;
+    int rowOfId() const; // the row of its rowid now (its row in a memory table); 0 when gone
     const DataSource *source_ = nullptr;
     qint64 id_ = 0;     // rowid in the file (bound sources)
     int row_ = 0;       // row number when found in memory
