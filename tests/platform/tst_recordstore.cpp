@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/store/RecordCursor.h"
 #include "platform/store/RecordStore.h"
+#include "platform/store/UserAction.h"
 #include "support/books/PeerFile.h"
 
 #include <QCoreApplication>
@@ -535,6 +536,35 @@ private slots:
         QVERIFY(RecordStore::CommitAll());
         QCOMPARE(test::FileColumn(p), QStringList({"A", "B"}));
         QCOMPARE(ui->messages, QStringList());
+    }
+
+    // A read of a loaded file that fails (here its change rows cannot be read) shows no rows; once
+    // the file reads again, the next look loads it whole: a booking never sees the emptied rows.
+    void failedReadOfALoadedFileIsLoadedWholeAgain()
+    {
+        ScopedScriptedUi ui;
+        const QString p = make("failed-read.edb", {"a", "b"});
+        DataSource s;
+        QVERIFY(s.bind(p));
+        auto peer = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open_v2(p.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        };
+        peer("ALTER TABLE changes RENAME TO changes_away");
+        RecordStore::NoteUserAction();
+        QCOMPARE(Column1(s), QStringList());
+        peer("ALTER TABLE changes_away RENAME TO changes");
+        RecordStore::NoteUserAction();
+        {
+            UserAction action({&s});
+            QCOMPARE(s.findFirst(1, QStringLiteral("b")), 2);
+            QVERIFY(s.setCell(2, 2, QStringLiteral("kept")));
+            QVERIFY(action.commit());
+        }
+        QCOMPARE(Column1(s), QStringList({"a", "b"}));
+        QCOMPARE(test::FileColumn(p, 2), QStringList({"", "kept"}));
     }
 
     void sourceOnAMissingFileKeepsNothing()

@@ -198,6 +198,8 @@ void SharedTable::closeDb()
 void SharedTable::markDamaged(const QString &why)
 {
     damage_ = why;
+    // The rows are gone from memory: the next look that reads the file loads it whole.
+    reloadAtNextCheck();
     rows_.reset(int(fields_.size()));
     rowids_.clear();
     indexes_.assign(size_t(fields_.size() + 1), Index{});
@@ -306,6 +308,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     }
     for (int c = 1; c <= nf; ++c)
         if (keepIndex_[size_t(c)]) ensureIndex(c);
+    damage_.clear();
     seenEpoch_ = epoch;
     seenVer_ = ver;
     loaded_ = true;
