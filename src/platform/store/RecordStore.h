@@ -153,6 +153,13 @@ private:
     Failure lastFailure() const;
     void report(const QString &what, const Failure &failure) const;
     void fail(const QString &what) const { report(what, lastFailure()); }
+    // A failed statement: its error taken first, memory following the file, the user told once.
+    void failStatement(const QString &what)
+    {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(what, f);
+    }
     // After a failed statement: when SQLite gave up the whole transaction, memory follows the file.
     void afterFailedStatement();
     void rollbackAndReload();
