@@ -121,7 +121,9 @@ SettlementResult ConfirmSettlement(const SettlementEntry &entry)
     }
     Globals &g = G();
     DataSource *settlements = g.data.settlementSource;
-    UserAction action({settlements, g.data.customerSource, g.data.settingsSource});
+    // The settled slip is read under its file's lock too: no workstation deletes it meanwhile.
+    DataSource *slips = SettlesStockIn(entry.type) ? g.data.stockInSource : g.data.stockOutSource;
+    UserAction action({settlements, g.data.customerSource, g.data.settingsSource, slips});
     if (!action.ok()) {
         result.refusal = SettlementRefusal::Failed;
         return result;

@@ -50,6 +50,7 @@ void SharedTable::leaveAction(bool committed, qint64 epoch, qint64 ver)
     inAction_ = false;
     if (committed) {
         touched_.clear();
+        stampAhead_ = false;
         seenEpoch_ = epoch;
         seenVer_ = ver;
     } else {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace orv {
 
@@ -119,6 +120,9 @@ void SharedTable::resyncTouched()
 {
     std::vector<qint64> ids;
     ids.swap(touched_);
+    // Another workstation's next changes take the numbers the rolled-back ones had: the next
+    // check reads the file whole.
+    if (std::exchange(stampAhead_, false)) reloadAtNextCheck();
     if (!db_ || !loaded_ || ids.empty()) return;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

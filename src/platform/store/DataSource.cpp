@@ -294,6 +294,8 @@ QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
     QVector<KeyRow> rows;
     KeyRow row;
     row.source_ = this;
+    row.col_ = col;
+    row.key_ = key;
     if (retryOpen()) {
         for (SharedTable::KeyHit &hit : table_->rowsWhere(col, key)) {
             row.id_ = hit.id;
@@ -310,16 +312,26 @@ QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
     return rows;
 }
 
+int KeyRow::rowOfId() const
+{
+    if (!source_->table_) return row_; // a memory table
+    return row_ > 0 && source_->table_->rowIdAt(row_) == id_ ? row_ : source_->table_->rowOf(id_);
+}
+
 QString KeyRow::cell(int col) const
 {
-    if (row_ > 0) return source_->cell(row_, col);
+    if (row_ > 0) {
+        const int r = rowOfId();
+        return r > 0 ? source_->cell(r, col) : QString();
+    }
     return col >= 1 && col <= cells_.size() ? cells_[col - 1] : QString();
 }
 
 int KeyRow::row() const
 {
-    if (row_ > 0 || !source_->table_) return row_;
-    return source_->table_->rowOf(id_);
+    // A row deleted since may have left its rowid (the file's last) to a new row.
+    const int r = rowOfId();
+    return r > 0 && (!source_->table_ || source_->table_->cell(r, col_) == key_) ? r : 0;
 }
 
 QStringList DataSource::fieldNames() const

@@ -52,18 +52,22 @@ class DataSource;
 // A row found by its key (DataSource::rowsWhere).
 class KeyRow {
 public:
-    // A cell (1-based, "" outside): from the rows in memory when the file's rows were read in at
-    // the look-up, else as the look-up read it from the file.
+    // A cell (1-based, "" outside): from the row in memory when the file's rows were read in at
+    // the look-up (the row of its rowid now, "" when gone), else as the look-up read it from the file.
     QString cell(int col) const;
-    // Its row number: as found when the rows were in memory at the look-up; otherwise the file's
-    // rows are read in to tell it (0 when the row is gone).
+    // Its row number now, wherever the rows before it went since the look-up (the file's rows are
+    // read in to tell it when they are not in memory); 0 when the row is gone or no longer holds
+    // the key: a row kept past a user action never names another row.
     int row() const;
 
 private:
     friend class DataSource;
+    int rowOfId() const; // the row of its rowid now (its row in a memory table); 0 when gone
     const DataSource *source_ = nullptr;
     qint64 id_ = 0;     // rowid in the file (bound sources)
     int row_ = 0;       // row number when found in memory
+    int col_ = 0;       // the column and key it was found by
+    QString key_;
     QStringList cells_; // as read from the file when its rows were not in memory
 };
 

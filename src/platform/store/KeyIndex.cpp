@@ -167,6 +167,12 @@ int SharedTable::rowOf(qint64 id) const
     return positionOf(id) + 1;
 }
 
+qint64 SharedTable::rowIdAt(int row) const
+{
+    rowsNeeded();
+    return row >= 1 && row <= int(rowids_.size()) ? rowids_[size_t(row - 1)] : 0;
+}
+
 bool SharedTable::ensureFileIndex(sqlite3 *db, const QByteArray &schema, int col) const
 {
     if (noFileIndex_.size() > size_t(col) && noFileIndex_[size_t(col)]) return false;

@@ -95,6 +95,8 @@ public:
     std::vector<KeyHit> rowsWhere(int col, const QString &key) const;
     // The row (1-based) of a rowid now, reading the rows in when they are not; 0 when it is gone.
     int rowOf(qint64 id) const;
+    // The rowid of a row (1-based) now, reading the rows in when they are not; 0 outside.
+    qint64 rowIdAt(int row) const;
     // Deletes every row whose column equals key, in one write; how many, -1 on failure. The rows
     // of an unloaded table are not read for it.
     int deleteWhere(int col, const QString &key);
@@ -167,6 +169,13 @@ private:
     Failure lastFailure() const;
     void report(const QString &what, const Failure &failure) const;
     void fail(const QString &what) const { report(what, lastFailure()); }
+    // A failed statement: its error taken first, memory following the file, the user told once.
+    void failStatement(const QString &what)
+    {
+        const Failure f = lastFailure();
+        afterFailedStatement();
+        report(what, f);
+    }
     // After a failed statement: when SQLite gave up the whole transaction, memory follows the file.
     void afterFailedStatement();
     void rollbackAndReload();
@@ -257,6 +266,9 @@ private:
     QString damage_;                        // why the file was refused; "" when sound
     mutable bool loaded_ = false;           // the rows are in memory
     mutable bool wantRows_ = false;         // the rows are kept in memory once read (reopened with them)
+    // The rows were read in during a write after its own first change: the change number they
+    // stand at counts that write's changes, which a rollback takes back.
+    mutable bool stampAhead_ = false;
     mutable std::vector<bool> noFileIndex_; // columns whose index could not be made (until reopened)
     // The connection writes go through: the table's own, or the user action's (schema "aN").
     sqlite3 *wdb_ = nullptr;

@@ -256,7 +256,10 @@ bool SharedTable::load(QString *why) const
     // Inside a write the rows are read through the connection that holds the lock, this write's
     // rows with the rest; a rollback takes them out again (resyncTouched).
     if (inAction_ || inTransaction_) {
-        if (self->loadRows(wdb_ ? wdb_ : db_, wdb_ ? schema_ : QByteArray("main"))) return true;
+        if (self->loadRows(wdb_ ? wdb_ : db_, wdb_ ? schema_ : QByteArray("main"))) {
+            stampAhead_ = !touched_.empty();
+            return true;
+        }
         if (why) *why = damage_;
         ActionTransaction::Fail(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(path_)));
         return false;

@@ -171,6 +171,7 @@ bool SharedTable::commit()
     }
     setInTransaction(false);
     touched_.clear();
+    stampAhead_ = false;
     seenEpoch_ = epoch;
     seenVer_ = ver;
     if (!tracked_)
@@ -222,9 +223,7 @@ bool SharedTable::setCells(int row, const QList<std::pair<int, QString>> &cells)
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (rc != SQLITE_DONE) {
-        const Failure f = lastFailure();
-        afterFailedStatement();
-        report(QStringLiteral("写入"), f);
+        failStatement(QStringLiteral("写入"));
         return false;
     }
     touched_.push_back(rowid);
@@ -245,9 +244,7 @@ int SharedTable::appendRows(int count)
     if (!begin()) return 0;
     // All rows or none: a failure takes back the rows of this call and keeps the earlier writes.
     if (!Exec(wdb_, "SAVEPOINT op")) {
-        const Failure f = lastFailure();
-        afterFailedStatement();
-        report(QStringLiteral("写入"), f);
+        failStatement(QStringLiteral("写入"));
         return 0;
     }
     sqlite3_stmt *st = statement(insert_, "INSERT INTO $.data DEFAULT VALUES");
@@ -300,9 +297,7 @@ bool SharedTable::appendRow(const QStringList &cells)
         sqlite3_clear_bindings(st);
     }
     if (rc != SQLITE_DONE) {
-        const Failure f = lastFailure();
-        afterFailedStatement();
-        report(QStringLiteral("写入"), f);
+        failStatement(QStringLiteral("写入"));
         return false;
     }
     const qint64 id = sqlite3_last_insert_rowid(wdb_);
@@ -341,9 +336,7 @@ int SharedTable::deleteWhere(int col, const QString &key)
     const QByteArray k = key.toUtf8();
     if (del) sqlite3_bind_text(del.s, 1, k.constData(), int(k.size()), SQLITE_STATIC);
     if (!del || sqlite3_step(del.s) != SQLITE_DONE) {
-        const Failure f = lastFailure();
-        afterFailedStatement();
-        report(QStringLiteral("删除"), f);
+        failStatement(QStringLiteral("删除"));
         return -1;
     }
     touched_.insert(touched_.end(), ids.begin(), ids.end());
@@ -366,9 +359,7 @@ bool SharedTable::deleteRows(int first, int count)
     }
     // The block goes whole or not at all; earlier writes of the action stay.
     if (!Exec(wdb_, "SAVEPOINT op")) {
-        const Failure f = lastFailure();
-        afterFailedStatement();
-        report(QStringLiteral("删除"), f);
+        failStatement(QStringLiteral("删除"));
         return false;
     }
     sqlite3_stmt *st = statement(delete_, "DELETE FROM $.data WHERE rowid=?");

@@ -90,9 +90,9 @@ private slots:
         QTest::newRow("rolled back unread") << false << false;
         QTest::newRow("read inside, rolled back") << true << false;
     }
-    // Rows appended to an unread file together with another file in one action, after a peer's
-    // append: the rows are read with the rest whenever the rows are first read, inside the action
-    // or after; a rollback leaves nothing in either file.
+    // Rows appended to an unread file together with another file in one action, between a peer's
+    // appends: the rows are read with the rest whenever the rows are first read, inside the action
+    // or after; a rollback leaves nothing in either file, and the peer's next row is followed.
     void appendedRowsAreReadWithTheRest()
     {
         QFETCH(bool, readInside);
@@ -122,8 +122,11 @@ private slots:
             QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("N1"))), QStringList({"N1|新|5", "N1|二|"}));
             if (commit) QVERIFY(action.commit());
         }
+        // A peer writes before this process looks at the file again.
+        test::PeerExec(path, "INSERT INTO data VALUES('P2','peer','2')");
         QCOMPARE(s.isLoaded(), readInside);
         if (commit) expected << "N1|新|5" << "N1|二|";
+        expected << "P2|peer|2";
         QCOMPARE(Disk(path), expected);
         QCOMPARE(Disk(otherPath).size(), otherBefore.size() + (commit ? 1 : 0));
         RecordStore::NoteUserAction();
@@ -217,6 +220,42 @@ private slots:
         RecordStore::NoteUserAction();
         QCOMPARE(Memory(peer), expected);
         QCOMPARE(Memory(s), expected);
+    }
+
+    void keptKeyRowsWriteTheirOwnRows_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("unread") << false;
+        QTest::newRow("loaded") << true;
+    }
+    // The rows of a slip kept from one user action to the next while another workstation deleted
+    // a row before them, one of them and the file's last row, whose number a new row then took:
+    // each kept row names its own row wherever it moved, or none when it is gone.
+    void keptKeyRowsWriteTheirOwnRows()
+    {
+        QFETCH(bool, loaded);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 3000);
+        DataSource s;
+        QVERIFY(loaded ? s.bind(path) : s.bindOnFirstUse(path));
+        const QString key = Slip(2999);
+        const QVector<KeyRow> kept = s.rowsWhere(1, key);
+        QCOMPARE(kept.size(), 5);
+        QCOMPARE(s.isLoaded(), loaded);
+        test::PeerExec(path, "DELETE FROM data WHERE rowid IN (1, 2996, 3000); INSERT INTO data VALUES('" + key.toUtf8() + "x','new','0')");
+        RecordStore::NoteUserAction();
+        {
+            UserAction action({&s});
+            QVERIFY(action.ok());
+            for (const KeyRow &k : kept)
+                if (const int r = k.row()) QVERIFY(s.setCell(r, 3, QStringLiteral("kept")));
+            QVERIFY(action.commit());
+        }
+        const QStringList disk = Disk(path);
+        QCOMPARE(disk.filter(QStringLiteral("|kept")), QStringList({key + "|物料6|kept", key + "|物料7|kept", key + "|物料8|kept"}));
+        QCOMPARE(disk.last(), key + QStringLiteral("x|new|0"));
+        QCOMPARE(disk.size(), 2998);
     }
 
     // A file whose rows are damaged (past the layout) is refused when they are first read: said
