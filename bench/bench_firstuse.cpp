@@ -609,7 +609,7 @@ SqlLogin SqlReadLogin(const QString &root)
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY rowid", -1, &st, nullptr);
         const int n = sqlite3_column_count(st);
-        const bool stock = file == QLatin1String("库存库"), batches = file == QLatin1String("批号库");
+        const bool stock = file == QStringLiteral("库存库"), batches = file == QStringLiteral("批号库");
         qint64 bytes = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 1; c < n; ++c) {
