@@ -51,19 +51,6 @@ void Seed()
     SetupPrinting();
 }
 
-// Every record file's bytes, by name.
-QMap<QString, QByteArray> FileBytes(const QString &lib)
-{
-    RecordStore::CommitAll();
-    QMap<QString, QByteArray> out;
-    for (const QString &f : QDir(lib).entryList({"*.edb"}, QDir::Files)) {
-        QFile file(QDir(lib).filePath(f));
-        file.open(QIODevice::ReadOnly);
-        out.insert(f, file.readAll());
-    }
-    return out;
-}
-
 // Another workstation in the middle of a long write: its connection holds the file's exclusive
 // lock (no reader gets in) until released.
 class PeerLock {
@@ -164,7 +151,7 @@ private slots:
             QVERIFY(spoil.open(QIODevice::WriteOnly | QIODevice::Truncate));
             spoil.write(QByteArray(8192, 'x'));
         }
-        const auto books = FileBytes(fx.path("lib"));
+        const auto books = test::FileBytes(fx.path("lib"));
         fx.ui().messages.clear();
         RecordStore::NoteUserAction();
         QElapsedTimer clock;
@@ -186,10 +173,10 @@ private slots:
             QFile::remove(file); // the damaged file's own bytes are no booking
             QMap<QString, QByteArray> rest = books;
             rest.remove(QStringLiteral("出库记录.edb"));
-            QCOMPARE(FileBytes(fx.path("lib")), rest);
+            QCOMPARE(test::FileBytes(fx.path("lib")), rest);
             return;
         }
-        QCOMPARE(FileBytes(fx.path("lib")), books);
+        QCOMPARE(test::FileBytes(fx.path("lib")), books);
         QVERIFY(!G().data.stockOutSource->isLoaded()); // read at the next click
 
         // The other workstation is done: the next click reads the file and goes ahead.
@@ -258,7 +245,7 @@ private slots:
         test::PeerExec(in.arg("设置文件"), "INSERT INTO data DEFAULT VALUES");
         SetupPrinting();
         RecordStore::NoteUserAction();
-        const auto books = FileBytes(fx.path("lib"));
+        const auto books = test::FileBytes(fx.path("lib"));
 
         StockInWindow w;
         w.show();
@@ -290,7 +277,7 @@ private slots:
             QCOMPARE(fx.ui().messages.size(), 2);
             QVERIFY2(fx.ui().messages[1].contains(QStringLiteral("只读")), qPrintable(fx.ui().messages[1]));
             fx.ui().messages.clear();
-            QCOMPARE(FileBytes(fx.path("lib")), books);
+            QCOMPARE(test::FileBytes(fx.path("lib")), books);
             QCOMPARE(test::Rows(G().data.customerSource, 2), QStringList({kCustomer + "|直接客户", kSupplier + "|供应商"}));
             QCOMPARE(test::Rows(G().data.batchSource, 4), QStringList{"B2|默认批号|100|10"});
         }

@@ -143,19 +143,6 @@ QString Stock(const QString &item, int col) { return G().data.stockSource->cell(
 QString Partner(const QString &name, int col) { return G().data.customerSource->cell(G().data.customerSource->findFirst(1, name), col); }
 QString Counter() { return G().data.settingsSource->cell(1, SettingsCol::stockOutCounter); }
 
-// Every record file's bytes, by name.
-QMap<QString, QByteArray> FileBytes(const QString &lib)
-{
-    RecordStore::CommitAll();
-    QMap<QString, QByteArray> out;
-    for (const QString &f : QDir(lib).entryList({"*.edb"}, QDir::Files)) {
-        QFile file(QDir(lib).filePath(f));
-        file.open(QIODevice::ReadOnly);
-        out.insert(f, file.readAll());
-    }
-    return out;
-}
-
 // Texts of the printout as pdftotext reads them.
 // The text of a printout as laid out on the page, or with "-raw" in drawing order.
 QString PrintedText(const QString &pdf, const QString &order = QStringLiteral("-layout"))
@@ -539,10 +526,10 @@ void TstStockOut::saleReversedOnce()
     QCOMPARE(Counter(), QStringLiteral("6"));
     QCOMPARE(s.label(9), QStringLiteral("C05031500006"));
 
-    const auto reversed = FileBytes(fx.path("lib"));
+    const auto reversed = test::FileBytes(fx.path("lib"));
     other->process();
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
-    QCOMPARE(FileBytes(fx.path("lib")), reversed);
+    QCOMPARE(test::FileBytes(fx.path("lib")), reversed);
     other.reset();
 
     // Once reversed, never again: refused on loading.
@@ -706,12 +693,12 @@ void TstStockOut::shortageBooksNothing()
     s.line("A1", "100", kAuto);
     s.line("A1", "60", "B1");
     QCOMPARE(s.lines()->topLevelItemCount(), 3);
-    const auto before = FileBytes(fx.path("lib"));
+    const auto before = test::FileBytes(fx.path("lib"));
     s.process();
     QCOMPARE(fx.ui().messages.size(), 2);
     QVERIFY(fx.ui().messages.last().startsWith(QStringLiteral("此批号库存数量不足！操作失败！")));
     QVERIFY(fx.ui().messages.last().contains(QStringLiteral("A1")) && fx.ui().messages.last().contains(QStringLiteral("B1")));
-    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(test::FileBytes(fx.path("lib")), before);
     QCOMPARE(s.lines()->topLevelItemCount(), 3);
     QCOMPARE(s.label(9), QStringLiteral("C05031500004"));
     QCOMPARE(G().data.printSource->rowCount(), 0); // nothing printed
@@ -741,10 +728,10 @@ void TstStockOut::processingRefused()
     if (missing != "voucher") s.box(9)->setText("XS-1");
     if (missing != "lines") s.line("B2", "1");
     fx.ui().answers << 1;
-    const auto before = FileBytes(fx.path("lib"));
+    const auto before = test::FileBytes(fx.path("lib"));
     s.process();
     QCOMPARE(fx.ui().messages.last(), missing.isEmpty() ? kConfirm : kIncomplete);
-    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(test::FileBytes(fx.path("lib")), before);
     QCOMPARE(s.lines()->topLevelItemCount(), missing == "lines" ? 0 : 1);
 }
 
@@ -1079,10 +1066,10 @@ void TstStockOut::reversalOfDeletedItem()
     QVERIFY(DeleteStockItemAsked(QStringLiteral("A1"), QStringLiteral("A1"), {}));
 
     const QString refusal = QStringLiteral("编号 A1 的库存项目已删除，其出库记录不能冲红！");
-    const auto before = FileBytes(fx.path("lib"));
+    const auto before = test::FileBytes(fx.path("lib"));
     s.process();
     QCOMPARE(fx.ui().messages.last(), refusal);
-    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(test::FileBytes(fx.path("lib")), before);
     QVERIFY(s.w.isReversal());
 
     fx.ui().messages.clear();
@@ -1151,12 +1138,12 @@ void TstStockOut::partialReversalAsked()
     QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
 
     const QString question = QStringLiteral("本冲红单只含原出库单 2 条记录中的 1 条，其余记录以后不能再冲红！是否继续？");
-    const auto before = FileBytes(fx.path("lib"));
+    const auto before = test::FileBytes(fx.path("lib"));
     QString shown;
     ClickOnNextBox(QStringLiteral("取消"), &shown);
     s.process();
     QCOMPARE(shown, question);
-    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(test::FileBytes(fx.path("lib")), before);
     QVERIFY(s.w.isReversal());
     QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
 
@@ -1278,10 +1265,10 @@ void TstStockOut::requisitionIssuedElsewhere()
                                              "'A1','50.00','2.00','B1','SC1','')");
     test::PeerExec(fx.path("lib/设置文件.edb"), "UPDATE data SET \"出库号\"='5'");
     RecordStore::NoteUserAction();
-    const auto before = FileBytes(fx.path("lib"));
+    const auto before = test::FileBytes(fx.path("lib"));
     s.process();
     QCOMPARE(fx.ui().messages, QStringList({kConfirm, "该领料单已由其他工作站出库处理，不能重复出库！"}));
-    QCOMPARE(FileBytes(fx.path("lib")), before);
+    QCOMPARE(test::FileBytes(fx.path("lib")), before);
     QCOMPARE(Batches().mid(1), QStringList({"A1|B1|70", "A1|B2|80"}));
     QCOMPARE(s.brief(), QStringList{"50.00|2|B1"});
 }

@@ -1,7 +1,12 @@
 #pragma once
 // A record file as another workstation sees it: written and read straight through SQLite,
 // past the store.
+#include "platform/store/RecordStore.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,5 +58,18 @@ inline QStringList FileColumn(const QString &path, int c = 1)
 
 // The cell at row and column c (both from 1) of the file as it holds it; "" past its end.
 inline QString FileCell(const QString &path, int row, int c) { return FileRows(path).value(row - 1).value(c - 1); }
+
+// Every record file's bytes in the folder, by name, after the store's pending writes.
+inline QMap<QString, QByteArray> FileBytes(const QString &lib)
+{
+    RecordStore::CommitAll();
+    QMap<QString, QByteArray> out;
+    for (const QString &f : QDir(lib).entryList({"*.edb"}, QDir::Files)) {
+        QFile file(QDir(lib).filePath(f));
+        file.open(QIODevice::ReadOnly);
+        out.insert(f, file.readAll());
+    }
+    return out;
+}
 
 } // namespace orv::test
