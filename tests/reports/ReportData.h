@@ -5,8 +5,11 @@
 #include "core/state/Globals.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
+#include "platform/store/Files.h"
 #include "reports/books/Accumulation.h"
+#include "support/books/PeerFile.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace orv::test {
@@ -63,6 +66,28 @@ inline void SeedReportData()
     AddRows(g.data.workshopStoreSource, {{"A1", "5", "一车间"}, {"A1", "1.25", "二车间"}, {"X9", "2", "一车间"}});
     AddRows(g.data.workshopLossSource, {{"2005年3月12日", "A1", "0.5"}, {"2005年4月2日", "A1", "9"}, {"2005年3月12日", "B1", "0.25"}});
     RecordStore::CommitAll();
+}
+
+// Another workstation's 4,000 long stock-out lines of March make the file several megabytes;
+// then a stretch of pages in its middle is overwritten (its layout stays sound, its rows are
+// damaged) and the source bound again unread, what it says on failure going to said.
+inline void DamageStockOutRows(QStringList *said)
+{
+    Globals &g = G();
+    RecordStore::CommitAll();
+    const QString path = NativePath(g.data.stockOutPath);
+    QByteArray values;
+    for (int i = 0; i < 4000; ++i)
+        values += QStringLiteral("%1('D%2','宏达涂料','2005年3月%3日','成品销售出库','A1','1','5.00','','V','%4')")
+                      .arg(i ? "," : "").arg(i / 4).arg(1 + i % 28).arg(QString(300, QLatin1Char('x')))
+                      .toUtf8();
+    PeerExec(path, "INSERT INTO data VALUES" + values);
+    QVERIFY(g.data.stockOutSource->bindOnFirstUse(g.data.stockOutPath, [said](const QString &why) { *said << why; }));
+    QVERIFY(!g.data.stockOutSource->isLoaded());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite) && f.size() > (1 << 20));
+    QVERIFY(f.seek(f.size() / 2 / 4096 * 4096));
+    f.write(QByteArray(4096 * 4, '\x5a'));
 }
 
 } // namespace orv::test

@@ -8,6 +8,7 @@
 #include "platform/store/DataSource.h"
 #include "platform/store/Files.h"
 #include "support/books/PeerFile.h"
+#include "reports/ReportData.h"
 #include "reports/windows/QueryWindow.h"
 
 #include <QClipboard>
@@ -114,6 +115,7 @@ private slots:
     void deletesFromListedFile_data();
     void deletesFromListedFile();
     void firstQueryShowsTheReading();
+    void damagedFileListsNothing();
 };
 
 void TstQuery::opensEmptyOnStock()
@@ -360,6 +362,20 @@ void TstQuery::firstQueryShowsTheReading()
     QVERIFY(q.list()->topLevelItemCount() > 1000);
     QVERIFY(watch.barSize.width() > 700);
     QVERIFY(q.w.findChildren<QProgressBar *>().isEmpty());
+}
+
+// A slip file damaged in its rows lists nothing, not the slips before the damage; it is said
+// once.
+void TstQuery::damagedFileListsNothing()
+{
+    test::Fixture fx;
+    Seed();
+    QStringList said;
+    test::DamageStockOutRows(&said);
+    Window q;
+    q.query(1);
+    QCOMPARE(q.list()->topLevelItemCount(), 0);
+    QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
 }
 
 QTEST_MAIN(TstQuery)

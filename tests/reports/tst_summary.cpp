@@ -91,6 +91,29 @@ private slots:
         QVERIFY(fx.ui().messages.isEmpty());
     }
 
+    void damagedFileShowsNoFigures_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::newRow("stock summary") << 1;
+        QTest::newRow("by batch") << 3;
+    }
+    // A slip file damaged in its rows: the summary shows its title block and no figures (none
+    // short of the damaged file's lines); the damage is said once.
+    void damagedFileShowsNoFigures()
+    {
+        QFETCH(int, report);
+        test::Fixture fx;
+        test::SeedReportData();
+        QStringList said;
+        test::DamageStockOutRows(&said);
+        Window win;
+        win.build(report);
+        QCOMPARE(win.table()->rowCount(), 3);
+        QCOMPARE(win.table()->cell(2, 1), QStringLiteral("开始日期："));
+        QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
+        QVERIFY(fx.ui().messages.isEmpty());
+    }
+
     // The root runs nothing: the last report stays in the file and the grid.
     void rootRunsNothing()
     {

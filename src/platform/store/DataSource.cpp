@@ -177,10 +177,10 @@ QString DataSource::cell(int row, int col) const
     return col <= r.size() ? r[col - 1] : QString();
 }
 
-void DataSource::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
+bool DataSource::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
 {
     if (retryOpen()) return table_->forEachRow(columns, fn);
-    if (!missingPath_.isEmpty()) return;
+    if (!missingPath_.isEmpty() || !deferredPath_.isEmpty()) return false;
     std::vector<QByteArray> bytes; // every cell given, kept until the pass ends
     bytes.reserve(mem_.size() * columns.size());
     std::vector<QByteArrayView> cells(columns.size());
@@ -188,17 +188,26 @@ void DataSource::forEachRow(const std::vector<int> &columns, const std::function
         for (size_t i = 0; i < columns.size(); ++i) cells[i] = bytes.emplace_back(cell(r, columns[i]).toUtf8());
         fn(r, cells.data());
     }
+    return true;
 }
 
-void DataSource::ForEachRowTogether(const std::vector<const DataSource *> &sources, const std::vector<int> &columns,
+bool DataSource::ForEachRowTogether(const std::vector<const DataSource *> &sources, const std::vector<int> &columns,
                                     const std::function<void(size_t, int, const QByteArrayView *)> &fn)
 {
     std::vector<const SharedTable *> tables;
     for (const DataSource *s : sources)
         if (s && s->retryOpen()) tables.push_back(s->table_.get());
     if (tables.size() == sources.size()) return SharedTable::ForEachRowTogether(tables, columns, fn);
+    bool whole = true;
     for (size_t i = 0; i < sources.size(); ++i)
-        if (sources[i]) sources[i]->forEachRow(columns, [&fn, i](int r, const QByteArrayView *c) { fn(i, r, c); });
+        if (sources[i]) whole = sources[i]->forEachRow(columns, [&fn, i](int r, const QByteArrayView *c) { fn(i, r, c); }) && whole;
+    return whole;
+}
+
+qint64 DataSource::expectedRows() const
+{
+    if (retryOpen()) return table_->expectedRows();
+    return missingPath_.isEmpty() ? qint64(mem_.size()) : 0;
 }
 
 QString DataSource::cell(int row, const QString &field) const

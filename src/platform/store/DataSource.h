@@ -109,13 +109,18 @@ public:
     QString cell(int row, int col) const;
     QString cell(int row, const QString &field) const;
     // Every row in order with the UTF-8 bytes of the chosen columns (SharedTable::forEachRow):
-    // the pass of a whole-history read.
-    void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
+    // the pass of a whole-history read, from the file when its rows are not in memory. False
+    // when the file could not be read whole (missing, damaged, locked; the user told): the rows
+    // fn saw are to be dropped.
+    bool forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     // forEachRow over several sources side by side (SharedTable::ForEachRowTogether); fn(source,
     // row, cells) runs for different sources at once. Sources that are no record file's are
-    // passed one after the other.
-    static void ForEachRowTogether(const std::vector<const DataSource *> &sources, const std::vector<int> &columns,
+    // passed one after the other. False when any could not be read whole.
+    static bool ForEachRowTogether(const std::vector<const DataSource *> &sources, const std::vector<int> &columns,
                                    const std::function<void(size_t source, int row, const QByteArrayView *cells)> &fn);
+    // The rows of the source, counted when in memory, else no fewer than it holds (cheap): for
+    // the progress of a pass.
+    qint64 expectedRows() const;
     bool setCell(int row, int col, const QString &text);
     // Several cells of one row (column, text) in one write: all of them or none.
     bool setCells(int row, const QList<std::pair<int, QString>> &cells);

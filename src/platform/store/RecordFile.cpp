@@ -12,6 +12,12 @@
 
 namespace orv::store_internal {
 
+bool TextIsUtf8(sqlite3 *db)
+{
+    Stmt st(db, "PRAGMA encoding");
+    return st && sqlite3_step(st.s) == SQLITE_ROW && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)), "UTF-8") == 0;
+}
+
 QByteArray Quote(const QString &name)
 {
     QByteArray q = name.toUtf8();

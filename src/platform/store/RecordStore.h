@@ -64,13 +64,21 @@ public:
     QString cell(int row, int col) const; // "" outside
     // Calls fn(row, cells) for every row in order, cells[i] holding the UTF-8 bytes of column
     // columns[i] (empty outside): a pass over the whole table that makes no text per cell. The
-    // bytes stay valid until forEachRow returns; fn writes nothing to this table.
-    void forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
+    // bytes stay valid until fn returns; fn writes nothing to this table. Rows in memory are
+    // passed there; those of a table not read yet straight from the file (the chosen columns
+    // only, in one snapshot, its pages checked as a load checks them), leaving it unread. False
+    // (the user told, the file refused as at a failed load) when the file could not be read
+    // whole: fn may have seen some of its rows, which the caller drops.
+    bool forEachRow(const std::vector<int> &columns, const std::function<void(int row, const QByteArrayView *cells)> &fn) const;
     // forEachRow over several tables side by side, the first's pass on this thread, each other's
     // on a thread of its own: fn(table, row, cells) runs for different tables at once (never for
-    // one table at once) and touches nothing the others' calls touch.
-    static void ForEachRowTogether(const std::vector<const SharedTable *> &tables, const std::vector<int> &columns,
+    // one table at once) and touches nothing the others' calls touch. False when any could not
+    // be read whole.
+    static bool ForEachRowTogether(const std::vector<const SharedTable *> &tables, const std::vector<int> &columns,
                                    const std::function<void(size_t table, int row, const QByteArrayView *cells)> &fn);
+    // The rows of the table: counted in memory when read, else the file's highest rowid (no fewer
+    // than its rows; cheap). For the progress of a pass.
+    qint64 expectedRows() const;
     // Writes go to the file at once (inside the pending transaction of the current user action).
     bool setCell(int row, int col, const QString &text);
     // Several cells of one row (column, text) in one write: all of them or none.
@@ -130,6 +138,15 @@ private:
     void rowsNeeded() const;
     // The pass of forEachRow over the rows in memory as they are.
     void passRows(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const;
+    // Whether a pass reads the file rather than memory: rows not read, the file open, and no write
+    // of this process open on it (whose rows only its own connection sees).
+    bool passesFromFile() const { return !loaded_ && db_ && !inAction_ && !inTransaction_; }
+    // The pass of forEachRow straight from the file, on any thread; false and why when the file
+    // could not be read whole (nothing told, nothing changed: streamFailed does that).
+    bool streamRows(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn,
+                    QString *why) const;
+    // After a failed streamRows, on the main thread: the file refused as a failed load refuses it.
+    void streamFailed(const QString &why) const;
     void closeDb();
     bool begin();
     bool exec(const char *sql);
@@ -236,8 +253,8 @@ private:
         quint64 mask = 0;
         size_t rowLimit = 0; // more rows than this: rebuilt (more buckets) on next use
     };
-    // Columns whose index is built with every load: the first (the key of most files) and every
-    // one looked up since.
+    // Columns whose index is built with every load: every one looked up since (a load for a
+    // pass or a list builds none).
     mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
     // Makes the file's SQLite index on a column when missing; false when there is none (a

@@ -90,6 +90,21 @@ QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool page
 // The chinese text for a failed statement of the store on these files.
 QString FailureText(int code, const QString &what, const QStringList &paths);
 
+// Whether the file keeps its text as UTF-8 (as every record file does): its cells can then be
+// read in place (CellBytes).
+bool TextIsUtf8(sqlite3 *db);
+// A cell's UTF-8 bytes, valid until its statement steps on. In a UTF-8 file text is taken as
+// a blob, which SQLite hands out as the record holds it; as text it would first be copied to
+// end it with a nul. Other files' text (and numbers) are converted.
+inline QByteArrayView CellBytes(sqlite3_value *v, bool utf8File)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) return {};
+    const char *p = utf8File && type == SQLITE_TEXT ? static_cast<const char *>(sqlite3_value_blob(v))
+                                                    : reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView();
+}
+
 // The row pool's cell lengths: 7 bits a byte, low first.
 inline quint32 ReadLength(const char *&p)
 {

@@ -337,7 +337,6 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     rowids_ = {};
     indexes_.assign(size_t(nf + 1), Index{});
     if (keepIndex_.size() != size_t(nf + 1)) keepIndex_.assign(size_t(nf + 1), false);
-    if (nf > 0) keepIndex_[1] = true;
     const size_t room = size_t(expected + expected / 8 + 1024);
     rowids_.reserve(room);
     rows_.offsets.reserve(room);
@@ -350,6 +349,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     load_meter::begin(expected);
     qint64 metered = 0; // rows counted into the meter
     constexpr qint64 kSample = 1024;
+    const bool utf8 = TextIsUtf8(db);
     std::vector<const char *> text(static_cast<size_t>(nf));
     std::vector<quint32> length(static_cast<size_t>(nf));
     int rc = SQLITE_ERROR;
@@ -358,9 +358,9 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
         while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             qsizetype need = 0;
             for (int c = 0; c < nf; ++c) {
-                sqlite3_value *v = sqlite3_column_value(st.s, c + 1);
-                text[size_t(c)] = reinterpret_cast<const char *>(sqlite3_value_text(v));
-                length[size_t(c)] = text[size_t(c)] ? quint32(sqlite3_value_bytes(v)) : 0;
+                const QByteArrayView cell = CellBytes(sqlite3_column_value(st.s, c + 1), utf8);
+                text[size_t(c)] = cell.data();
+                length[size_t(c)] = quint32(cell.size());
                 need += LengthSize(length[size_t(c)]) + length[size_t(c)];
             }
             if (rowids_.size() == rowids_.capacity() || rows_.pool.size() + need > rows_.pool.capacity())
@@ -464,22 +464,140 @@ QString SharedTable::cell(int row, int col) const
     return QString::fromUtf8(v.data(), v.size());
 }
 
-void SharedTable::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
+bool SharedTable::forEachRow(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const
 {
-    rowsNeeded();
+    refreshIfChanged();
+    if (passesFromFile()) {
+        QString why;
+        if (streamRows(columns, fn, &why)) return true;
+        streamFailed(why);
+        return false;
+    }
+    if (!loaded_ && !load()) return false;
     passRows(columns, fn);
+    return true;
 }
 
-void SharedTable::ForEachRowTogether(const std::vector<const SharedTable *> &tables, const std::vector<int> &columns,
+bool SharedTable::ForEachRowTogether(const std::vector<const SharedTable *> &tables, const std::vector<int> &columns,
                                      const std::function<void(size_t, int, const QByteArrayView *)> &fn)
 {
-    // Every table's news and rows are taken in here; the passes only read the rows in memory.
-    for (const SharedTable *t : tables) t->rowsNeeded();
+    // Every table's news is taken in here, and the rows of those that cannot be passed from their
+    // file (inside a write) are read in; the passes only read.
+    const size_t n = tables.size();
+    std::vector<char> fromFile(n, 0), usable(n, 1), read(n, 1);
+    std::vector<QString> why(n);
+    for (size_t i = 0; i < n; ++i) {
+        tables[i]->refreshIfChanged();
+        fromFile[i] = tables[i]->passesFromFile();
+        if (!fromFile[i] && !tables[i]->loaded_) usable[i] = tables[i]->load();
+    }
+    auto pass = [&](size_t i) {
+        if (!usable[i]) return;
+        auto each = [&fn, i](int r, const QByteArrayView *c) { fn(i, r, c); };
+        if (fromFile[i]) read[i] = tables[i]->streamRows(columns, each, &why[i]);
+        else tables[i]->passRows(columns, each);
+    };
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < tables.size(); ++i)
-        threads.emplace_back([&tables, &columns, &fn, i] { tables[i]->passRows(columns, [&fn, i](int r, const QByteArrayView *c) { fn(i, r, c); }); });
-    if (!tables.empty()) tables[0]->passRows(columns, [&fn](int r, const QByteArrayView *c) { fn(0, r, c); });
+    std::atomic<int> running{0};
+    for (size_t i = 1; i < n; ++i) {
+        ++running;
+        threads.emplace_back([&pass, &running, i] {
+            pass(i);
+            --running;
+        });
+    }
+    if (n > 0) pass(0);
+    while (running > 0) { // the progress of the readings still running
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load_meter::show();
+    }
     for (std::thread &t : threads) t.join();
+    load_meter::show();
+    bool whole = true;
+    for (size_t i = 0; i < n; ++i) {
+        if (!read[i]) tables[i]->streamFailed(why[i]);
+        whole = whole && usable[i] && read[i];
+    }
+    return whole;
+}
+
+qint64 SharedTable::expectedRows() const
+{
+    if (loaded_ || !db_) return qint64(rowids_.size());
+    Stmt m(db_, "SELECT max(rowid) FROM data");
+    return m && sqlite3_step(m.s) == SQLITE_ROW ? std::max<qint64>(sqlite3_column_int64(m.s, 0), 0) : 0;
+}
+
+bool SharedTable::streamRows(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn,
+                             QString *why) const
+{
+    // Another workstation's lock is waited for once, for the whole pass.
+    BusyWait wait;
+    wait.install(db_);
+    const auto finish = [this, why](const QString &failure) {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        *why = failure;
+        return failure.isEmpty();
+    };
+    // Checked as a load checks the file: the other b-trees walked first, the rows' pages as read.
+    if (const QString unsound = TreesUnsound(db_); !unsound.isEmpty()) return finish(unsound);
+    // The statement reads the chosen columns only: each once, in field order.
+    const int nf = int(fields_.size());
+    std::vector<int> wanted;
+    for (int c : columns)
+        if (c >= 1 && c <= nf) wanted.push_back(c);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    QByteArray sql = "SELECT rowid";
+    for (int c : wanted) sql += ", " + Quote(fields_[c - 1].name);
+    sql += " FROM data ORDER BY rowid";
+    std::vector<int> place(columns.size(), -1); // the statement's column of each chosen one
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), columns[i]);
+        if (at != wanted.end() && *at == columns[i]) place[i] = int(at - wanted.begin()) + 1;
+    }
+    // Through a small cache, as a load reads (no page of the file kept as this program's memory).
+    Exec(db_, "PRAGMA cache_size=-256; PRAGMA cell_size_check=ON; BEGIN");
+    qint64 expected = 0;
+    int rc = SQLITE_ERROR;
+    const bool utf8 = TextIsUtf8(db_);
+    {
+        Stmt m(db_, "SELECT max(rowid) FROM data");
+        rc = m ? sqlite3_step(m.s) : sqlite3_errcode(db_);
+        if (rc == SQLITE_ROW) expected = std::clamp<qint64>(sqlite3_column_int64(m.s, 0), 0, 1 << 26);
+    }
+    load_meter::begin(expected);
+    qint64 passed = 0, metered = 0;
+    if (rc == SQLITE_ROW) {
+        std::vector<QByteArrayView> cells(columns.size());
+        Stmt st(db_, sql);
+        while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            for (size_t i = 0; i < columns.size(); ++i)
+                cells[i] = place[i] > 0 ? CellBytes(sqlite3_column_value(st.s, place[i]), utf8) : QByteArrayView();
+            fn(int(++passed), cells.data());
+            if ((passed & 4095) == 0) {
+                load_meter::advance(passed - metered);
+                metered = passed;
+                load_meter::show();
+            }
+        }
+        if (!st) rc = sqlite3_errcode(db_);
+    }
+    if (!sqlite3_get_autocommit(db_)) Exec(db_, "COMMIT");
+    Exec(db_, "PRAGMA cell_size_check=OFF; PRAGMA cache_size=-32768");
+    sqlite3_db_release_memory(db_);
+    load_meter::end(expected, metered);
+    load_meter::show();
+    if (rc == SQLITE_DONE) return finish(QString());
+    return finish(rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏"));
+}
+
+void SharedTable::streamFailed(const QString &why) const
+{
+    auto *self = const_cast<SharedTable *>(this);
+    if (why != kBusyReason) self->markDamaged(why);
+    self->refuse(nullptr, why);
+    emit self->loadFailed(why);
 }
 
 void SharedTable::passRows(const std::vector<int> &columns, const std::function<void(int, const QByteArrayView *)> &fn) const

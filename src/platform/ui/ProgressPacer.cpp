@@ -8,6 +8,22 @@
 
 namespace orv {
 
+namespace {
+constexpr char kPaced[] = "orvPaced";
+}
+
+ProgressPacer::ProgressPacer(QProgressBar *bar) : bar_(bar)
+{
+    if (bar_) bar_->setProperty(kPaced, true);
+}
+
+ProgressPacer::~ProgressPacer()
+{
+    if (bar_) bar_->setProperty(kPaced, QVariant());
+}
+
+bool ProgressPacer::Paces(const QProgressBar *bar) { return bar && bar->property(kPaced).toBool(); }
+
 void ProgressPacer::set(int value)
 {
     if (!bar_ || value == bar_->value()) return;
@@ -35,6 +51,10 @@ void ShowLoadsOnProgressBars(int afterMs)
             QWidget *window = AskingWindow();
             if (!window) return;
             shown.bar = window->findChild<QProgressBar *>(QStringLiteral("进度条1"));
+            if (ProgressPacer::Paces(shown.bar)) { // the run shows its own progress there
+                shown = {};
+                return;
+            }
             if (shown.bar && shown.bar->isVisible()) {
                 shown.before = shown.bar->value();
             } else {

@@ -11,8 +11,14 @@ namespace orv {
 class ProgressPacer {
 public:
     static constexpr int kIntervalMs = 50;
-    explicit ProgressPacer(QProgressBar *bar) : bar_(bar) {}
+    // While a pacer lives, its bar shows the run's progress only: the reading of whole files
+    // (ShowLoadsOnProgressBars) leaves it alone.
+    explicit ProgressPacer(QProgressBar *bar);
+    ~ProgressPacer();
+    ProgressPacer(const ProgressPacer &) = delete;
+    ProgressPacer &operator=(const ProgressPacer &) = delete;
     void set(int value);
+    static bool Paces(const QProgressBar *bar);
 
 private:
     QPointer<QProgressBar> bar_;

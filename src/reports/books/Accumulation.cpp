@@ -275,11 +275,11 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     t.itemWorkshop_.resize(itemCount);
     t.itemLoss_.resize(itemCount);
     PeriodFilter inPeriod(period);
-    // The histories read at first use are read side by side.
-    DataSource::LoadTogether({g.data.stockInSource, g.data.stockOutSource, g.data.stocktakeSource, g.data.workshopStoreSource,
-                              g.data.workshopLossSource});
-    Meter meter(progress, qint64(Rows(g.data.stockInSource)) + Rows(g.data.stockOutSource) + Rows(g.data.stocktakeSource)
-                              + Rows(g.data.workshopStoreSource) + Rows(g.data.workshopLossSource));
+    // The histories not in memory are passed from their files (the two slip files side by side),
+    // not read in.
+    auto expected = [](const DataSource *s) { return s ? s->expectedRows() : 0; };
+    Meter meter(progress, expected(g.data.stockInSource) + expected(g.data.stockOutSource) + expected(g.data.stocktakeSource)
+                              + expected(g.data.workshopStoreSource) + expected(g.data.workshopLossSource));
     meter.set(0);
 
     // An item and batch number (as the files' bytes) resolved: the item's index (-1: not in the
@@ -290,9 +290,10 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     };
     ByteKeys<Key> keys(byBatch ? Rows(g.data.batchSource) + 1024 : items.count() + 1024);
     auto itemOf = [&](QByteArrayView number) { return items.indexOf(QString::fromUtf8(number)); };
+    bool whole = true;
     if (const DataSource *b = g.data.batchSource; byBatch && b) {
         t.batchSlots_.assign(size_t(Rows(b)), -1);
-        b->forEachRow({BatchCol::itemNumber, BatchCol::batchNumber}, [&](int r, const QByteArrayView *c) {
+        whole = b->forEachRow({BatchCol::itemNumber, BatchCol::batchNumber}, [&](int r, const QByteArrayView *c) {
             const Key *k = keys.find(c[0], c[1]);
             if (!k) {
                 const int index = itemOf(c[0]);
@@ -301,7 +302,7 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
                 t.slotItems_.push_back(index);
             }
             t.batchSlots_[size_t(r - 1)] = k->slot;
-        });
+        }) && whole;
         for (auto *v : {&t.batchIn_, &t.batchOut_, &t.batchCount_}) v->resize(t.slotItems_.size());
     }
     // The two slip files are passed side by side, each with its own sums, key table (the batch
@@ -310,7 +311,7 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     // The lines are taken in groups: the look-ups and sums of a group are fetched from memory
     // together, then added in file order.
     struct Line {
-        QByteArrayView item, batch;
+        std::string item, batch; // copies: a pass from the file keeps a row's bytes only during its call
         double quantity = 0, value = 0;
         size_t hash = 0;
         Key key;
@@ -328,8 +329,9 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             for (size_t i = 0; i < grouped; ++i) keys.prefetchKey(group[i].hash);
             for (size_t i = 0; i < grouped; ++i) {
                 Line &l = group[i];
-                const Key *k = keys.find(l.item, l.batch, l.hash);
-                l.key = k ? *k : keys.insert(l.item, l.batch, l.hash, Key{itemOf(l.item), -1});
+                const QByteArrayView item(l.item), batch(l.batch);
+                const Key *k = keys.find(item, batch, l.hash);
+                l.key = k ? *k : keys.insert(item, batch, l.hash, Key{itemOf(item), -1});
                 if (l.key.item >= 0) __builtin_prefetch(&(*byItem)[size_t(l.key.item)]);
                 if (l.key.slot >= 0) __builtin_prefetch(&(*byBatchSlot)[size_t(l.key.slot)]);
             }
@@ -347,7 +349,7 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
                                Pass{&t.itemOut_, &t.batchOut_, keys, PeriodFilter(period), &silent}};
     const std::function<int(QByteArrayView)> itemOfLine = itemOf;
     using C = StockInCol;
-    DataSource::ForEachRowTogether(
+    whole = DataSource::ForEachRowTogether(
         {g.data.stockInSource, g.data.stockOutSource}, {C::date, C::itemNumber, C::batchNumber, C::quantity, C::unitPrice},
         [&](size_t file, int, const QByteArrayView *c) {
             Pass &p = passes[file];
@@ -355,20 +357,20 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             ++p.rows;
             if (!p.inPeriod(c[0])) return;
             Line &l = p.group[p.grouped++];
-            l.item = c[1];
-            l.batch = byBatch ? c[2] : QByteArrayView();
+            l.item.assign(c[1].data(), size_t(c[1].size()));
+            if (byBatch) l.batch.assign(c[2].data(), size_t(c[2].size()));
             l.quantity = ToNumber(c[3]);
             l.value = l.quantity * ToNumber(c[4]);
-            l.hash = p.keys.hashOf(l.item, l.batch);
+            l.hash = p.keys.hashOf(c[1], byBatch ? c[2] : QByteArrayView());
             p.keys.prefetch(l.hash);
             if (p.grouped == p.group.size()) p.flush(itemOfLine);
-        });
+        }) && whole;
     for (Pass &p : passes) p.flush(itemOfLine);
     meter.advance(passes[1].rows);
 
     if (const DataSource *s = g.data.stocktakeSource) {
         ByteKeys<Key> counted(64); // by count key
-        s->forEachRow({StocktakeCol::countDate, StocktakeCol::countKey, StocktakeCol::countedQuantity}, [&](int, const QByteArrayView *c) {
+        whole = s->forEachRow({StocktakeCol::countDate, StocktakeCol::countKey, StocktakeCol::countedQuantity}, [&](int, const QByteArrayView *c) {
             meter.advance();
             if (!inPeriod(c[0])) return;
             const Key *k = counted.find(c[1]);
@@ -385,22 +387,23 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             const double value = q * items.at(k->item).unitPrice;
             t.itemCount_[size_t(k->item)].add(q, value);
             if (k->slot >= 0) t.batchCount_[size_t(k->slot)].add(q, value);
-        });
+        }) && whole;
     }
     if (const DataSource *s = g.data.workshopStoreSource)
-        s->forEachRow({WorkshopStoreCol::itemNumber, WorkshopStoreCol::quantity}, [&](int, const QByteArrayView *c) {
+        whole = s->forEachRow({WorkshopStoreCol::itemNumber, WorkshopStoreCol::quantity}, [&](int, const QByteArrayView *c) {
             meter.advance();
             const int i = itemOf(c[0]);
             if (i >= 0) t.itemWorkshop_[size_t(i)].add(ToNumber(c[1]));
-        });
+        }) && whole;
     if (const DataSource *s = g.data.workshopLossSource)
-        s->forEachRow({WorkshopLossCol::lossDate, WorkshopLossCol::itemNumber, WorkshopLossCol::lossQuantity}, [&](int, const QByteArrayView *c) {
+        whole = s->forEachRow({WorkshopLossCol::lossDate, WorkshopLossCol::itemNumber, WorkshopLossCol::lossQuantity}, [&](int, const QByteArrayView *c) {
             meter.advance();
             if (!inPeriod(c[0])) return;
             const int i = itemOf(c[1]);
             if (i >= 0) t.itemLoss_[size_t(i)].add(ToNumber(c[2]));
-        });
+        }) && whole;
     meter.set(100);
+    t.whole_ = whole;
     return t;
 }
 

@@ -236,6 +236,8 @@ public:
     // The slot of a batch-file row (1-based), -1 when its item is not in the stock file.
     int slotOfBatchRow(int row) const { return row >= 1 && row <= int(batchSlots_.size()) ? batchSlots_[size_t(row - 1)] : -1; }
     int itemOfSlot(int slot) const { return slotItems_[size_t(slot)]; }
+    // Whether every file was read whole; when not (the user told), the figures are short.
+    bool whole() const { return whole_; }
 
 private:
     friend PeriodTotals SumPeriodByItem(const ItemIndex &, const Period &, bool, const Progress &);
@@ -252,6 +254,7 @@ private:
     std::vector<Pair> batchIn_, batchOut_, batchCount_;
     std::vector<int> batchSlots_; // by batch-file row
     std::vector<int> slotItems_;  // by slot: ItemInfo::index
+    bool whole_ = true;
 };
 
 } // namespace orv

@@ -89,34 +89,41 @@ QVector<QueryRow> ScanSlips(QueryType type, const DataSource &source, const Quer
     QVector<QueryRow> out;
     const SlipLayout layout = SlipLayoutOf(type);
     if (!filter.from.isValid() || !filter.to.isValid() || filter.from > filter.to) return out;
-    // One pass over the rows as the file's bytes: the columns up to the last one searched or listed.
-    int last = std::max(layout.dateColumn, filter.word.isEmpty() ? 1 : layout.searchedColumns);
-    for (int c : layout.listed) last = std::max(last, c);
-    std::vector<int> columns;
-    for (int c = 1; c <= last; ++c) columns.push_back(c);
+    // One pass over the rows as the file's bytes: the slip number, the date, the columns listed
+    // and, for a word, those searched (read for every row, so the fewest are asked for).
+    std::vector<int> columns{1, layout.dateColumn};
+    for (int c : layout.listed)
+        if (c) columns.push_back(c);
+    if (!filter.word.isEmpty())
+        for (int c = 1; c <= layout.searchedColumns; ++c) columns.push_back(c);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    std::vector<int> at(size_t(columns.back()) + 1, -1); // where column c stands in the cells given
+    for (size_t i = 0; i < columns.size(); ++i) at[size_t(columns[i])] = int(i);
     const QByteArray word = filter.word.toUtf8();
     DateReader readDate;
-    QByteArrayView previous;
+    std::string previous; // a copy: a pass from the file keeps a row's bytes only during its call
     QByteArray joined;
-    source.forEachRow(columns, [&](int, const QByteArrayView *cells) {
-        const QByteArrayView number = cells[0]; // column 1 in every slip file
-        const bool first = !number.isEmpty() && number != previous;
-        previous = number;
-        if (!first) return;
+    const bool whole = source.forEachRow(columns, [&](int, const QByteArrayView *cells) {
+        const QByteArrayView number = cells[at[1]]; // column 1 in every slip file
+        if (number == QByteArrayView(previous)) return;
+        previous.assign(number.data(), size_t(number.size()));
+        if (number.isEmpty()) return;
         // A text that is no date is never in a period.
-        const QDate date = readDate(cells[layout.dateColumn - 1]);
+        const QDate date = readDate(cells[at[size_t(layout.dateColumn)]]);
         if (date == EmptyDate() || date < filter.from || date > filter.to) return;
         // The word in the columns joined, as UTF-8 bytes: a match starts on a whole character.
         if (!word.isEmpty()) {
             joined.clear();
-            for (int c = 1; c <= layout.searchedColumns; ++c) joined += cells[c - 1];
+            for (int c = 1; c <= layout.searchedColumns; ++c) joined += cells[at[size_t(c)]];
             if (!joined.contains(word)) return;
         }
         QueryRow row;
         for (int i = 0; i < 5; ++i)
-            if (layout.listed[i]) row[size_t(i)] = QString::fromUtf8(cells[layout.listed[i] - 1]);
+            if (layout.listed[i]) row[size_t(i)] = QString::fromUtf8(cells[at[size_t(layout.listed[i])]]);
         out.push_back(std::move(row));
     });
+    if (!whole) out.clear(); // never a list short of rows
     return out;
 }
 

@@ -186,6 +186,14 @@ Progress Part(const Progress &progress, int from, int to)
     return [progress, from, to](int p) { progress(from + (to - from) * p / 100); };
 }
 
+// A summary whose files could not all be read (the user told which): its title block only, no
+// figures short of rows.
+ScratchTable ShortOfFiles(ScratchTable &t)
+{
+    ResetSummaryAccumulators();
+    return std::move(t);
+}
+
 } // namespace
 
 QString ScratchFilePath()
@@ -214,6 +222,7 @@ ScratchTable SummarizeStock(const Period &period, const Progress &progress)
     const DataSource *stock = G().data.stockSource;
     const ItemIndex items;
     const PeriodTotals totals = SumPeriodByItem(items, period, false, Part(progress, 0, 80));
+    if (!totals.whole()) return ShortOfFiles(t);
     const Progress rows = Part(progress, 80, 100);
     const int n = Rows(stock);
     QString last;
@@ -243,6 +252,7 @@ ScratchTable SummarizeStockByBatch(const Period &period, const Progress &progres
     const DataSource *batches = G().data.batchSource;
     const ItemIndex items;
     const PeriodTotals totals = SumPeriodByItem(items, period, true, Part(progress, 0, 80));
+    if (!totals.whole()) return ShortOfFiles(t);
     const Progress rows = Part(progress, 80, 100);
     // The batch rows of each item, in batch-file order: their number and quantity.
     struct BatchRow {

@@ -260,10 +260,19 @@ private slots:
     }
 
     // A file whose writer died mid-write (its journal left behind) opens as it was before the write.
+    void filesReadTogether_data()
+    {
+        QTest::addColumn<bool>("readIn");
+        QTest::newRow("read in together, then passed") << true;
+        QTest::newRow("passed from the files together") << false;
+    }
     // Files read together (the large ones each on a thread of its own) hold what each file holds
     // and keep their indexes; a damaged one among them is refused as at its first use alone.
+    // Passed side by side, from memory or from the files, each file's rows come as they are, in
+    // order, after a peer's write; a damaged file among them makes the pass short.
     void filesReadTogether()
     {
+        QFETCH(bool, readIn);
         QTemporaryDir dir;
         const int rows[] = {40000, 30000, 200, 40000};
         QStringList paths;
@@ -275,22 +284,31 @@ private slots:
         DataSource s[4];
         QString refused;
         for (int i = 0; i < 4; ++i) QVERIFY(s[i].bindOnFirstUse(paths[i], [&refused](const QString &why) { refused = why; }));
-        DataSource::LoadTogether({&s[0], &s[1], &s[2], &s[3]});
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(s[i].isLoaded());
-            QCOMPARE(Memory(s[i]), Disk(paths[i]));
-            CheckIndex(s[i], 1, Keys());
+        if (readIn) {
+            DataSource::LoadTogether({&s[0], &s[1], &s[2], &s[3]});
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY(s[i].isLoaded());
+                QCOMPARE(Memory(s[i]), Disk(paths[i]));
+                CheckIndex(s[i], 1, Keys());
+            }
+            QVERIFY(!refused.isEmpty());
         }
-        // Passed side by side, each file's rows come as they are, in order.
-        QList<QStringList> passed[3];
-        DataSource::ForEachRowTogether({&s[0], &s[1], &s[2]}, {1, 2, 3}, [&](size_t i, int row, const QByteArrayView *c) {
+        Exec(paths[1], "INSERT INTO data VALUES('new','行','')");
+        RecordStore::NoteUserAction();
+        QList<QStringList> passed[4];
+        const bool whole = DataSource::ForEachRowTogether({&s[0], &s[1], &s[2], &s[3]}, {1, 2, 3}, [&](size_t i, int row, const QByteArrayView *c) {
             if (row == passed[i].size() + 1)
                 passed[i] << QStringList{QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])};
         });
-        for (int i = 0; i < 3; ++i) QCOMPARE(passed[i], Disk(paths[i]));
+        QVERIFY(!whole);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(passed[i], Disk(paths[i]));
+            QCOMPARE(s[i].isLoaded(), readIn);
+        }
         QVERIFY(!s[3].isLoaded());
         QVERIFY(!refused.isEmpty());
         QCOMPARE(s[3].rowCount(), 0);
+        QVERIFY(DataSource::ForEachRowTogether({&s[0], &s[1]}, {1}, [](size_t, int, const QByteArrayView *) {}));
     }
 
     // A reading that takes a while shows its progress: rising percents on the main thread, then

@@ -1,6 +1,7 @@
-// A record file used before its rows are read: rows appended, and the rows of a key read and
-// deleted through the file's index, without reading the rest; whole or nothing inside a user
-// action; a later load, another workstation and a peer's writes see the file as it is.
+// A record file used before its rows are read: rows appended, the rows of a key read and
+// deleted through the file's index, and passes over every row, without reading the rest in;
+// whole or nothing inside a user action; a later load, another workstation and a peer's writes
+// see the file as it is.
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/UserAction.h"
@@ -258,10 +259,60 @@ private slots:
         QCOMPARE(disk.size(), 2998);
     }
 
+    // A pass over a file not read yet reads the file itself: the columns asked for (in the order
+    // asked, one outside the fields empty) of every row in order, the rows left unread; as the
+    // file stands after another workstation's writes; inside a user action with its own rows.
+    void passedFromTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 3000);
+        DataSource s;
+        QVERIFY(s.bindOnFirstUse(path));
+        auto pass = [&s] {
+            QStringList out;
+            int rows = 0;
+            const bool whole = s.forEachRow({3, 1, 9}, [&](int row, const QByteArrayView *c) {
+                if (row != ++rows) out << QStringLiteral("row %1 out of order").arg(row);
+                out << QString::fromUtf8(c[1]) + u'|' + QString::fromUtf8(c[0]) + u'|' + QString::number(c[2].size());
+            });
+            if (!whole) out << QStringLiteral("short");
+            return out;
+        };
+        auto file = [&path] {
+            QStringList out;
+            for (const QStringList &row : test::FileRows(path)) out << row[0] + u'|' + row[2] + QStringLiteral("|0");
+            return out;
+        };
+        QCOMPARE(pass(), file());
+        QVERIFY(!s.isLoaded());
+        test::PeerExec(path, "INSERT INTO data VALUES('P1','peer','7'); UPDATE data SET quantity='改' WHERE rowid=5;"
+                             " DELETE FROM data WHERE rowid=9");
+        RecordStore::NoteUserAction();
+        QCOMPARE(pass(), file());
+        QVERIFY(pass().contains(QStringLiteral("P1|7|0")));
+        QVERIFY(!s.isLoaded());
+        {
+            UserAction action({&s});
+            QVERIFY(s.appendRow({QStringLiteral("N1"), QStringLiteral("新"), QStringLiteral("5")}));
+            QCOMPARE(pass().last(), QStringLiteral("N1|5|0"));
+            QVERIFY(action.commit());
+        }
+        QCOMPARE(pass(), file());
+    }
+
+    void damagedRowsRefusedAtTheLoad_data()
+    {
+        QTest::addColumn<bool>("pass");
+        QTest::newRow("rows read in") << false;
+        QTest::newRow("a pass over the file") << true;
+    }
     // A file whose rows are damaged (past the layout) is refused when they are first read: said
-    // once through the binding's handler, no rows shown, nothing written.
+    // once through the binding's handler, no rows shown, nothing written. A pass over the file
+    // says it was not whole (the rows before the damage are dropped by its caller).
     void damagedRowsRefusedAtTheLoad()
     {
+        QFETCH(bool, pass);
         QTemporaryDir dir;
         const QString path = dir.filePath("in.edb");
         QVector<QStringList> content;
@@ -276,6 +327,7 @@ private slots:
         QStringList said;
         QVERIFY(s.bindOnFirstUse(path, [&](const QString &why) { said << why; }));
         QCOMPARE(s.fieldNames().size(), kFields.size()); // the layout is sound
+        if (pass) QVERIFY(!s.forEachRow({1}, [](int, const QByteArrayView *) {}));
         QCOMPARE(s.rowCount(), 0);
         QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
         {
