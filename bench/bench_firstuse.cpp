@@ -555,7 +555,7 @@ int StoreLoad(int argc, char **argv, const QString &root)
     Clock clock;
     clock.start();
     DataSource s;
-    s.bind(Lib(root, "入库记录"));
+    s.bindOnFirstUse(Lib(root, "入库记录")); // as the program binds a history
     const int rows = s.rowCount();
     Report("wall", clock.wall());
     Report("cpu_at", clock.cpu());

@@ -253,8 +253,8 @@ private:
         quint64 mask = 0;
         size_t rowLimit = 0; // more rows than this: rebuilt (more buckets) on next use
     };
-    // Columns whose index is built with every load: every one looked up since (a load for a
-    // pass or a list builds none).
+    // Columns whose index is built with every load: the first of a file read whole when opened
+    // (the key of most files) and every one looked up since.
     mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
     // Makes the file's SQLite index on a column when missing; false when there is none (a

@@ -1,7 +1,8 @@
 // Opening a table's file and reading it whole: the layout and page checks (the rows' pages by the
 // load itself, the other b-trees walked before it), the load of every row into the pool (of
 // several files at once on threads of their own, with the progress of a long reading), and the
-// rows in memory as callers read them (row count, cells, a pass over every row).
+// rows as callers read them (row count, cells, a pass over every row: from memory, or for a
+// table not read yet straight over its file, checked alike).
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
 
@@ -153,6 +154,12 @@ bool SharedTable::openDb(QString *error, bool rows)
     rows_.reset(int(fields_.size()));
     rowids_ = {};
     indexes_.assign(size_t(fields_.size() + 1), Index{});
+    // A file read whole when opened (the small files of the login) has its key column indexed
+    // with every load; a history read at its first use only the columns looked up.
+    if (rows && !fields_.isEmpty()) {
+        if (keepIndex_.size() != size_t(fields_.size() + 1)) keepIndex_.assign(size_t(fields_.size() + 1), false);
+        keepIndex_[1] = true;
+    }
     if (rows && !loadWhole(error, wait)) return false;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     return true;
