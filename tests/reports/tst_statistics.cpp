@@ -101,6 +101,22 @@ private slots:
         QCOMPARE(win.entries("系列框").size(), 4);
     }
 
+    // A slip file damaged in its rows: the heading is written, no figure (none short of the
+    // damaged file's lines); the damage is said once.
+    void damagedFileWritesNoFigures()
+    {
+        test::Fixture fx;
+        Seed();
+        QStringList said;
+        test::DamageStockOutRows(&said);
+        Window win;
+        win.run();
+        QCOMPARE(win.sheet()->cell(2, 4), QStringLiteral("时段：2005年3月1日 到 2005年3月31日"));
+        for (int row = 5; row <= 14; ++row) QCOMPARE(win.sheet()->cell(row, 2), QString());
+        QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
+        QVERIFY(fx.ui().messages.isEmpty());
+    }
+
     void table_data()
     {
         QTest::addColumn<QStringList>("filters"); // typed into the edit fields
@@ -141,7 +157,7 @@ private slots:
             QCOMPARE(win.sheet()->cell(rc[0].toInt(), rc[1].toInt()), c.mid(eq + 1));
         }
         const bool sums = !(filters[0] == "全部分类" && filters[1] != "全部系列"); // nothing summed: no progress
-        QCOMPARE(shown, sums ? (QList<int>{20, 40, 60, 80, 90, 100, 0}) : QList<int>());
+        QCOMPARE(shown, sums ? (QList<int>{20, 60, 80, 90, 100, 0}) : QList<int>());
         // Every run starts from the bare layout.
         win.run();
         QCOMPARE(win.sheet()->cell(2, 1), QStringLiteral("统计日期：2005年3月15日"));

@@ -46,15 +46,6 @@ private:
     int last_ = -1;
 };
 
-// Calls fn(row) for each row of s dated (column dateColumn) in the period, in file order.
-template <typename Fn>
-void ForEachRowInPeriod(const DataSource *s, int dateColumn, PeriodFilter &inPeriod, Meter &meter, Fn &&fn)
-{
-    const int n = Rows(s);
-    for (int r = 1; r <= n; ++r, meter.advance())
-        if (inPeriod(s->cell(r, dateColumn))) fn(r);
-}
-
 // Both slip files have their columns in the same places.
 static_assert(int(StockInCol::date) == int(StockOutCol::date) && int(StockInCol::itemNumber) == int(StockOutCol::itemNumber)
               && int(StockInCol::batchNumber) == int(StockOutCol::batchNumber) && int(StockInCol::mode) == int(StockOutCol::mode)
@@ -134,26 +125,27 @@ bool PeriodFilter::operator()(QByteArrayView dateText)
     return lastIn_;
 }
 
-Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmounts, const Progress &progress)
+Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmounts, const Progress &progress, bool *whole)
 {
     const Globals &g = G();
     Figures f;
-    // The histories read at first use are read side by side.
-    DataSource::LoadTogether({g.data.stockInSource, g.data.stockOutSource, g.data.stocktakeSource, g.data.workshopStoreSource,
-                              g.data.workshopLossSource});
     const ItemIndex items;
-    PeriodFilter inPeriod(period);
-    Meter none({}, 1);
-    // Each distinct item number tested once.
-    TextKeys<bool> passed(rx.depth == 0 ? 16 : items.count() + 16);
-    auto passes = [&](const QString &number) -> bool {
-        if (rx.depth == 0) return true;
-        if (const bool *p = passed.find(number)) return *p;
-        return passed.insert(number, rx.passes(number, items.find(number)));
+    // Each distinct item number tested once (a pass keeps a table of its own).
+    auto passes = [&](const QString &number) { return rx.depth == 0 || rx.passes(number, items.find(number)); };
+    struct Tested {
+        KeyTable<bool, QByteArrayView> numbers{256};
+        bool operator()(QByteArrayView number, const std::function<bool(const QString &)> &test)
+        {
+            if (const bool *p = numbers.find(number)) return *p;
+            return numbers.insert(number, test(QString::fromUtf8(number)));
+        }
     };
+    const std::function<bool(const QString &)> test = passes;
     auto amount = [&](Acc a, double value) {
         if (withAmounts) f[a].add(value);
     };
+    const QByteArray batch = rx.batch.toUtf8();
+    bool read = true;
 
     // Stock on hand (under a batch restriction: that batch's quantity).
     if (const DataSource *s = g.data.stockSource) {
@@ -168,72 +160,99 @@ Figures SumStatistics(const Restriction &rx, const Period &period, bool withAmou
     }
     if (progress) progress(20);
 
-    // A slip file: its overall sums, and those of the modes named (no amount: Acc::count).
+    // The two slip files side by side: each its overall sums and those of the modes named (no
+    // amount: Acc::count), every one an accumulator of its own file.
     struct ModeSums {
         QString mode;
         Acc quantity, amount;
     };
-    auto slips = [&](const DataSource *s, Acc quantity, Acc amountAcc, const std::vector<ModeSums> &modes) {
-        TextKeys<int> modeOf(16); // mode text -> index into modes, -1 for the other modes
-        ForEachRowInPeriod(s, StockInCol::date, inPeriod, none, [&](int r) {
-            if (!passes(s->cell(r, StockInCol::itemNumber))) return;
-            if (rx.depth == 4 && s->cell(r, StockInCol::batchNumber) != rx.batch) return;
-            const double q = ToNumber(s->cell(r, StockInCol::quantity));
-            const double value = q * ToNumber(s->cell(r, StockInCol::unitPrice));
-            f[quantity].add(q);
-            amount(amountAcc, value);
-            const QString mode = s->cell(r, StockInCol::mode);
-            const int *m = modeOf.find(mode);
-            if (!m) {
-                int i = int(modes.size()) - 1;
-                while (i >= 0 && modes[size_t(i)].mode != mode) --i;
-                m = &modeOf.insert(mode, i);
-            }
-            if (*m < 0) return;
-            const ModeSums &ms = modes[size_t(*m)];
-            f[ms.quantity].add(q);
-            if (ms.amount != Acc::count) amount(ms.amount, value);
-        });
+    struct SlipPass {
+        Acc quantity, amount;
+        std::vector<ModeSums> modes;
+        PeriodFilter inPeriod;
+        Tested tested;
+        KeyTable<int, QByteArrayView> modeOf{16}; // mode -> index into modes, -1 for the other modes
     };
-    slips(g.data.stockInSource, Acc::inQuantity, Acc::inAmount,
-          {{kPurchaseIn, Acc::purchaseInQuantity, Acc::purchaseInAmount},
-           {kProductionIn, Acc::productionReceiptQuantity, Acc::count},
-           {kReturnIn, Acc::returnInQuantity, Acc::returnInAmount}});
-    if (progress) progress(40);
-    slips(g.data.stockOutSource, Acc::outQuantity, Acc::outAmount,
-          {{kSalesOut, Acc::salesOutQuantity, Acc::salesOutAmount},
-           {kProductionOut, Acc::productionIssueQuantity, Acc::count},
-           {kPurchaseReturnOut, Acc::purchaseReturnOutQuantity, Acc::purchaseReturnOutAmount}});
+    std::array<SlipPass, 2> slips{
+        SlipPass{Acc::inQuantity, Acc::inAmount,
+                 {{kPurchaseIn, Acc::purchaseInQuantity, Acc::purchaseInAmount},
+                  {kProductionIn, Acc::productionReceiptQuantity, Acc::count},
+                  {kReturnIn, Acc::returnInQuantity, Acc::returnInAmount}},
+                 PeriodFilter(period), Tested(), KeyTable<int, QByteArrayView>(16)},
+        SlipPass{Acc::outQuantity, Acc::outAmount,
+                 {{kSalesOut, Acc::salesOutQuantity, Acc::salesOutAmount},
+                  {kProductionOut, Acc::productionIssueQuantity, Acc::count},
+                  {kPurchaseReturnOut, Acc::purchaseReturnOutQuantity, Acc::purchaseReturnOutAmount}},
+                 PeriodFilter(period), Tested(), KeyTable<int, QByteArrayView>(16)}};
+    using C = StockInCol;
+    std::vector<const DataSource *> files;
+    std::vector<size_t> passOf;
+    for (size_t i = 0; i < 2; ++i)
+        if (const DataSource *s = i == 0 ? g.data.stockInSource : g.data.stockOutSource) {
+            files.push_back(s);
+            passOf.push_back(i);
+        }
+    read = DataSource::ForEachRowTogether(files, {C::date, C::itemNumber, C::batchNumber, C::quantity, C::unitPrice, C::mode},
+                                          [&](size_t file, int, const QByteArrayView *c) {
+        SlipPass &p = slips[passOf[file]];
+        if (!p.inPeriod(c[0]) || !p.tested(c[1], test)) return;
+        if (rx.depth == 4 && c[2] != QByteArrayView(batch)) return;
+        const double q = ToNumber(c[3]);
+        const double value = q * ToNumber(c[4]);
+        f[p.quantity].add(q);
+        amount(p.amount, value);
+        const int *m = p.modeOf.find(c[5]);
+        if (!m) {
+            const QString mode = QString::fromUtf8(c[5]);
+            int i = int(p.modes.size()) - 1;
+            while (i >= 0 && p.modes[size_t(i)].mode != mode) --i;
+            m = &p.modeOf.insert(c[5], i);
+        }
+        if (*m < 0) return;
+        const ModeSums &ms = p.modes[size_t(*m)];
+        f[ms.quantity].add(q);
+        if (ms.amount != Acc::count) amount(ms.amount, value);
+    }) && read;
     if (progress) progress(60);
 
+    PeriodFilter inPeriod(period);
     if (const DataSource *s = g.data.stocktakeSource) {
-        ForEachRowInPeriod(s, StocktakeCol::countDate, inPeriod, none, [&](int r) {
-            const QString key = s->cell(r, StocktakeCol::countKey);
-            const QString number = ItemNumberOfKey(key);
-            const ItemInfo *info = items.find(number);
-            if (!rx.passes(number, info) || (rx.depth == 4 && BatchOfKey(key) != rx.batch)) return;
-            const double q = ToNumber(s->cell(r, StocktakeCol::countedQuantity));
+        struct Counted {
+            bool passes = false;
+            double unitPrice = 0;
+        };
+        KeyTable<Counted, QByteArrayView> counted(256); // by count key
+        read = s->forEachRow({StocktakeCol::countDate, StocktakeCol::countKey, StocktakeCol::countedQuantity}, [&](int, const QByteArrayView *c) {
+            if (!inPeriod(c[0])) return;
+            const Counted *k = counted.find(c[1]);
+            if (!k) {
+                const QString key = QString::fromUtf8(c[1]);
+                const QString number = ItemNumberOfKey(key);
+                const ItemInfo *info = items.find(number);
+                k = &counted.insert(c[1], Counted{rx.passes(number, info) && (rx.depth != 4 || BatchOfKey(key) == rx.batch),
+                                                  info ? info->unitPrice : 0.0});
+            }
+            if (!k->passes) return;
+            const double q = ToNumber(c[2]);
             f[Acc::countQuantity].add(q);
-            amount(Acc::countAmount, q * (info ? info->unitPrice : 0.0));
-        });
+            amount(Acc::countAmount, q * k->unitPrice);
+        }) && read;
     }
     if (progress) progress(80);
 
-    if (const DataSource *s = g.data.workshopStoreSource) {
-        const int n = Rows(s);
-        for (int r = 1; r <= n; ++r)
-            if (passes(s->cell(r, WorkshopStoreCol::itemNumber)))
-                f[Acc::workshopQuantity].add(ToNumber(s->cell(r, WorkshopStoreCol::quantity)));
-    }
+    Tested tested;
+    if (const DataSource *s = g.data.workshopStoreSource)
+        read = s->forEachRow({WorkshopStoreCol::itemNumber, WorkshopStoreCol::quantity}, [&](int, const QByteArrayView *c) {
+            if (tested(c[0], test)) f[Acc::workshopQuantity].add(ToNumber(c[1]));
+        }) && read;
     if (progress) progress(90);
 
-    if (const DataSource *s = g.data.workshopLossSource) {
-        ForEachRowInPeriod(s, WorkshopLossCol::lossDate, inPeriod, none, [&](int r) {
-            if (passes(s->cell(r, WorkshopLossCol::itemNumber)))
-                f[Acc::workshopLossQuantity].add(ToNumber(s->cell(r, WorkshopLossCol::lossQuantity)));
-        });
-    }
+    if (const DataSource *s = g.data.workshopLossSource)
+        read = s->forEachRow({WorkshopLossCol::lossDate, WorkshopLossCol::itemNumber, WorkshopLossCol::lossQuantity}, [&](int, const QByteArrayView *c) {
+            if (inPeriod(c[0]) && tested(c[1], test)) f[Acc::workshopLossQuantity].add(ToNumber(c[2]));
+        }) && read;
     if (progress) progress(100);
+    if (whole) *whole = read;
     return f;
 }
 

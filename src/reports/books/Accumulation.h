@@ -217,9 +217,10 @@ private:
 
 // The statistics: the six passes (stock, stock-in, stock-out, stocktaking, workshop stock,
 // workshop loss) under one restriction, every accumulator filled; amounts only with
-// withAmounts. progress gets 20, 40, 60, 80, 90 and 100 after the passes.
+// withAmounts. progress gets 20, 60, 80, 90 and 100 after the passes. whole (when given) is
+// false when a file could not be read whole (the user told): the figures are short then.
 Figures SumStatistics(const Restriction &restriction, const Period &period, bool withAmounts,
-                      const Progress &progress = {});
+                      const Progress &progress = {}, bool *whole = nullptr);
 
 // The summaries' figures of a period per item and per batch of the batch file (stock-in,
 // stock-out and stocktaking; workshop figures are per item only), amounts always added;

@@ -109,8 +109,12 @@ void RunStatistics(DataSource *table, const Period &period, const StatisticsFilt
 {
     WriteStatisticsHeading(table, Today(), period, filters);
     ResetSummaryAccumulators();
-    if (const auto restriction = StatisticsRestriction(filters))
-        AddToAccumulators(SumStatistics(*restriction, period, G().session.currentUser.priceRight == 1, progress));
+    if (const auto restriction = StatisticsRestriction(filters)) {
+        bool whole = true;
+        const Figures f = SumStatistics(*restriction, period, G().session.currentUser.priceRight == 1, progress, &whole);
+        if (!whole) return; // no figures short of a file's lines (the user told which)
+        AddToAccumulators(f);
+    }
     WriteStatisticsTable(table);
 }
 

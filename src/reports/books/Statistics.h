@@ -37,7 +37,8 @@ void WriteStatisticsHeading(DataSource *table, const QDate &today, const Period 
 void WriteStatisticsTable(DataSource *table);
 
 // A whole run on a table already holding the bare layout: heading, accumulators reset and
-// summed under the filters (amounts only with the price right), table written.
+// summed under the filters (amounts only with the price right), table written; a file that
+// could not be read whole leaves the figures unwritten.
 void RunStatistics(DataSource *table, const Period &period, const StatisticsFilters &filters,
                    const Progress &progress = {});
 
