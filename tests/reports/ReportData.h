@@ -68,23 +68,29 @@ inline void SeedReportData()
     RecordStore::CommitAll();
 }
 
-// Another workstation's 4,000 long stock-out lines of March make the file several megabytes;
-// then a stretch of pages in its middle is overwritten (its layout stays sound, its rows are
-// damaged) and the source bound again unread, what it says on failure going to said.
+// Another workstation's stock-out lines of March 2005 (four a slip, numbered from prefix, each
+// remark `remark` characters long) in one write.
+inline void PeerStockOutLines(int lines, const char *prefix, int remark)
+{
+    QByteArray values;
+    for (int i = 0; i < lines; ++i)
+        values += QStringLiteral("%1('%2%3','宏达涂料','2005年3月%4日','成品销售出库','A1','1','5.00','','V','%5')")
+                      .arg(i ? "," : "").arg(QLatin1String(prefix)).arg(i / 4).arg(1 + i % 28).arg(QString(remark, QLatin1Char('x')))
+                      .toUtf8();
+    PeerExec(NativePath(G().data.stockOutPath), "INSERT INTO data VALUES" + values);
+}
+
+// 4,000 long stock-out lines of another workstation make the file several megabytes; then a
+// stretch of pages in its middle is overwritten (its layout stays sound, its rows are damaged)
+// and the source bound again unread, what it says on failure going to said.
 inline void DamageStockOutRows(QStringList *said)
 {
     Globals &g = G();
     RecordStore::CommitAll();
-    const QString path = NativePath(g.data.stockOutPath);
-    QByteArray values;
-    for (int i = 0; i < 4000; ++i)
-        values += QStringLiteral("%1('D%2','宏达涂料','2005年3月%3日','成品销售出库','A1','1','5.00','','V','%4')")
-                      .arg(i ? "," : "").arg(i / 4).arg(1 + i % 28).arg(QString(300, QLatin1Char('x')))
-                      .toUtf8();
-    PeerExec(path, "INSERT INTO data VALUES" + values);
+    PeerStockOutLines(4000, "D", 300);
     QVERIFY(g.data.stockOutSource->bindOnFirstUse(g.data.stockOutPath, [said](const QString &why) { *said << why; }));
     QVERIFY(!g.data.stockOutSource->isLoaded());
-    QFile f(path);
+    QFile f(NativePath(g.data.stockOutPath));
     QVERIFY(f.open(QIODevice::ReadWrite) && f.size() > (1 << 20));
     QVERIFY(f.seek(f.size() / 2 / 4096 * 4096));
     f.write(QByteArray(4096 * 4, '\x5a'));

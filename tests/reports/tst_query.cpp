@@ -327,7 +327,7 @@ void TstQuery::deletesFromListedFile()
     QCOMPARE(q.column(0), listed);
 }
 
-// The first query reads the slip file whole: the window, which has no progress bar of its own,
+// The first query reads the whole slip file: the window, which has no progress bar of its own,
 // shows the reading on a bar along its bottom, gone when the list is there.
 void TstQuery::firstQueryShowsTheReading()
 {
@@ -335,12 +335,7 @@ void TstQuery::firstQueryShowsTheReading()
     Seed();
     Globals &g = G();
     RecordStore::CommitAll();
-    const QString path = NativePath(g.data.stockOutPath);
-    QString values;
-    for (int i = 0; i < 5000; ++i)
-        values += QStringLiteral("%1('C%2','宏达涂料','2005年3月%3日','成品销售出库','A1','1','5.00','','V','%4')")
-                      .arg(i ? "," : "").arg(i / 4).arg(1 + i % 28).arg(QString(200, QLatin1Char('x')));
-    for (int k = 0; k < 8; ++k) test::PeerExec(path, "INSERT INTO data VALUES" + values.toUtf8());
+    for (int k = 0; k < 8; ++k) test::PeerStockOutLines(5000, "C", 200);
     QVERIFY(g.data.stockOutSource->bindOnFirstUse(g.data.stockOutPath));
     QVERIFY(!g.data.stockOutSource->isLoaded());
     ShowLoadsOnProgressBars(0);

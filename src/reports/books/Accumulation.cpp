@@ -118,10 +118,10 @@ bool PeriodFilter::operator()(const QString &dateText)
 
 bool PeriodFilter::operator()(QByteArrayView dateText)
 {
-    if (dateText == lastBytes_) return lastIn_; // files keep their lines in date order
+    if (dateText == QByteArrayView(lastBytes_)) return lastIn_; // files keep their lines in date order
     const bool *in = seenBytes_.find(dateText);
     lastIn_ = in ? *in : seenBytes_.insert(dateText, period_.contains(ToDate(QString::fromUtf8(dateText))));
-    lastBytes_ = dateText.toByteArray();
+    lastBytes_.assign(dateText.data(), size_t(dateText.size()));
     return lastIn_;
 }
 

@@ -4,6 +4,7 @@
 // indexes, the sums kept in contiguous arrays by those indexes, so the cost grows with the
 // number of records, not with items times records.
 #include <QByteArrayView>
+#include <string>
 #include <QDate>
 #include <QHashFunctions>
 #include <QString>
@@ -211,7 +212,7 @@ private:
     Period period_;
     TextKeys<bool> seen_{1024};
     ByteKeys<bool> seenBytes_{1024};
-    QByteArray lastBytes_ = QByteArray("\x01"); // the text read last (none yet) and its answer
+    std::string lastBytes_ = "\x01"; // the text read last (none yet) and its answer; its room kept
     bool lastIn_ = false;
 };
 
