@@ -165,6 +165,18 @@ std::function<void(QWidget *)> PickRequisition(const QString &batch)
     };
 }
 
+// A sale of 10 A1 from batch B1 and 10 B2 from the default batch (slip C05031500004), called up
+// again for reversal.
+void SellTwoLinesThenCallUp(Slip &s, ScriptedUi &ui)
+{
+    s.header(1, kCustomer, "XS-1");
+    s.line("A1", "10", "B1", "5");
+    s.line("B2", "10", {}, "12");
+    s.process();
+    ui.inputs << QStringLiteral("C05031500004");
+    s.click(4);
+}
+
 } // namespace
 
 class TstStockOut : public QObject {
@@ -1056,12 +1068,7 @@ void TstStockOut::reversalOfDeletedItem()
     test::Fixture fx;
     Seed();
     Slip s;
-    s.header(1, kCustomer, "XS-1");
-    s.line("A1", "10", "B1", "5");
-    s.line("B2", "10", {}, "12");
-    s.process();
-    fx.ui().inputs << QStringLiteral("C05031500004");
-    s.click(4);
+    SellTwoLinesThenCallUp(s, fx.ui());
     QCOMPARE(s.brief(), QStringList({"-10.00|1|B1", "-10.00|0|默认批号"}));
     QVERIFY(DeleteStockItemAsked(QStringLiteral("A1"), QStringLiteral("A1"), {}));
 
@@ -1126,12 +1133,7 @@ void TstStockOut::partialReversalAsked()
     test::BasicFixture<RealPartialQuestion> fx;
     Seed();
     Slip s;
-    s.header(1, kCustomer, "XS-1");
-    s.line("A1", "10", "B1", "5");
-    s.line("B2", "10", {}, "12");
-    s.process();
-    fx.ui().inputs << QStringLiteral("C05031500004");
-    s.click(4);
+    SellTwoLinesThenCallUp(s, fx.ui());
     s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
     s.click(33);
     QVERIFY(s.w.isReversal());
