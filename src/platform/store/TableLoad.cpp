@@ -67,6 +67,15 @@ std::atomic<int> g_loadsRunning{0};
 QElapsedTimer g_readingSince, g_shownAt; // main thread
 bool g_shown = false;                    // main thread
 
+// The progress of the readings running on other threads, shown from this one until they end.
+void ShowProgressWhile(const std::atomic<int> &running)
+{
+    while (running > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load_meter::show();
+    }
+}
+
 bool OnMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -225,10 +234,7 @@ void SharedTable::LoadTogether(const std::vector<const SharedTable *> &tables)
         });
     }
     for (size_t i : here) read(i);
-    while (running > 0) { // the progress of the loads still running
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        load_meter::show();
-    }
+    ShowProgressWhile(running);
     for (std::thread &t : threads) t.join();
     load_meter::show();
     for (size_t i = 0; i < reading.size(); ++i) {
@@ -514,10 +520,7 @@ bool SharedTable::ForEachRowTogether(const std::vector<const SharedTable *> &tab
         });
     }
     if (n > 0) pass(0);
-    while (running > 0) { // the progress of the readings still running
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        load_meter::show();
-    }
+    ShowProgressWhile(running);
     for (std::thread &t : threads) t.join();
     load_meter::show();
     bool whole = true;
