@@ -147,6 +147,48 @@ int AddToBatch(const QString &itemNumber, const QString &batchIn, const QString 
     return action.commit() ? 1 : -1;
 }
 
+int ReturnToBatch(const QString &itemNumber, const QString &batchIn, double quantity, double unitPrice,
+                  const QStringList &following)
+{
+    DataSource *b = G().data.batchSource;
+    if (!b) return -1;
+    UserAction action({b});
+    if (!action.ok()) return -1;
+    const QString batch = batchIn.isEmpty() ? GetDefaultBatch(itemNumber) : batchIn;
+    if (const int row = FindBatchRow(itemNumber, batch)) {
+        const double old = ToNumber(b->cell(row, kBatchQuantity));
+        const double p0 = ToNumber(b->cell(row, kBatchPrice));
+        const double now = old + quantity;
+        const bool ok = std::fabs(p0 - unitPrice) <= kTolerance || IsZero(now)
+                            ? b->setCell(row, kBatchQuantity, Plain(now))
+                            : b->setCells(row, {{kBatchQuantity, Fixed2(now)},
+                                                {kBatchPrice, Plain((old * p0 + quantity * unitPrice) / now)}});
+        return ok && action.commit() ? 1 : -1;
+    }
+    if (!StockRow(itemNumber)) return -1;
+    // Rows live in record order; the row goes back before its old successor by moving the item's
+    // rows from there on behind it.
+    const QVector<KeyRow> rows = b->rowsWhere(kBatchItem, itemNumber);
+    int from = int(rows.size());
+    for (const QString &next : following) {
+        for (int i = 0; i < rows.size() && from == rows.size(); ++i)
+            if (rows[i].cell(kBatchName) == next) from = i;
+        if (from < rows.size()) break;
+    }
+    QList<QStringList> moved;
+    for (int i = from; i < rows.size(); ++i)
+        moved << QStringList{rows[i].cell(kBatchItem), rows[i].cell(kBatchName), rows[i].cell(kBatchQuantity),
+                             rows[i].cell(kBatchPrice)};
+    for (int i = int(rows.size()) - 1; i >= from; --i)
+        if (!b->deleteRows(rows[i].row(), 1)) return -1;
+    // Two decimals as a new row has them, unless the price it left at (an average) had more.
+    const QString price = std::fabs(ToNumber(Fixed2(unitPrice)) - unitPrice) <= 1e-9 ? Fixed2(unitPrice) : Plain(unitPrice);
+    if (!b->appendRow({itemNumber, batch, Fixed2(quantity), price})) return -1;
+    for (const QStringList &cells : moved)
+        if (!b->appendRow(cells)) return -1;
+    return action.commit() ? 1 : -1;
+}
+
 int TakeFromBatch(const QString &itemNumber, const QString &batchIn, const QString &quantity)
 {
     DataSource *b = G().data.batchSource;

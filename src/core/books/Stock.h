@@ -2,6 +2,7 @@
 // Stock and batch bookkeeping on stockSource (库存库) and batchSource (批号库).
 // Look-ups by key take the first exact match; sums run over every matching row.
 #include <QString>
+#include <QStringList>
 
 namespace orv {
 
@@ -18,6 +19,13 @@ int AddToBatch(const QString &itemNumber, const QString &batch, const QString &q
 // 1 booked, 0 refused for want of quantity (after the shortage message), -1 nothing to book.
 int TakeFromBatch(const QString &itemNumber, const QString &batch, const QString &quantity);
 int BatchExists(const QString &itemNumber, const QString &batch);
+// Puts stock that left a batch back at the price it left at: a batch row that still holds that
+// price only gains the quantity; one at another price is re-averaged; a row that is gone comes
+// back before the first row of the first of `following` (the batches that came after it) the
+// item still has, else after the others. 1 booked; -1 for an item 库存库 does not hold or a write
+// that failed.
+int ReturnToBatch(const QString &itemNumber, const QString &batch, double quantity, double unitPrice,
+                  const QStringList &following);
 // Quantity and weighted unit price of the item from its batches, saved through currentItem.
 void RecalcItemStock(const QString &itemNumber);
 QString ItemBatchTotal(const QString &itemNumber);

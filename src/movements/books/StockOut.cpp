@@ -5,12 +5,15 @@
 #include "core/books/Stock.h"
 #include "core/state/Columns.h"
 #include "core/state/Globals.h"
+#include "movements/books/BatchHistory.h"
 #include "movements/books/StockIn.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -79,6 +82,25 @@ struct BatchModel {
     }
 };
 
+// What a line adds to its workshop's holding of the item; 0 for a line of no workshop effect.
+double WorkshopEffect(const StockOutSlip &slip, const StockOutLine &line)
+{
+    const double q = ToNumber(line.quantity);
+    // A request of more decimals than the line's leaves a difference free of the binary remainder.
+    if (slip.fromRequisition && slip.mode == kIssueProduction)
+        return ToNumber(FixedN(q - ToNumber(line.requested), kMaxRequestDecimals));
+    if (slip.mode == kIssueWorkshopOther) return q;
+    return 0;
+}
+
+// The holding AddToWorkshopStock books on: the first row of the item and workshop; 0 when none.
+double WorkshopHolding(const QString &itemNumber, const QString &workshop)
+{
+    for (const KeyRow &r : G().data.workshopStoreSource->rowsWhere(WorkshopStoreCol::itemNumber, itemNumber))
+        if (r.cell(WorkshopStoreCol::workshopName) == workshop) return ToNumber(r.cell(WorkshopStoreCol::quantity));
+    return 0;
+}
+
 // Appends the line's 出库记录 row in one write.
 void WriteRecord(DataSource *records, const StockOutSlip &slip, const StockOutLine &line)
 {
@@ -105,6 +127,43 @@ double ReturnPrice(const QString &itemNumber, const QString &batch)
     LoadCurrentItem(itemNumber);
     const StockItemRecord &item = G().items.currentItem;
     return ToNumber(std::fabs(ToNumber(ItemBatchTotal(itemNumber))) > kTolerance ? item.unitPrice : item.latestPrice);
+}
+
+// Puts a reversal line's stock back where its slip took it, at the price it had then and in its
+// old place among the item's batches, as far as the slip files tell it (takes: the reversed
+// slip's lines of the item, each used once). Otherwise a named batch still there gains the
+// quantity at its price, one gone since comes back before the batches the slip's later lines of
+// the item name, at ReturnPrice; an automatic-batch line goes into the default batch.
+void ReverseLine(const StockOutSlip &slip, int index, QVector<SlipLineTakes> &takes)
+{
+    const StockOutLine &line = slip.lines[index];
+    const double q = -ToNumber(line.quantity);
+    auto it = std::find_if(takes.begin(), takes.end(), [&](const SlipLineTakes &t) { return t.batch == line.batch; });
+    if (it != takes.end()) {
+        const SlipLineTakes told = *it;
+        takes.erase(it);
+        double sum = 0;
+        for (const BatchTake &t : told.takes) sum += t.quantity;
+        if (told.told && NearlyEqual(sum, q)) {
+            // Later batches first, so that each earlier one finds its successor back in place.
+            for (auto t = told.takes.crbegin(); t != told.takes.crend(); ++t)
+                ReturnToBatch(line.itemNumber, t->batch, t->quantity, t->price, t->following);
+            return;
+        }
+    }
+    if (line.batch == kAutoBatch) {
+        AutoBatchIssue(line.itemNumber, line.quantity);
+        return;
+    }
+    const QString batch = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
+    if (BatchExists(line.itemNumber, batch)) {
+        TakeFromBatch(line.itemNumber, line.batch, line.quantity);
+        return;
+    }
+    QStringList following;
+    for (int k = index + 1; k < slip.lines.size(); ++k)
+        if (slip.lines[k].itemNumber == line.itemNumber && slip.lines[k].batch != kAutoBatch) following << slip.lines[k].batch;
+    ReturnToBatch(line.itemNumber, batch, q, ReturnPrice(line.itemNumber, batch), following);
 }
 
 void BookPartnerEffects(const StockOutSlip &slip)
@@ -154,12 +213,24 @@ QString SlipAmountTotal(const QVector<StockOutLine> &lines)
 QString CheckStockOutSlip(const StockOutSlip &slip)
 {
     BatchModel model;
+    QHash<QString, double> holdings; // the workshop's holding of each item as the lines leave it
     for (const StockOutLine &line : slip.lines) {
         const double q = ToNumber(line.quantity);
         QVector<BatchModel::Row> &rows = model.rowsOf(line.itemNumber);
         bool covered = true;
         // Stock never comes back to an item deleted since: its batch row would have no item.
         if (q < -kTolerance && !ItemHeld(line.itemNumber)) return DeletedItemsRefusal({line.itemNumber});
+        // A reversal takes back from the workshop only what it still holds (another slip or the
+        // workshop count may have moved it since).
+        if (const double effect = WorkshopEffect(slip, line); !IsZero(effect)) {
+            auto held = holdings.find(line.itemNumber);
+            if (held == holdings.end())
+                held = holdings.insert(line.itemNumber, WorkshopHolding(line.itemNumber, slip.target));
+            if (q < -kTolerance && *held + effect < -kTolerance)
+                return QStringLiteral("%1 现存编号 %2（%3）数量 %4，不足冲红退回的 %5，冲红未处理！")
+                    .arg(slip.target, line.itemNumber, line.itemName, Plain(*held), Plain(-effect));
+            *held += effect;
+        }
         if (line.batch == kAutoBatch) {
             if (q < -kTolerance) BatchModel::put(rows, GetDefaultBatch(line.itemNumber), -q);
             else if (q > kTolerance) covered = BatchModel::takeAuto(rows, q);
@@ -181,28 +252,28 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
     return QString();
 }
 
-void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> &progress)
+QString WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> &progress)
 {
+    if (const QString refusal = CheckStockOutSlip(slip); !refusal.isEmpty()) return refusal;
+    // What the reversed slip took from each item's batches, told before anything is written.
+    QHash<QString, QVector<SlipLineTakes>> taken;
+    for (const StockOutLine &line : slip.lines)
+        if (ToNumber(line.quantity) < -kTolerance && !taken.contains(line.itemNumber))
+            taken.insert(line.itemNumber, ReplaySlipTakes(line.itemNumber, slip.slipNumber));
+
     DataSource *records = G().data.stockOutSource;
     const int n = int(slip.lines.size());
     for (int i = 0; i < n; ++i) {
         const StockOutLine &line = slip.lines[i];
         WriteRecord(records, slip, line);
         const double q = ToNumber(line.quantity);
-        // What a requisition line issues beyond its request stays in the workshop; a request of
-        // more decimals than the line's leaves a difference free of the binary remainder.
-        if (slip.fromRequisition && slip.mode == kIssueProduction)
-            AddToWorkshopStock(line.itemNumber, ToNumber(FixedN(q - ToNumber(line.requested), kMaxRequestDecimals)),
-                               slip.target);
-        if (slip.mode == kIssueWorkshopOther) AddToWorkshopStock(line.itemNumber, q, slip.target);
+        if ((slip.fromRequisition && slip.mode == kIssueProduction) || slip.mode == kIssueWorkshopOther)
+            AddToWorkshopStock(line.itemNumber, WorkshopEffect(slip, line), slip.target);
 
-        const QString batch = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
-        if (line.batch == kAutoBatch) {
+        if (q < -kTolerance) {
+            ReverseLine(slip, i, taken[line.itemNumber]);
+        } else if (line.batch == kAutoBatch) {
             AutoBatchIssue(line.itemNumber, line.quantity);
-        } else if (q < -kTolerance && !BatchExists(line.itemNumber, batch)) {
-            // The batch was emptied and its row deleted: it comes back under its name at its
-            // price, never at the line's (a sales price).
-            AddToBatch(line.itemNumber, batch, Plain(-q), Fixed2(ReturnPrice(line.itemNumber, batch)));
         } else {
             TakeFromBatch(line.itemNumber, line.batch, line.quantity);
         }
@@ -210,6 +281,7 @@ void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> 
         if (progress) progress(i + 1);
     }
     BookPartnerEffects(slip);
+    return QString();
 }
 
 void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop)

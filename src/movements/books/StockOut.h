@@ -51,19 +51,23 @@ QString SlipAmountTotal(const QVector<StockOutLine> &lines);
 
 // Checks that the batches cover every line, taken in list order as processing takes them
 // (named batches from their first row, "< 自动批号 >" from the item's batches in record order,
-// reversal lines putting back), and that every reversal line's item is still held. Returns ""
-// or the refusal naming the item (and batch).
+// reversal lines putting back), that every reversal line's item is still held, and that a
+// reversal takes from a workshop no more than its holding of the item, as the slip's lines leave
+// it. Returns "" or the refusal naming the item (and batch or workshop).
 QString CheckStockOutSlip(const StockOutSlip &slip);
 
 // The refusal of reversal lines whose items were deleted since their slip was processed.
 QString DeletedItemsRefusal(const QStringList &itemNumbers);
 
 // Writes one 出库记录 row per line with its batch, stock and workshop effects, then the partner
-// effects of the slip. A reversal line puts its quantity back into the batch it left, keeping
-// the batch's price; a batch whose row is gone since comes back under its name at the price of
-// its latest receipt (else the item's unit price, or its latest receipt price when it holds
-// nothing). progress(i) follows line i.
-void WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> &progress = {});
+// effects of the slip; refuses (returning CheckStockOutSlip's message, nothing written) a slip
+// that check refuses. A reversal line puts its quantity back where its slip took it, at the price
+// and in the place among the item's batches it had then, as far as the slip files tell it (see
+// ReplaySlipTakes); else a named batch still there gains it at its own price, one gone since
+// comes back under its name at the price of its latest receipt (else the item's unit price, or
+// its latest receipt price when it holds nothing), and an automatic-batch line goes into the
+// default batch. progress(i) follows line i. "" when booked.
+QString WriteStockOutSlip(const StockOutSlip &slip, const std::function<void(int)> &progress = {});
 
 // Adds q to the item's holding in the workshop (a row is appended when there is none).
 void AddToWorkshopStock(const QString &itemNumber, double quantity, const QString &workshop);
