@@ -12,6 +12,7 @@
 #include "movements/windows/StocktakingWindow.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/RecordStore.h"
+#include "platform/store/Text.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -137,6 +138,8 @@ private slots:
     void inspectedIntoNewNumberThenSold();
     void peerSaleReversedAndNumbersKept();
     void fifoSaleReversedThenReceived();
+    void mixedBatchSoldReversedSoldAgain_data();
+    void mixedBatchSoldReversedSoldAgain();
     void receiptsBookedAndReversedUnread();
 };
 
@@ -302,19 +305,78 @@ void TstSequences::fifoSaleReversedThenReceived()
     QCOMPARE(o.column(2), QStringList({"-10.00", "-5.00"}));
     o.pickIndex(3, 1);
     process();
-    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|0501|10.00|4.00"}));
+    // 0501 comes back at its place, before 0502.
+    QCOMPARE(Batches("A1"), QStringList({"A1|0501|10.00|4.00", "A1|0502|10|2.00"}));
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("20"));
     QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.00"));
     QCOMPARE(Partner(kCustomer, PartnerCol::receivable), QStringLiteral("0"));
     QCOMPARE(Partner(kCustomer, PartnerCol::salesCount), QStringLiteral("0"));
 
     Receive("A1", "10", "5", "0501");
-    QCOMPARE(Batches("A1"), QStringList({"A1|0502|10|2.00", "A1|0501|20.00|4.5"}));
+    QCOMPARE(Batches("A1"), QStringList({"A1|0501|20.00|4.5", "A1|0502|10|2.00"}));
     QCOMPARE(Stock("A1", StockCol::quantity), QStringLiteral("30"));
     QCOMPARE(Stock("A1", StockCol::unitPrice), QStringLiteral("3.67"));
     QCOMPARE(Partner(kSupplier, PartnerCol::payable), QStringLiteral("50"));
 }
 
+void TstSequences::mixedBatchSoldReversedSoldAgain_data()
+{
+    QTest::addColumn<QString>("choice");   // the batch choice of the sale
+    QTest::addColumn<QStringList>("sold"); // what the sale left of the batches
+
+    QTest::newRow("first in first out") << QStringLiteral("< 先进先出 >") << QStringList{"C1|B2|40|3.00"};
+    QTest::newRow("automatic batches") << QStringLiteral("< 自动批号 >") << QStringList{"C1|B2|40.00|3.00"};
+}
+
+// Received through the stock-in window at two prices into B1 (60 at 2.00) beside B2 (80 at
+// 3.00), sold so that B1 empties and reversed: B1 comes back at 2.00 in its old place (stock
+// value 360.00 as before), and the next first-in-first-out sale takes B1 first again.
+void TstSequences::mixedBatchSoldReversedSoldAgain()
+{
+    QFETCH(QString, choice);
+    QFETCH(QStringList, sold);
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().data.stockSource, {"C1", "成品", "0", "清漆", "0.00", "", "默认批号", "", "", "", "", "公斤"});
+    test::Fixture::addRow(G().data.batchSource, {"C1", "默认批号", "0.00", "0.00"});
+    RecordStore::CommitAll();
+    Receive("C1", "30", "1", "B1");
+    Receive("C1", "30", "3", "B1");
+    Receive("C1", "80", "3", "B2");
+    const QStringList before{"C1|默认批号|0.00|0.00", "C1|B1|60.00|2", "C1|B2|80.00|3.00"};
+    QCOMPARE(Batches("C1"), before);
+    QCOMPARE(Stock("C1", StockCol::unitPrice), QStringLiteral("2.57"));
+
+    Window<StockOutWindow> o;
+    auto sale = [&](const QString &quantity, const QString &batch) {
+        o.pickIndex(3, 1);
+        o.treeItem(kCustomer);
+        o.box(9)->setText("XS-1");
+        o.number("C1");
+        o.pick(1, batch);
+        o.box(8)->setText("6");
+        o.box(3)->setText(quantity);
+        o.click(44);
+        o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click();
+    };
+    sale("100", choice);
+    QCOMPARE(Batches("C1"), QStringList{"C1|默认批号|0.00|0.00"} + sold);
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    o.click(4);
+    o.get<QPushButton>(QStringLiteral("出库操作按钮"))->click();
+    double value = 0;
+    for (const QString &b : Batches("C1")) value += b.section('|', 2, 2).toDouble() * b.section('|', 3, 3).toDouble();
+    QCOMPARE(Fixed2(value), QStringLiteral("360.00"));
+    QCOMPARE(Batches("C1").at(1), QStringLiteral("C1|B1|60.00|2.00"));
+    QCOMPARE(Batches("C1").at(2).section('|', 0, 1), QStringLiteral("C1|B2"));
+    QCOMPARE(Stock("C1", StockCol::quantity), QStringLiteral("140"));
+    QCOMPARE(Stock("C1", StockCol::unitPrice), QStringLiteral("2.57"));
+
+    sale("70", QStringLiteral("< 先进先出 >"));
+    QCOMPARE(Batches("C1").mid(1), QStringList{"C1|B2|70|3"});
+    QCOMPARE(Stock("C1", StockCol::quantity), QStringLiteral("70"));
+}
 
 // The first slips after login never read the stock-in file whole: a receipt is booked into it
 // and a peer's slip is looked up and reversed while this workstation has read none of its rows;

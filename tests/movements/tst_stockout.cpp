@@ -1,6 +1,7 @@
 // The stock-out window and the requisition picker driven through their controls.
 #include "support/Fixture.h"
 #include "support/books/PeerFile.h"
+#include "support/books/Snapshot.h"
 
 #include "core/books/Stock.h"
 #include "core/frame/ItemForms.h"
@@ -9,6 +10,7 @@
 #include "core/state/Columns.h"
 #include "core/state/Installation.h"
 #include "movements/books/StockIn.h"
+#include "movements/books/Workshop.h"
 #include "movements/windows/PickerWindow.h"
 #include "movements/windows/StockOutWindow.h"
 #include "platform/print/Printing.h"
@@ -211,6 +213,7 @@ private slots:
     void reversedOnceWhateverBetween();
     void wholePackagesLeaveReversal();
     void reversalOfDeletedItem();
+    void workshopIssueReversedAfterItsReturn();
     void partialReversalAsked();
     void requisitionEndsWithItsLines_data();
     void requisitionEndsWithItsLines();
@@ -1273,6 +1276,41 @@ void TstStockOut::requisitionIssuedElsewhere()
     QCOMPARE(test::FileBytes(fx.path("lib")), before);
     QCOMPARE(Batches().mid(1), QStringList({"A1|B1|70", "A1|B2|80"}));
     QCOMPARE(s.brief(), QStringList{"50.00|2|B1"});
+}
+
+// An issue to a workshop, given back through the workshop count, then reversed: the reversal
+// would take from the workshop what it no longer holds, so it is refused by name and nothing of
+// it is booked; the form keeps the reversal's lines.
+void TstStockOut::workshopIssueReversedAfterItsReturn()
+{
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    s.header(3, kWorkshop, "LL-1");
+    s.line("B2", "10");
+    s.process();
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|90"));
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"B2|10|一车间"});
+    {
+        UserAction action({G().data.workshopStoreSource, G().data.workshopLossSource, G().data.batchSource, G().data.stockSource});
+        QCOMPARE(BookWorkshopCount(kWorkshop, QDate(2005, 3, 16), {{1, "B2", "10", "0", "10", "0"}}), QString());
+        QVERIFY(action.commit());
+    }
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|100.00"));
+    const QStringList before = test::RecordFilesSnapshot();
+
+    fx.ui().inputs << QStringLiteral("C05031500004");
+    s.click(4);
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+    s.process();
+    QCOMPARE(fx.ui().messages.last(), QStringLiteral("一车间 现存编号 B2（白色面漆）数量 0，不足冲红退回的 10，冲红未处理！"));
+    QCOMPARE(test::RecordFilesSnapshot(), before);
+    QCOMPARE(Batches().first(), QStringLiteral("B2|默认批号|100.00"));
+    QCOMPARE(Stock("B2", StockCol::quantity), QStringLiteral("100"));
+    QCOMPARE(Stock("B2", StockCol::unitPrice), QStringLiteral("10.00"));
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), QStringList{"B2|0.00|一车间"});
+    QCOMPARE(G().data.stockOutSource->rowCount(), 1);
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
 }
 
 QTEST_MAIN(TstStockOut)

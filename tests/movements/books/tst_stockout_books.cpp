@@ -2,8 +2,10 @@
 // workshop and partner effects of a slip, requisitions and the reversal helpers.
 #include "movements/books/StockOut.h"
 #include "support/books/BooksFixture.h"
+#include "support/books/Snapshot.h"
 
 #include "core/books/Stock.h"
+#include "movements/books/StockIn.h"
 #include "core/state/Columns.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Text.h"
@@ -50,6 +52,62 @@ StockOutSlip Slip(const QString &mode, const QString &target, const QStringList 
     return s;
 }
 
+// Item T as the item master makes it (its default batch empty), then received slip by slip.
+void SeedReceivedItem(const QStringList &receipts)
+{
+    test::Fixture::addRow(G().data.stockSource, {"T", "成品", "0", "清漆", "0.00", "", "默认批号"});
+    test::Fixture::addRow(G().data.batchSource, {"T", "默认批号", "0.00", "0.00"});
+    int n = 0;
+    for (const QString &r : receipts) {
+        const QStringList c = r.split('|'); // batch|quantity|price
+        StockInSlip in{QStringLiteral("R0503140000%1").arg(++n), "华东化工", "2005年3月14日", kStockInPurchase, kStockInPurchase,
+                       "SH-1", {{"T", Fixed2(ToNumber(c[1])), c[2], c[0], QString()}}};
+        UserAction action({G().data.stockInSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
+        BookStockIn(in);
+        QVERIFY(action.commit());
+    }
+}
+
+// Books a slip whole as processing does, in one action; the refusal, "" when booked.
+QString Book(const StockOutSlip &slip)
+{
+    Globals &g = G();
+    UserAction action({g.data.stockOutSource, g.data.stockSource, g.data.batchSource, g.data.customerSource,
+                       g.data.workshopStoreSource, g.data.stockInSource});
+    const QString refusal = WriteStockOutSlip(slip);
+    if (refusal.isEmpty() && !action.commit()) return QStringLiteral("not committed");
+    return refusal;
+}
+
+// The processed slip called up for reversal: its lines negated, under its number.
+StockOutSlip Reversal(const QString &number, const QString &mode)
+{
+    StockOutSlip s = Slip(mode, QString(), {});
+    s.slipNumber = number;
+    for (const KeyRow &r : G().data.stockOutSource->rowsWhere(StockOutCol::slipNumber, number)) {
+        s.target = r.cell(StockOutCol::target);
+        s.lines.push_back({r.cell(StockOutCol::itemNumber), QString(), NegatedQuantity(r.cell(StockOutCol::quantity)),
+                           r.cell(StockOutCol::unitPrice), QString(), r.cell(StockOutCol::batchNumber), QString(), QString()});
+    }
+    return s;
+}
+
+// The item's batches in record order (batch|quantity|price as numbers), its 数量 and 单价, and
+// the stock value.
+QStringList Books(const QString &item)
+{
+    QStringList out;
+    double value = 0;
+    for (const KeyRow &r : G().data.batchSource->rowsWhere(BatchCol::itemNumber, item)) {
+        const double q = ToNumber(r.cell(BatchCol::quantity)), p = ToNumber(r.cell(BatchCol::unitPrice));
+        out << QStringList{r.cell(BatchCol::batchNumber), Plain(q), Plain(p)}.join('|');
+        value += q * p;
+    }
+    const int row = G().data.stockSource->findFirst(StockCol::itemNumber, item);
+    return out << "数量 " + G().data.stockSource->cell(row, StockCol::quantity)
+               << "单价 " + G().data.stockSource->cell(row, StockCol::unitPrice) << "value " + Fixed2(value);
+}
+
 QString Partner(const QString &name, int col)
 {
     return G().data.customerSource->cell(G().data.customerSource->findFirst(PartnerCol::shortName, name), col);
@@ -69,6 +127,10 @@ private slots:
     void reversalPrices_data();
     void reversalPrices();
     void reversalOfDeletedItem();
+    void reversalRestoresBatches_data();
+    void reversalRestoresBatches();
+    void reversalFromWorkshop_data();
+    void reversalFromWorkshop();
     void workshopStock();
     void consumeRequisition_data();
     void consumeRequisition();
@@ -321,6 +383,133 @@ void TstStockOutBooks::reversalOfDeletedItem()
     QCOMPARE(AddToBatch("Y1", "B1", "10", "10"), -1);
     QCOMPARE(AddToBatch("Y1", "", "10", "10"), -1);
     QCOMPARE(Batches(), before);
+}
+
+void TstStockOutBooks::reversalRestoresBatches_data()
+{
+    QTest::addColumn<QStringList>("receipts"); // batch|quantity|price, a stock-in slip each
+    QTest::addColumn<QStringList>("sold");     // slip|batch|quantity, slips booked in order
+    QTest::addColumn<QStringList>("between");  // batch|quantity|price received after the sales
+    QTest::addColumn<QString>("reversed");     // the slip reversed last
+    QTest::addColumn<QStringList>("after");    // T's books after the reversal
+
+    const QString c1 = QStringLiteral("C05031500001"), c2 = QStringLiteral("C05031500002");
+    const QStringList mixed{"B1|30|1", "B1|30|3", "B2|80|3"}; // B1 60 at 2.00 beside B2 80 at 3.00
+    const QStringList asBefore{"默认批号|0|0", "B1|60|2", "B2|80|3", "数量 140", "单价 2.57", "value 360.00"};
+    QTest::newRow("first in first out empties a mixed batch") << mixed << QStringList{c1 + "|B1|60", c1 + "|B2|40"}
+                                                              << QStringList{} << c1 << asBefore;
+    QTest::newRow("mixed batch named and taken whole") << mixed << QStringList{c1 + "|B1|60"} << QStringList{} << c1
+                                                       << asBefore;
+    QTest::newRow("automatic batch over both") << mixed << QStringList{c1 + "|" + kAutoBatch + "|100"} << QStringList{}
+                                               << c1 << asBefore;
+    QTest::newRow("automatic batch, prices of four decimals")
+        << QStringList{"B1|30|1.11", "B1|17|2.37", "B2|50|3.33"} << QStringList{c1 + "|" + kAutoBatch + "|60"}
+        << QStringList{} << c1
+        << QStringList{"默认批号|0|0", "B1|47|1.565744680851", "B2|50|3.33", "数量 97", "单价 2.48", "value 240.09"};
+    QTest::newRow("a reversed earlier sale in the history") << mixed << QStringList{c1 + "|B1|60", "-" + c1, c2 + "|B1|60"}
+                                                            << QStringList{} << c2 << asBefore;
+    // Received again after the sale, the batch takes the returned stock at the price it left at.
+    QTest::newRow("batch received again since") << mixed << QStringList{c1 + "|B1|60"} << QStringList{"B1|20|5"} << c1
+                                                << QStringList{"默认批号|0|0", "B2|80|3", "B1|80|2.75", "数量 160",
+                                                               "单价 2.88", "value 460.00"};
+}
+
+// A sale and its reversal leave the item's batches as they were: quantity, price (to the cent of
+// the stock value) and order, as far as the stock-in and stock-out files tell the batches' history.
+void TstStockOutBooks::reversalRestoresBatches()
+{
+    QFETCH(QStringList, receipts);
+    QFETCH(QStringList, sold);
+    QFETCH(QStringList, between);
+    QFETCH(QString, reversed);
+    QFETCH(QStringList, after);
+    test::Fixture fx;
+    Seed();
+    SeedReceivedItem(receipts);
+    // Sales lines by slip, in order; "-slip" reverses that slip.
+    QStringList order;
+    QHash<QString, QStringList> lines;
+    for (const QString &s : sold) {
+        const QStringList c = s.split('|');
+        if (!order.contains(c[0])) order << c[0];
+        if (c.size() > 1) lines[c[0]] << "T|" + c[2] + "|20|" + c[1];
+    }
+    for (const QString &number : order) {
+        if (number.startsWith('-')) {
+            QCOMPARE(Book(Reversal(number.mid(1), kIssueSale)), QString());
+            continue;
+        }
+        StockOutSlip slip = Slip(kIssueSale, "宏达涂料", lines[number]);
+        slip.slipNumber = number;
+        QCOMPARE(Book(slip), QString());
+    }
+    for (const QString &r : between) {
+        const QStringList c = r.split('|');
+        StockInSlip in{QStringLiteral("R05031600001"), "华东化工", "2005年3月16日", kStockInPurchase, kStockInPurchase, "SH-2",
+                       {{"T", Fixed2(ToNumber(c[1])), c[2], c[0], QString()}}};
+        UserAction action({G().data.stockInSource, G().data.stockSource, G().data.batchSource, G().data.customerSource});
+        BookStockIn(in);
+        QVERIFY(action.commit());
+    }
+    QCOMPARE(Book(Reversal(reversed, kIssueSale)), QString());
+    QCOMPARE(Books("T"), after);
+    QCOMPARE(fx.ui().messages, QStringList());
+}
+
+void TstStockOutBooks::reversalFromWorkshop_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("fromRequisition");
+    QTest::addColumn<QStringList>("holdings"); // 车间仓库 rows before: item|quantity|workshop
+    QTest::addColumn<QStringList>("lines");    // item|quantity|price|batch|requested
+    QTest::addColumn<QString>("refusal");      // "" when booked
+
+    const QStringList reversal{"A|-10|2|B1"};
+    const QString none = QStringLiteral("一车间 现存编号 A（钛白粉）数量 0，不足冲红退回的 10，冲红未处理！");
+    QTest::newRow("given back by the workshop") << kIssueWorkshopOther << false << QStringList{"A|0|一车间"} << reversal << none;
+    QTest::newRow("no holding at all") << kIssueWorkshopOther << false << QStringList{} << reversal << none;
+    QTest::newRow("only another workshop holds it") << kIssueWorkshopOther << false << QStringList{"A|30|二车间"} << reversal
+                                                    << none;
+    QTest::newRow("partly given back") << kIssueWorkshopOther << false << QStringList{"A|4|一车间"} << reversal
+                                       << QStringLiteral("一车间 现存编号 A（钛白粉）数量 4，不足冲红退回的 10，冲红未处理！");
+    QTest::newRow("two lines beyond the holding") << kIssueWorkshopOther << false << QStringList{"A|15|一车间"}
+                                                  << QStringList{"A|-10|2|B1", "A|-10|3|B2"}
+                                                  << QStringLiteral("一车间 现存编号 A（钛白粉）数量 5，不足冲红退回的 10，冲红未处理！");
+    QTest::newRow("requisition excess beyond the holding") << kIssueProduction << true << QStringList{"A|4|一车间"}
+                                                           << QStringList{"A|-10|2|B1|0"}
+                                                           << QStringLiteral("一车间 现存编号 A（钛白粉）数量 4，不足冲红退回的 10，冲红未处理！");
+    QTest::newRow("held whole") << kIssueWorkshopOther << false << QStringList{"A|10|一车间"} << reversal << "";
+    QTest::newRow("sales reversal leaves the workshop") << kIssueSale << false << QStringList{} << reversal << "";
+}
+
+// A reversal never takes from a workshop more than it holds of the item: the slip is refused
+// by the check and by the writing itself, naming the item, the workshop and its holding, and
+// nothing of it is written.
+void TstStockOutBooks::reversalFromWorkshop()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, fromRequisition);
+    QFETCH(QStringList, holdings);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refusal);
+    test::Fixture fx;
+    Seed();
+    test::Fixture::addRow(G().data.workshopSource, {"二车间"});
+    AddBatches({"A|B1|50|2", "A|B2|80|3"});
+    for (const QString &h : holdings) test::Fixture::addRow(G().data.workshopStoreSource, h.split('|'));
+    StockOutSlip slip = Slip(mode, "一车间", lines);
+    slip.fromRequisition = fromRequisition;
+    for (StockOutLine &l : slip.lines) l.itemName = QStringLiteral("钛白粉");
+    const QStringList before = test::RecordFilesSnapshot();
+    QCOMPARE(CheckStockOutSlip(slip), refusal);
+    QCOMPARE(Book(slip), refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(test::RecordFilesSnapshot(), before);
+        return;
+    }
+    QCOMPARE(Batches(), QStringList({"A|B1|60|2", "A|B2|80|3"}));
+    QCOMPARE(G().data.stockSource->cell(1, StockCol::quantity), QStringLiteral("140"));
+    QCOMPARE(test::Rows(G().data.workshopStoreSource, 3), mode == kIssueSale ? QStringList{} : QStringList{"A|0|一车间"});
 }
 
 void TstStockOutBooks::workshopStock()
