@@ -374,7 +374,7 @@ void TstSequences::mixedBatchSoldReversedSoldAgain()
     QCOMPARE(Stock("C1", StockCol::unitPrice), QStringLiteral("2.57"));
 
     sale("70", QStringLiteral("< 先进先出 >"));
-    QCOMPARE(Batches("C1").mid(1), QStringList{"C1|B2|70|3"});
+    QCOMPARE(Batches("C1").mid(1), QStringList{"C1|B2|70|3.00"});
     QCOMPARE(Stock("C1", StockCol::quantity), QStringLiteral("70"));
 }
 
