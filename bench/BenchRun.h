@@ -108,6 +108,17 @@ inline void StartMemoryFigures()
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
+// Makes PeakMb() the peak of what runs from now on: memory freed earlier given back, the peak
+// reset to the present.
+inline void ResetPeak()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 // Makes a file (or every file under a folder) durable, so that a timed commit does not pay
 // for writing back what the benchmark filled in.
 inline void SyncPath(const QString &path)

@@ -1,4 +1,5 @@
 #include "core/books/Backup.h"
+#include "core/state/Columns.h"
 #include "core/state/Schema.h"
 #include "core/windows/BackupWindow.h"
 #include "core/windows/SettingsWindow.h"
@@ -290,37 +291,80 @@ private slots:
         QCOMPARE(Column(G().data.stockOutSource, 1), QStringList{"C1"});
     }
 
-    void quickBackupKeepsTheGoodCopy_data()
+    // A file that cannot be copied sound stops the whole backup: every earlier copy stays as it
+    // was, byte for byte (also the stock and batches that slips since have moved), and the
+    // message names the file and what to do. The history copy alike; into a folder made for it,
+    // no folder stays.
+    void refusedBackupLeavesThePreviousWhole_data()
     {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("damage");
-        QTest::newRow("pages overwritten") << "pages";
-        QTest::newRow("emptied") << "empty";
+        QTest::newRow("quick, slip file damaged in old rows") << false << "入库记录.edb" << "pages";
+        QTest::newRow("quick, stock file emptied") << false << "库存库.edb" << "empty";
+        QTest::newRow("history, slip file damaged in old rows") << true << "入库记录.edb" << "pages";
+        QTest::newRow("history, stock file emptied") << true << "库存库.edb" << "empty";
     }
-    void quickBackupKeepsTheGoodCopy()
+    void refusedBackupLeavesThePreviousWhole()
     {
+        QFETCH(bool, history);
+        QFETCH(QString, file);
         QFETCH(QString, damage);
         Window s;
-        QDir().mkdir(s.fx.path("backup"));
-        Find<QPushButton>(s.u, "按钮1")->click();
-        const QByteArray good = Snapshot(s.fx.path("backup")).value("库存库.edb");
-        QVERIFY(!good.isEmpty());
-        RecordStore::Release(s.fx.path("lib/库存库.edb"));
-        QFile live(s.fx.path("lib/库存库.edb"));
+        Globals::Data &d = G().data;
+        test::PeerExec(s.fx.path("lib/入库记录.edb"), // years of slips: many pages of old rows
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                       " INSERT INTO data(流水号, 备注) SELECT 'R' || i, printf('%0400d', i) FROM n");
+        const QString folder = s.fx.path(history ? "hist/20050315" : "backup");
+        QVERIFY(QDir().mkpath(folder));
+        auto backUp = [&] {
+            s.fx.ui().answers << 0; // the history folder exists: go on
+            Find<QPushButton>(s.u, history ? "按钮4" : "按钮1")->click();
+        };
+        if (history) {
+            Find<orv::DirectoryBox>(s.u, "目录框1")->setPath(s.fx.path("hist"));
+            Find<QPushButton>(s.u, "按钮3")->click();
+        }
+        backUp();
+        const auto before = Snapshot(folder);
+        QCOMPARE(before.size(), s.libFileCount() + (history ? 1 : 0));
+
+        // A slip since: its line, the item's stock and the batch it moved.
+        test::Fixture::addRow(d.stockInSource, {"R9", "单位1", "", "", "I1", "5"});
+        d.stockSource->setCell(1, StockCol::quantity, "5");
+        test::Fixture::addRow(d.batchSource, {"I1", "B1", "5", "2.00"});
+        RecordStore::CommitAll();
+        const QString path = s.fx.path("lib/" + file);
+        RecordStore::Release(path);
+        QFile live(path);
         QVERIFY(live.open(QIODevice::ReadWrite));
         if (damage == QLatin1String("empty")) {
             QVERIFY(live.resize(0));
         } else {
-            live.seek(1024 * 2); // the second page and on: the data table's root
-            live.write(QByteArray(4096, '\x33'));
+            const QByteArray header = live.read(18);
+            const qint64 page = (quint8(header[16]) << 8 | quint8(header[17])) == 1 ? 65536 : (quint8(header[16]) << 8 | quint8(header[17]));
+            QVERIFY(live.size() / page > 20);
+            live.seek(live.size() / page / 2 * page); // pages of the old rows
+            live.write(QByteArray(3 * page, '\x33'));
         }
         live.close();
-        Find<QPushButton>(s.u, "按钮1")->click();
-        QCOMPARE(s.fx.ui().messages.last(), QString::number(s.libFileCount() - 1) + QStringLiteral("个文件被备份！")
-                                                + QStringLiteral("\n以下1个文件未能备份（原有的备份副本保持不变）：\n库存库.edb：文件已损坏"));
-        const auto after = Snapshot(s.fx.path("backup"));
-        QCOMPARE(after.value("库存库.edb"), good);
-        QVERIFY(!after.contains("库存库.edb.new"));
-        QVERIFY(RecordStore::Check(s.fx.path("backup/库存库.edb")).isEmpty());
+        QVERIFY(!RecordStore::Check(path).isEmpty());
+
+        s.fx.ui().messages.clear();
+        backUp();
+        const QString kept = history ? QStringLiteral("该目录原有的文件没有改动。") : QStringLiteral("原有的备份没有改动，仍是上次备份时的全部文件。");
+        QCOMPARE(s.fx.ui().messages.last(), (history ? QStringLiteral("历史记录没有保存！\n") : QStringLiteral("0个文件被备份！\n"))
+                                                + QStringLiteral("以下文件未能复制：\n") + file + QStringLiteral("：文件已损坏\n") + kept
+                                                + QStringLiteral("\n请先恢复或修复上面的文件（可用“快速恢复”或“恢复历史记录”，恢复后补录此后的单据），再重新备份。"));
+        QCOMPARE(Snapshot(folder), before);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList(before.keys()));
+        if (history) { // a new day's folder: none made
+            s.fx.ui().date = QDate(2005, 3, 16);
+            Find<QPushButton>(s.u, "按钮3")->click();
+            backUp();
+            QVERIFY(s.fx.ui().messages.last().startsWith(QStringLiteral("历史记录没有保存！")));
+            QVERIFY(!QFileInfo::exists(s.fx.path("hist/20050316")));
+        }
     }
 
     void historyFolderName_data()

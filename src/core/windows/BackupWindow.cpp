@@ -122,31 +122,26 @@ void BackupWindow::SaveHistoryCopy()
 {
     const QString folder = NativePath(ui_->编辑框1->text());
     const QFileInfo target(folder);
+    bool made = false;
     if (target.exists()) {
         if (AskOkCancel(QStringLiteral("此目录已经存在！是否继续保存？")) != 0) return;
     } else {
-        MakeFolder(folder);
+        made = MakeFolder(folder);
     }
     if (!QFileInfo(folder).isDir()) {
         MessageBox(QStringLiteral("无法建立历史记录目录，数据没有备份！"));
         return;
     }
+    const CopyCount c = CopyLibFilesInto(folder, true);
+    if (made && c.copied == 0) QDir().rmdir(folder); // nothing saved: no empty dated folder stays behind
     ui_->目录框1->refresh();
     // The restore panel lists it too, in the folder that holds it.
     const QString holder = QFileInfo(QDir::cleanPath(folder)).absolutePath();
     ui_->驱动器框2->setDriveOf(holder);
     ui_->目录框2->setPath(holder);
 
-    const QDir to(folder);
-    CopyCount c = CopyLibFilesInto(folder);
-    // The marker of a history folder, also where lib has none.
-    if (!QFileInfo(to.filePath(kHistoryMarker)).isFile()
-        && !RecordStore::Create(to.filePath(kHistoryMarker), {{QStringLiteral("mark"), FieldKind::Text}})) {
-        ++c.failed;
-        c.failures << kHistoryMarker;
-    }
     if (c.failed == 0) MessageBox(QStringLiteral("历史记录已备份!"));
-    else MessageBox(QStringLiteral("有%1个文件未能备份，历史记录不完整！\n").arg(c.failed) + c.failures.join(QLatin1Char('\n')));
+    else MessageBox(QStringLiteral("历史记录没有保存！\n") + RefusedCopyLines(c, QStringLiteral("该目录原有的文件没有改动。")));
 }
 
 void BackupWindow::RestoreHistoryCopy()
@@ -169,6 +164,10 @@ void BackupWindow::RestoreHistoryCopy()
     const HistoryRestoreResult r = RestoreHistoryFiles(folder, lib);
     if (!r.unreadable.isEmpty()) {
         MessageBox(QStringLiteral("历史记录文件无法读取，数据库没有恢复：\n") + r.unreadable.join(QLatin1Char('\n')));
+        return;
+    }
+    if (!r.refused.isEmpty()) {
+        MessageBox(QStringLiteral("数据库没有恢复，当前数据保持不变：\n") + r.refused);
         return;
     }
     if (!r.ok) {

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace orv {
 
@@ -121,6 +122,26 @@ bool BackupInto(const QString &from, const QString &to, bool create = false)
     return ok;
 }
 
+// A connection reading a record file as its use would: read-write where it can be, so that a
+// journal that a writer which died left behind is rolled back first.
+sqlite3 *OpenToRead(const QByteArray &native)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+        if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// Opens a read transaction holding the file's read lock (until COMMIT).
+bool TakeReadLock(sqlite3 *db) { return sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK; }
+
 bool IsSqliteFile(const QString &path)
 {
     QFile f(path);
@@ -176,37 +197,100 @@ bool CopyFileOver(const QString &from, const QString &to)
 
 QString CopyChecked(const QString &from, const QString &to)
 {
+    const QString fresh = to + QStringLiteral(".new");
+    if (const QString why = StageChecked(from, to, fresh); !why.isEmpty()) return why;
+    if (!PutInPlace(fresh, to)) {
+        QFile::remove(fresh);
+        return QStringLiteral("复制失败");
+    }
+    return QString();
+}
+
+QString StageChecked(const QString &from, const QString &to, const QString &staged)
+{
     const QFileInfo src(from);
     if (!src.isFile()) return QStringLiteral("文件不存在");
     RecordStore::CommitAll();
+    QFile::remove(staged);
     if (!IsRecordFile(from)) {
         if (src.size() == 0 && QFileInfo(to).size() > 0) return QStringLiteral("文件为空");
         QFile in(from);
         if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("文件无法读取");
         in.close();
-        if (!CopyFileOver(from, to)) return QStringLiteral("复制失败");
-        RecordStore::MakePrivate(to);
+        if (!CopyFileOver(from, staged)) {
+            QFile::remove(staged);
+            return QStringLiteral("复制失败");
+        }
+        RecordStore::MakePrivate(staged);
         return QString();
     }
     if (const QString why = RecordStore::Check(from); !why.isEmpty()) return why;
-    const QString fresh = to + QStringLiteral(".new");
-    QFile::remove(fresh);
-    if (!BackupInto(from, fresh, true)) {
-        QFile::remove(fresh);
+    if (!BackupInto(from, staged, true)) {
+        QFile::remove(staged);
         return QStringLiteral("复制失败");
     }
-    RecordStore::MakePrivate(fresh);
-    if (const QString why = RecordStore::Check(fresh); !why.isEmpty()) {
-        QFile::remove(fresh);
+    RecordStore::MakePrivate(staged);
+    if (const QString why = RecordStore::Check(staged); !why.isEmpty()) {
+        QFile::remove(staged);
         return QStringLiteral("复制失败");
     }
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(fresh);
-        return QStringLiteral("复制失败");
-    }
-    RecordStore::Release(to); // a store open on the old copy reopens on next use
-    RecordStore::NoteUserAction();
     return QString();
+}
+
+bool PutInPlace(const QString &staged, const QString &to)
+{
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(to).constData()) != 0) return false;
+    if (IsRecordFile(to)) RecordStore::Release(to); // a store open on the old file reopens on next use
+    RecordStore::NoteUserAction();
+    return true;
+}
+
+QByteArray FileStamp(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+    const QByteArray identity = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':';
+    const QByteArray written = identity + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec))
+                               + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+    if (!IsRecordFile(path)) return written;
+    // The header's change counter, which every commit moves, read under a read lock (so that no
+    // commit is half-written meanwhile) through SQLite's own handle of the file: closing another
+    // handle of it would drop this process's locks on it.
+    sqlite3 *db = OpenToRead(native);
+    if (!db) return QByteArray();
+    QByteArray counter;
+    sqlite3_file *file = nullptr;
+    if (TakeReadLock(db) && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+        char bytes[4];
+        if (file->pMethods->xRead(file, bytes, 4, 24) == SQLITE_OK) counter = QByteArray(bytes, 4).toHex();
+    } else if (sqlite3_errcode(db) == SQLITE_NOTADB) {
+        counter = written; // no record file: copied (and refused) as it is
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return counter.isEmpty() ? QByteArray() : identity + counter;
+}
+
+ReadLocks::ReadLocks(QStringList paths)
+{
+    paths.sort();
+    for (const QString &path : paths) {
+        sqlite3 *db = OpenToRead(QFile::encodeName(path));
+        if (db) dbs_.push_back(db);
+        if (!db || !TakeReadLock(db)) {
+            held_ = false;
+            return;
+        }
+    }
+}
+
+ReadLocks::~ReadLocks()
+{
+    for (sqlite3 *db : dbs_) {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
 }
 
 QStringList FindFiles(const QString &folder, const QString &pattern)
@@ -218,9 +302,11 @@ QStringList FindFiles(const QString &folder, const QString &pattern)
     QStringList names = d.entryList({pat}, QDir::Files | QDir::Hidden, QDir::Name);
     // The store's journal of a transaction in progress is no file of the program: a copy of it
     // beside a copied record file would be played back into that copy.
+    // Nor is the super-journal a multi-file commit leaves when killed ("x.edb-mj0A1B2C93F").
+    static const QRegularExpression superJournal(QStringLiteral("-mj[0-9A-Fa-f]+$"));
     names.removeIf([](const QString &n) {
         return n.endsWith(QLatin1String("-journal")) || n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm"))
-               || n.endsWith(QLatin1String(".edb.new"));
+               || n.endsWith(QLatin1String(".edb.new")) || superJournal.match(n).hasMatch();
     });
     return names;
 }

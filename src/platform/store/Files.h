@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+struct sqlite3;
+
 namespace orv {
 
 // Turns a Windows-style path of the program ("lib\\用户权限.edb", "\\\\HOST\\orvane\\lib\\x.edb")
@@ -33,8 +37,32 @@ bool CopyFileOver(const QString &from, const QString &to);
 // checked again and renamed over the old copy; an empty file never replaces a non-empty one.
 // "" when copied, else why not.
 QString CopyChecked(const QString &from, const QString &to);
+// CopyChecked's copy up to before the rename: the checked copy is left at `staged` (a new
+// name on the target's volume), so that several copies can be put in place only once every
+// one of them is sound. "" when staged, else why not (nothing left at `staged`).
+QString StageChecked(const QString &from, const QString &to, const QString &staged);
+// Moves a staged copy over its target in one rename; a store open on the old file reopens.
+bool PutInPlace(const QString &staged, const QString &to);
+// What a file holds as committed, as an opaque stamp: a commit into a record file (by any
+// process), a write of another file or a file replaced gives another stamp. "" when unreadable.
+QByteArray FileStamp(const QString &path);
+// Read locks on record files held while it lives: no commit reaches them meanwhile (another
+// workstation's write waits for it, as long as its busy wait allows). Taken in path order, each
+// waiting for a writer's commit as the store waits; held() false when one could not be taken.
+class ReadLocks {
+public:
+    explicit ReadLocks(QStringList paths);
+    ~ReadLocks();
+    ReadLocks(const ReadLocks &) = delete;
+    ReadLocks &operator=(const ReadLocks &) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::vector<sqlite3 *> dbs_;
+    bool held_ = true;
+};
 // File names (not folders) matching a wildcard pattern in a folder, sorted by name; the store's
-// journals and half-made files are left out.
+// journals (also the super-journals of multi-file commits) and half-made files are left out.
 QStringList FindFiles(const QString &folder, const QString &pattern);
 bool MakeFolder(const QString &path); // one level
 qint64 FileSize(const QString &path);
