@@ -5,7 +5,9 @@
 // and the field list), binds them as the main window does, then runs rounds in which every
 // report and its SQL counterpart take turns; the figures are the medians over the rounds.
 // The by-batch report is timed both as the books build it and through the summaries window
-// (build, re-bind of the grid to the scratch file, grid shown).
+// (build, re-bind of the grid to the scratch file, grid shown). Reports 9 and 3 are first run
+// through the window at the first use of the files, with the longest time the window's progress
+// bar stood still and the values it showed.
 #include "BenchRun.h"
 #include "BenchSqlite.h"
 
