@@ -1,5 +1,5 @@
 // Shows a main window on a fresh installation in a temporary folder, for screenshots:
-//   bench_mainwindow [large|small] [menu item to open]
+//   bench_mainwindow [large|small] [menu items to open, one after the other]
 #include "core/state/Globals.h"
 #include "core/windows/MainWindow.h"
 #include "core/state/Schema.h"
@@ -28,9 +28,9 @@ int main(int argc, char **argv)
     u.settingsRight = u.statisticsRight = u.queryRight = u.inspectionRight = u.settlementRight = 1;
     u.stocktakingRight = u.workshopRight = u.stockOutRight = u.stockInRight = u.itemRight = 1;
     u.customerRight = u.priceRight = u.orderRight = 1;
-    if (argc > 2) {
-        const int item = QByteArray(argv[2]).toInt();
-        QTimer::singleShot(1500, [item] {
+    for (int i = 2; i < argc; ++i) {
+        const int item = QByteArray(argv[i]).toInt();
+        QTimer::singleShot(1500 + 500 * (i - 2), [item] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *m = qobject_cast<orv::MainWindowBase *>(w); m && m->isVisible())
                     if (QTreeWidgetItem *it = m->itemAt(item)) it->setSelected(true);

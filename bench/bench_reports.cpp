@@ -5,7 +5,9 @@
 // and the field list), binds them as the main window does, then runs rounds in which every
 // report and its SQL counterpart take turns; the figures are the medians over the rounds.
 // The by-batch report is timed both as the books build it and through the summaries window
-// (build, re-bind of the grid to the scratch file, grid shown).
+// (build, re-bind of the grid to the scratch file, grid shown). Reports 9 and 3 are first run
+// through the window at the first use of the files, with the longest time the window's progress
+// bar stood still and the values it showed.
 #include "BenchRun.h"
 #include "BenchSqlite.h"
 
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -257,6 +260,29 @@ int main(int argc, char **argv)
         Query(loss, "SELECT SUM(lossQuantity) FROM data WHERE lossDate IN " + in);
     };
 
+    // Reports through the window at the first use of the files, as a user starts them: how long
+    // each runs and how long the progress bar stands still in that time (to the grid shown).
+    auto *bar = window.findChild<QProgressBar *>(QStringLiteral("进度条1"));
+    for (SummaryReport r : {SummaryReport::StockOutDetails, SummaryReport::StockByBatch}) {
+        tree->setCurrentItem(tree->topLevelItem(0)->child(int(r) - 1));
+        QElapsedTimer clock;
+        qint64 last = 0, still = 0;
+        QStringList shown; // value@ms
+        const auto seen = QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+            shown << QStringLiteral("%1@%2").arg(v).arg(clock.elapsed());
+            still = std::max(still, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        build->click();
+        QApplication::processEvents();
+        still = std::max(still, clock.elapsed() - last);
+        QObject::disconnect(seen);
+        std::printf("report %d through the window, first use: %.3f s, %d rows; the bar stood still %lld ms at most; values (@ms) %s\n",
+                    int(r), double(clock.elapsed()) / 1000, grid->model()->rowCount(), still, qPrintable(shown.join(' ')));
+        table->bind(QString());
+    }
+
     Timings times;
     QStringList notes;
     auto report = [&](const std::string &name, SummaryReport r) {
@@ -287,6 +313,7 @@ int main(int argc, char **argv)
         statistics("statistics, one category", {"分类3", kAllSeries, kAllItems, kAllBatches});
         statistics("statistics, one batch", {"分类3", "系列3", "A00003", "B2"});
         report("report 8, stock-in lines", SummaryReport::StockInDetails);
+        report("report 9, stock-out lines", SummaryReport::StockOutDetails);
         report("report 4, supplier lines", SummaryReport::SupplierSupplies);
         report("report 3 again, for the export", SummaryReport::StockByBatch);
         ExportResult written = ExportResult::Failed;

@@ -319,6 +319,64 @@ private slots:
         }
     }
 
+    // The name box offers the names that begin with what is typed; the name used is what the
+    // box holds: the typed text, or a name picked from the offer.
+    void nameAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed"); // into the name box, key by key
+        QTest::addColumn<int>("downs");     // Down presses in the offer, then Enter (0: none)
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("name"); // the box's text at the login
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("exact name, prefix of another") << "A" << 0 << "a1" << "A" << true;
+        QTest::newRow("prefix is not the longer name") << "A" << 0 << "" << "A" << false;
+        QTest::newRow("lower-case prefix") << "a" << 0 << "" << "a" << false;
+        QTest::newRow("other case of a name") << "Admin" << 0 << "" << "Admin" << false;
+        QTest::newRow("upper case of a name") << "ADMIN" << 0 << "" << "ADMIN" << false;
+        QTest::newRow("typed whole") << "admin" << 0 << "" << "admin" << true;
+        QTest::newRow("picked from the offer") << "ad" << 1 << "" << "admin" << true;
+        QTest::newRow("picked, the only one offered") << "A" << 1 << "a1" << "A" << true;
+    }
+    void nameAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, downs);
+        QFETCH(QString, password);
+        QFETCH(QString, name);
+        QFETCH(bool, loggedIn);
+        Installed in;
+        in.addUser(kRights, QStringLiteral("A"), HashPassword(QStringLiteral("a1")), {4});
+        Login l;
+        QCOMPARE(l.users(), QStringList({"admin", "A"}));
+        l.w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&l.w));
+        l.user()->lineEdit()->setFocus(Qt::MouseFocusReason);
+        l.user()->lineEdit()->clear();
+        // Keys go where the application sends them: to an open popup (the offer), else the focus.
+        auto key = [](Qt::Key k) {
+            QWidget *to = QApplication::activePopupWidget();
+            QTest::keyClick(to ? to : QApplication::focusWidget(), k);
+        };
+        for (QChar c : typed) {
+            QWidget *to = QApplication::activePopupWidget();
+            QTest::keyClicks(to ? to : QApplication::focusWidget(), QString(c));
+        }
+        for (int i = 0; i < downs; ++i) key(Qt::Key_Down);
+        if (downs) key(Qt::Key_Return);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), l.password());
+        QCOMPARE(l.user()->currentText(), name);
+        QTest::keyClick(l.password(), Qt::Key_Backspace);
+        QTest::keyClicks(l.password(), password);
+        QTest::keyClick(l.password(), Qt::Key_Return);
+        QCOMPARE(l.runs.size(), loggedIn ? 1 : 0);
+        QCOMPARE(in.ui.messages, loggedIn ? QStringList() : QStringList({kWrong}));
+        QCOMPARE(G().session.currentUser.userName, loggedIn ? name : QString());
+        if (loggedIn) QCOMPARE(ReadIni(QStringLiteral("username"), QStringLiteral("name")), name);
+        else QCOMPARE(l.user()->currentText(), name);
+        if (loggedIn) QCOMPARE(G().session.currentUser.settingsRight, name == QStringLiteral("admin") ? 1 : 0);
+    }
+
     void rightsByColumn_data()
     {
         QTest::addColumn<int>("column");

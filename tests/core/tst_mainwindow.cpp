@@ -7,6 +7,7 @@
 #include "core/frame/TipsCanvas.h"
 
 #include <QDir>
+#include <QWindow>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -193,6 +194,67 @@ private slots:
         FlushDeletes();
         Choose(w, 5);
         QCOMPARE(Log().count.value(int(ModuleId::StockIn)), 2);
+    }
+
+    void moduleWindowsOwnedByTheLargeLayout_data()
+    {
+        QTest::addColumn<bool>("small");
+        QTest::newRow("large: beside the main window, owned") << false;
+        QTest::newRow("small: modal, without owner") << true;
+    }
+    // What the window manager is told: a module window of the large layout names the main
+    // window as its owner (on X11, WM_TRANSIENT_FOR, which is written for dialog-type windows
+    // only), so it stays above it, and is not modal; the small layout's run modally, owned by none.
+    void moduleWindowsOwnedByTheLargeLayout()
+    {
+        QFETCH(bool, small);
+        test::Fixture fx;
+        RegisterCoreModules(); // real module windows: 数据备份 and 帮助文档
+        std::unique_ptr<MainWindowBase> w;
+        if (small) w = std::make_unique<MainWindowSmall>();
+        else w = std::make_unique<MainWindowLarge>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QList<QWidget *> opened;
+        auto check = [&](QWidget *m) {
+            QVERIFY(m->windowHandle());
+            QCOMPARE(m->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint); // its drawn title band
+            QCOMPARE(m->pos(), small ? QPoint(0, 0) : QPoint(170, 60));
+            if (small) {
+                QCOMPARE(m->windowModality(), Qt::ApplicationModal);
+                QCOMPARE(m->windowHandle()->transientParent(), nullptr);
+                QCOMPARE(m->windowHandle()->type(), Qt::Window);
+                return;
+            }
+            QCOMPARE(m->windowModality(), Qt::NonModal);
+            QCOMPARE(m->windowHandle()->transientParent(), w->windowHandle());
+            QCOMPARE(m->windowHandle()->type(), Qt::Dialog);
+        };
+        fx.ui().onModal = [&](QWidget *m) {
+            m->setWindowModality(Qt::ApplicationModal); // as the real modal run does
+            check(m);
+            opened << m;
+        };
+        fx.ui().height = small ? 600 : 768;
+        for (int item : small ? QList<int>{15, 17} : QList<int>{16, 18}) {
+            Choose(*w, item);
+            if (!small) {
+                QWidget *m = Modules::OpenWindow(item == 16 ? ModuleId::Backup : ModuleId::Help);
+                QVERIFY(m && m->isVisible());
+                check(m);
+                opened << m;
+            }
+        }
+        QCOMPARE(opened.size(), 2);
+        if (!small) {
+            // Both stay open beside the main window, which still takes the user's clicks.
+            QVERIFY(!QApplication::activeModalWidget());
+            QVERIFY(w->isEnabled());
+            for (QWidget *m : opened) QVERIFY(m->isVisible());
+        }
+        Modules::CloseAll();
+        FlushDeletes();
+        RegisterFakeModules();
     }
 
     void entryWithoutWindowDoesNothing()

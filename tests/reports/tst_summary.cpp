@@ -65,11 +65,12 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("stock summary") << 1 << 6 << "库存汇总表" << "分类";
-        QTest::newRow("stock items") << 2 << 3 << "成品" << "库存分类";
-        QTest::newRow("by batch") << 3 << 7 << "库存分批号汇总表" << "分类";
-        QTest::newRow("customer sales") << 5 << 5 << "客户销售明细表" << "简称";
-        QTest::newRow("stock-out lines") << 9 << 5 << "C0001" << "流水号";
+        QTest::addColumn<bool>("progress"); // the bar moves while the report is built
+        QTest::newRow("stock summary") << 1 << 6 << "库存汇总表" << "分类" << true;
+        QTest::newRow("stock items") << 2 << 3 << "成品" << "库存分类" << false;
+        QTest::newRow("by batch") << 3 << 7 << "库存分批号汇总表" << "分类" << true;
+        QTest::newRow("customer sales") << 5 << 5 << "客户销售明细表" << "简称" << false;
+        QTest::newRow("stock-out lines") << 9 << 5 << "C0001" << "流水号" << true;
     }
     void reports()
     {
@@ -77,6 +78,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, first);
         QFETCH(QString, heading);
+        QFETCH(bool, progress);
         test::Fixture fx;
         test::SeedReportData();
         Window win;
@@ -87,29 +89,37 @@ private slots:
         QCOMPARE(win.table()->cell(1, 1), first);
         QCOMPARE(win.get<QTableView>("表格1")->model()->headerData(0, Qt::Horizontal).toString(), heading);
         QCOMPARE(win.get<QProgressBar>("进度条1")->value(), 0);
-        if (report == 1 || report == 3) QVERIFY(shown.size() > 2 && shown.contains(100));
+        // The bar's values: one on the way, the end, then back to 0.
+        if (progress) {
+            QVERIFY2(shown.size() > 2 && shown.contains(100) && shown.first() > 0 && shown.first() < 100,
+                     qPrintable(QString::number(shown.size())));
+            QCOMPARE(shown.last(), 0);
+        }
         QVERIFY(fx.ui().messages.isEmpty());
     }
 
     void damagedFileShowsNoFigures_data()
     {
         QTest::addColumn<int>("report");
-        QTest::newRow("stock summary") << 1;
-        QTest::newRow("by batch") << 3;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("stock summary") << 1 << 3;
+        QTest::newRow("by batch") << 3 << 3;
+        QTest::newRow("stock-out lines") << 9 << 0;
     }
-    // A slip file damaged in its rows: the summary shows its title block and no figures (none
-    // short of the damaged file's lines); the damage is said once.
+    // A slip file damaged in its rows: the summary shows its title block and no figures, the
+    // list of lines no line (none short of the damaged file's lines); the damage is said once.
     void damagedFileShowsNoFigures()
     {
         QFETCH(int, report);
+        QFETCH(int, rows);
         test::Fixture fx;
         test::SeedReportData();
         QStringList said;
         test::DamageStockOutRows(&said);
         Window win;
         win.build(report);
-        QCOMPARE(win.table()->rowCount(), 3);
-        QCOMPARE(win.table()->cell(2, 1), QStringLiteral("开始日期："));
+        QCOMPARE(win.table()->rowCount(), rows);
+        if (rows) QCOMPARE(win.table()->cell(2, 1), QStringLiteral("开始日期："));
         QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
         QVERIFY(fx.ui().messages.isEmpty());
     }

@@ -43,6 +43,10 @@ QWidget *Modules::Open(ModuleId id, QWidget *owner, bool modal)
     QWidget *w = f(modal ? nullptr : owner);
     if (!w) return nullptr;
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // Owned, not modal: the window manager keeps it above its owner. It is told the owner of a
+    // dialog-type window only (on X11 WM_TRANSIENT_FOR), so the window takes that type, keeping
+    // its other flags (frameless, its drawn title band).
+    if (!modal && owner) w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     Track(id, w);
     if (modal) {
         const QPointer<QWidget> guard(w);

@@ -13,6 +13,7 @@
 #include "platform/store/Text.h"
 #include "ui_LoginWindow.h"
 
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -40,6 +41,12 @@ LoginWindow::LoginWindow(QWidget *parent)
     ui_->编辑框2->setText(QStringLiteral("********"));
     ui_->标签1->setText(ReadIni(QStringLiteral("login"), QStringLiteral("hint")));
 
+    // The name box offers the users whose names begin with the typed text, exactly as typed, in
+    // a list to pick from; it never puts another name in the box, nor matches a name in another case.
+    if (QCompleter *offer = ui_->组合框1->completer()) {
+        offer->setCompletionMode(QCompleter::PopupCompletion);
+        offer->setCaseSensitivity(Qt::CaseSensitive);
+    }
     connect(ui_->组合框2, &QComboBox::activated, this, [this] { ChooseWarehouseMode(); });
     LimitEntryBytes(ui_->编辑框2, kPasswordBytes);
     ui_->编辑框2->installEventFilter(this);

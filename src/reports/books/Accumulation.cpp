@@ -23,29 +23,6 @@ const QString kPurchaseReturnOut = QStringLiteral("采购退货出库");
 
 int Rows(const DataSource *s) { return s ? s->rowCount() : 0; }
 
-// Calls progress with whole percents only when the figure changes.
-class Meter {
-public:
-    Meter(const Progress &progress, qint64 total) : progress_(progress), total_(std::max<qint64>(total, 1)) {}
-    void advance(qint64 n = 1)
-    {
-        done_ += n;
-        if (!progress_ || (done_ & 1023) != 0) return;
-        set(int(100 * done_ / total_));
-    }
-    void set(int percent)
-    {
-        if (!progress_ || percent == last_) return;
-        last_ = percent;
-        progress_(percent);
-    }
-
-private:
-    Progress progress_;
-    qint64 total_, done_ = 0;
-    int last_ = -1;
-};
-
 // Both slip files have their columns in the same places.
 static_assert(int(StockInCol::date) == int(StockOutCol::date) && int(StockInCol::itemNumber) == int(StockOutCol::itemNumber)
               && int(StockInCol::batchNumber) == int(StockOutCol::batchNumber) && int(StockInCol::mode) == int(StockOutCol::mode)
@@ -297,7 +274,7 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
     // The histories not in memory are passed from their files (the two slip files side by side),
     // not read in.
     auto expected = [](const DataSource *s) { return s ? s->expectedRows() : 0; };
-    Meter meter(progress, expected(g.data.stockInSource) + expected(g.data.stockOutSource) + expected(g.data.stocktakeSource)
+    ProgressMeter meter(progress, expected(g.data.stockInSource) + expected(g.data.stockOutSource) + expected(g.data.stocktakeSource)
                               + expected(g.data.workshopStoreSource) + expected(g.data.workshopLossSource));
     meter.set(0);
 
@@ -339,7 +316,7 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
         std::vector<Pair> *byItem, *byBatchSlot;
         ByteKeys<Key> keys;
         PeriodFilter inPeriod;
-        Meter *meter;
+        ProgressMeter *meter;
         std::array<Line, 16> group{};
         size_t grouped = 0;
         qint64 rows = 0;
@@ -363,7 +340,7 @@ PeriodTotals SumPeriodByItem(const ItemIndex &items, const Period &period, bool 
             grouped = 0;
         }
     };
-    Meter silent({}, 1);
+    ProgressMeter silent({}, 1);
     std::array<Pass, 2> passes{Pass{&t.itemIn_, &t.batchIn_, keys, PeriodFilter(period), &meter},
                                Pass{&t.itemOut_, &t.batchOut_, keys, PeriodFilter(period), &silent}};
     const std::function<int(QByteArrayView)> itemOfLine = itemOf;

@@ -23,6 +23,30 @@ namespace orv {
 // Progress of a long build in percent (0 to 100); may be empty.
 using Progress = std::function<void(int percent)>;
 
+// Progress through a count of steps (rows of a pass): progress gets whole percents, only when
+// the figure changes, looked at every 1024 steps.
+class ProgressMeter {
+public:
+    ProgressMeter(const Progress &progress, qint64 total) : progress_(progress), total_(std::max<qint64>(total, 1)) {}
+    void advance(qint64 n = 1)
+    {
+        done_ += n;
+        if (!progress_ || (done_ & 1023) != 0) return;
+        set(int(100 * done_ / total_));
+    }
+    void set(int percent)
+    {
+        if (!progress_ || percent == last_) return;
+        last_ = percent;
+        progress_(percent);
+    }
+
+private:
+    Progress progress_;
+    qint64 total_, done_ = 0;
+    int last_ = -1;
+};
+
 // Both ends included; dates compare by their date part. A text that is not a date reads as the
 // empty date and lies in no ordinary period.
 struct Period {

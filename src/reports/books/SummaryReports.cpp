@@ -27,6 +27,13 @@ QString LibFile(const QString &file)
 
 int Rows(const DataSource *s) { return s ? s->rowCount() : 0; }
 
+// Scales a part of the work into a range of the progress bar.
+Progress Part(const Progress &progress, int from, int to)
+{
+    if (!progress) return {};
+    return [progress, from, to](int p) { progress(from + (to - from) * p / 100); };
+}
+
 // Fixed2 for the many number cells of a report, without the printf machinery: the same
 // rounding, written from the whole number of cents into buf (its end); the text's bytes.
 QByteArrayView CentsBytes(double value, char (&buf)[32])
@@ -63,9 +70,15 @@ QByteArray SortKey(const QString &text)
         if (c.unicode() >= 0x80) return ToGbk(text);
     return text.toLatin1();
 }
+QByteArray SortKey(QByteArrayView utf8)
+{
+    for (char c : utf8)
+        if (uchar(c) >= 0x80) return ToGbk(QString::fromUtf8(utf8));
+    return utf8.toByteArray();
+}
 
 // The fields of the chosen columns of a record file, in the chosen order.
-QVector<FieldDef> FieldsOf(const DataSource *s, std::initializer_list<int> columns)
+QVector<FieldDef> FieldsOf(const DataSource *s, const std::vector<int> &columns)
 {
     const QStringList names = s ? s->fieldNames() : QStringList();
     QVector<FieldDef> out;
@@ -86,26 +99,45 @@ void SortRows(QVector<QStringList> &rows, int column)
     rows = std::move(sorted);
 }
 
-// Sorted copy of a slip file: the lines of the period with a slip number, ascending by it.
-ScratchTable SortedSlipLines(const DataSource *s, const Period &period)
+// Sorted copy of a slip file: the lines of the period with a slip number, ascending by it. The
+// lines are passed from the file when its rows are not in memory (progress to 90); lines
+// already in slip-number order (as slips are numbered) are kept as they came, others sorted.
+ScratchTable SortedSlipLines(const DataSource *s, const Period &period, const Progress &progress)
 {
     using C = StockInCol; // both slip files have their columns in the same places
-    const auto columns = {int(C::slipNumber), int(C::voucherNumber), int(C::source), int(C::date), int(C::mode),
-                          int(C::itemNumber), int(C::batchNumber), int(C::quantity), int(C::unitPrice), int(C::remark)};
+    const std::vector<int> columns = {C::slipNumber, C::voucherNumber, C::source, C::date, C::mode,
+                                      C::itemNumber, C::batchNumber, C::quantity, C::unitPrice, C::remark};
     ScratchTable t;
     t.fields = FieldsOf(s, columns);
+    const int width = int(columns.size());
+    t.rows = CellRows(width);
+    if (!s) return t;
     PeriodFilter inPeriod(period);
-    QVector<QStringList> rows;
-    const int n = Rows(s);
-    for (int r = 1; r <= n; ++r) {
-        if (s->cell(r, C::slipNumber).isEmpty() || !inPeriod(s->cell(r, C::date))) continue;
-        QStringList row;
-        for (int c : columns) row << s->cell(r, c);
-        rows.push_back(row);
+    CellRows lines(width);
+    std::vector<std::pair<QByteArray, int>> keys; // sort key, line
+    bool inOrder = true;
+    ProgressMeter meter(Part(progress, 0, 90), s->expectedRows());
+    meter.set(0);
+    const bool whole = s->forEachRow(columns, [&](int, const QByteArrayView *c) {
+        meter.advance();
+        if (c[0].isEmpty() || !inPeriod(c[3])) return;
+        keys.emplace_back(SortKey(c[0]), int(keys.size()));
+        if (keys.size() > 1 && keys.back().first < keys[keys.size() - 2].first) inOrder = false;
+        for (int i = 0; i < width; ++i) lines.add(c[i]);
+        lines.endRow();
+    });
+    if (!whole) return t; // the user was told; no copy short of the file's lines
+    meter.set(100);
+    if (inOrder) {
+        t.rows = std::move(lines);
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &k : keys) {
+            for (int i = 0; i < width; ++i) t.rows.add(lines.cell(k.second, i));
+            t.rows.endRow();
+        }
     }
-    SortRows(rows, 0);
-    t.rows = CellRows(int(t.fields.size()));
-    for (const QStringList &row : rows) t.rows.addRow(row);
+    if (progress) progress(100);
     return t;
 }
 
@@ -177,13 +209,6 @@ void AddSummaryRow(CellRows &rows, const ItemTexts &item, QByteArrayView number,
     AddCents(rows, workshop[Acc::workshopQuantity]);
     AddCents(rows, workshop[Acc::workshopLossQuantity]);
     rows.endRow();
-}
-
-// Scales a part of the work into a range of the progress bar.
-Progress Part(const Progress &progress, int from, int to)
-{
-    if (!progress) return {};
-    return [progress, from, to](int p) { progress(from + (to - from) * p / 100); };
 }
 
 // A summary whose files could not all be read (the user told which): its title block only, no
@@ -340,8 +365,14 @@ ScratchTable ListProductionReceipts(const Period &period)
     return ProductionLines(G().data.stockInSource, QStringLiteral("生产成品入库"), QStringLiteral("产成品入库明细表"), period);
 }
 
-ScratchTable ListStockInDetails(const Period &period) { return SortedSlipLines(G().data.stockInSource, period); }
-ScratchTable ListStockOutDetails(const Period &period) { return SortedSlipLines(G().data.stockOutSource, period); }
+ScratchTable ListStockInDetails(const Period &period, const Progress &progress)
+{
+    return SortedSlipLines(G().data.stockInSource, period, progress);
+}
+ScratchTable ListStockOutDetails(const Period &period, const Progress &progress)
+{
+    return SortedSlipLines(G().data.stockOutSource, period, progress);
+}
 
 bool BuildSummaryReport(SummaryReport report, const Period &period, const Progress &progress, QString *error)
 {
@@ -354,8 +385,8 @@ bool BuildSummaryReport(SummaryReport report, const Period &period, const Progre
     case SummaryReport::CustomerSales: t = ListCustomerSales(period); break;
     case SummaryReport::ProductionIssues: t = ListProductionIssues(period); break;
     case SummaryReport::ProductionReceipts: t = ListProductionReceipts(period); break;
-    case SummaryReport::StockInDetails: t = ListStockInDetails(period); break;
-    case SummaryReport::StockOutDetails: t = ListStockOutDetails(period); break;
+    case SummaryReport::StockInDetails: t = ListStockInDetails(period, progress); break;
+    case SummaryReport::StockOutDetails: t = ListStockOutDetails(period, progress); break;
     case SummaryReport::None: return false;
     }
     return RecordStore::Create(ScratchFilePath(), t.fields, t.rows, error);

@@ -32,8 +32,8 @@ ScratchTable ListSupplierSupplies(const Period &period);
 ScratchTable ListCustomerSales(const Period &period);
 ScratchTable ListProductionIssues(const Period &period);
 ScratchTable ListProductionReceipts(const Period &period);
-ScratchTable ListStockInDetails(const Period &period);
-ScratchTable ListStockOutDetails(const Period &period);
+ScratchTable ListStockInDetails(const Period &period, const Progress &progress = {});
+ScratchTable ListStockOutDetails(const Period &period, const Progress &progress = {});
 
 // Builds a report and replaces the scratch file by it. False for None (nothing built) and
 // when the file could not be written (error set; the old scratch file is left as it was).

@@ -399,6 +399,60 @@ private slots:
         QVERIFY(fx.ui().messages.isEmpty());
     }
 
+    // Reports 8 and 9 over files of many lines, read from the file or from memory: the lines of
+    // the period with a slip number, by slip number (the lines of one number in file order), and
+    // the progress moving while the file is passed.
+    void slipLinesOfLargeFiles_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<bool>("restarted"); // the numbering starts again halfway through the file
+        QTest::addColumn<bool>("read");      // the file's rows in memory before the report
+        QTest::newRow("9, numbered in order, from the file") << 9 << false << false;
+        QTest::newRow("9, numbered in order, in memory") << 9 << false << true;
+        QTest::newRow("9, numbering restarted, from the file") << 9 << true << false;
+        QTest::newRow("8, numbering restarted, in memory") << 8 << true << true;
+    }
+    void slipLinesOfLargeFiles()
+    {
+        QFETCH(int, report);
+        QFETCH(bool, restarted);
+        QFETCH(bool, read);
+        test::Fixture fx;
+        const bool out = report == 9;
+        Rows lines; // as the slip files hold them: number, partner, date, mode, item, quantity, price, batch, voucher, remark
+        for (int i = 0; i < 6000; ++i) {
+            const int n = restarted && i >= 3000 ? i - 3000 : i;
+            const QString number = i % 11 == 5 ? QString() : QStringLiteral("C%1").arg(n / 2, 5, 10, QLatin1Char('0'));
+            const QString date = i % 7 == 3 ? QStringLiteral("2005年4月1日") : QStringLiteral("2005年3月%1日").arg(i % 31 + 1);
+            lines << QStringList{number, "对象" + QString::number(i % 3), date, "成品销售出库", "A" + QString::number(i),
+                                 QString::number(i % 9 + 1), "2.5", "B" + QString::number(i % 4), "V" + QString::number(i),
+                                 i % 2 ? "备注" : ""};
+        }
+        PeerAppend(fx.path(out ? "lib/出库记录.edb" : "lib/入库记录.edb"), lines);
+        RecordStore::NoteUserAction();
+        const DataSource *source = out ? G().data.stockOutSource : G().data.stockInSource;
+        if (read) QCOMPARE(source->rowCount(), 6000);
+        QCOMPARE(source->isLoaded(), read);
+
+        QList<int> progress;
+        QVERIFY(BuildSummaryReport(SummaryReport(report), test::kMarch, [&](int p) { progress << p; }));
+        Rows expected;
+        for (const QStringList &l : lines) {
+            if (l[0].isEmpty() || l[2] == QStringLiteral("2005年4月1日")) continue;
+            QStringList row{l[0], l[8], l[1], l[2], l[3], l[4], l[7], l[5], l[6], l[9]};
+            while (row.last().isEmpty()) row.removeLast();
+            expected << row;
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const QStringList &a, const QStringList &b) { return a[0] < b[0]; });
+        QCOMPARE(ScratchRows(), expected);
+        QCOMPARE(ScratchFields().value(1), out ? QStringLiteral("凭证单号") : QStringLiteral("凭证号"));
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(progress.value(progress.size() - 1), 100);
+        const auto between = std::count_if(progress.begin(), progress.end(), [](int p) { return p > 0 && p < 100; });
+        QVERIFY2(between >= 4, qPrintable(QString::number(between)));
+        QVERIFY(fx.ui().messages.isEmpty());
+    }
+
     // Empty record files: the title block alone, or an empty scratch file; the next report
     // replaces the earlier one whole.
     void emptyFiles_data()
