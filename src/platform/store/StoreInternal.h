@@ -87,6 +87,29 @@ inline const QString kBusyReason = QStringLiteral("文件正被其他工作站�
 QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1");
 // Why the open file is no sound record file: damaged pages, or a layout other than the store's.
 QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool pages = true);
+// The name of the file's index on a key column: made with the file, or later where no user waits.
+inline QByteArray KeyIndexName(int col) { return "data_key" + QByteArray::number(col); }
+
+// Work on files off the user's thread (BackgroundWork.cpp). Paths are the store's canonical ones.
+namespace background {
+// The outcome of a file's page check in this run, for the content the file has now.
+struct Verdict {
+    enum State { None, Pending, Sound, Damaged, Unknown };
+    State state = None; // None: no check asked for; Unknown: could not be checked (locked), or the
+                        // content was replaced since
+    QString why;        // for Damaged
+};
+// Queues the check of every page of the file (quick check), afresh.
+void RequestCheck(const QString &path);
+// The verdict of the file's check; with wait, a check still to come is waited for, and one that
+// met a lock or an older content is made again (db, when given, tells the content's epoch).
+Verdict CheckOf(const QString &path, sqlite3 *db, bool wait);
+// Queues the build of the file's index on a key column (once a run), tried again while locked.
+void RequestKeyIndex(const QString &path, int col, const QByteArray &field);
+// This process is about to write the file: a build on it stops now, and is tried again later.
+void YieldFile(const QString &path);
+} // namespace background
+
 // The chinese text for a failed statement of the store on these files.
 QString FailureText(int code, const QString &what, const QStringList &paths);
 
