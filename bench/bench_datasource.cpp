@@ -237,6 +237,8 @@ int main(int argc, char **argv)
         std::printf("  processor time, all threads     : %7.1f ms against %.1f ms (ratio %.2f); loading thread alone %.1f ms\n",
                     store.median("process_cpu_ms"), sql.median("process_cpu_ms"),
                     store.median("process_cpu_ms") / sql.median("process_cpu_ms"), store.median("thread_cpu_ms"));
+        std::printf("  worst round                     : load %.1f ms against %.1f ms, processor %.1f ms against %.1f ms\n",
+                    store.max("load_ms"), sql.max("load_ms"), store.max("process_cpu_ms"), sql.max("process_cpu_ms"));
         std::printf("  memory after load               : %7.1f MB (%.2fx text), peak RSS during load +%.0f MB (%.2fx text)\n",
                     store.median("loaded_mb"), store.median("loaded_mb") / text, store.median("peak_mb"),
                     store.median("peak_mb") / text);

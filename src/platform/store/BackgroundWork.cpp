@@ -234,8 +234,9 @@ private:
             e.state = Verdict::Unknown;
             return e;
         }
-        // Every page of the file, read through a map of it (its pages are the file's, no copy).
-        Exec(db, "PRAGMA mmap_size=2147483648; BEGIN");
+        // Every page of the file, read through a small cache (none of it kept as this program's
+        // memory, as a load reads).
+        Exec(db, "PRAGMA cache_size=-1024; BEGIN");
         e.epoch = EpochOf(db);
         e.why = PagesUnsound(db);
         Exec(db, "COMMIT");

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -151,6 +152,21 @@ inline char *WriteLength(char *p, quint32 v)
     while (v >= 128) { *p++ = char((v & 127) | 128); v >>= 7; }
     *p++ = char(v);
     return p;
+}
+// Copies a cell's bytes into the row pool: most cells are a few bytes, for which a call to
+// memcpy a cell costs more than the copy itself. Where the copy ends.
+inline char *CopyCell(char *d, const char *s, quint32 n)
+{
+    if (n >= 32) {
+        std::memcpy(d, s, n);
+        return d + n;
+    }
+    if (n & 16) { std::memcpy(d, s, 16); d += 16; s += 16; }
+    if (n & 8) { std::memcpy(d, s, 8); d += 8; s += 8; }
+    if (n & 4) { std::memcpy(d, s, 4); d += 4; s += 4; }
+    if (n & 2) { std::memcpy(d, s, 2); d += 2; s += 2; }
+    if (n & 1) *d++ = *s;
+    return d;
 }
 constexpr size_t kPage = 4096;
 

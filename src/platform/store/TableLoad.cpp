@@ -417,8 +417,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
                 rows_.offsets.push_back(quint64(d - rows_.pool.constData()));
                 for (int c = 0; c < nf; ++c) {
                     d = WriteLength(d, length[size_t(c)]);
-                    std::memcpy(d, text[size_t(c)], length[size_t(c)]);
-                    d += length[size_t(c)];
+                    d = CopyCell(d, text[size_t(c)], length[size_t(c)]);
                 }
             }
             if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
