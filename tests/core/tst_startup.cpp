@@ -11,10 +11,25 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace orv;
 
 namespace {
+// The indexes of a record file's rows, by name.
+QStringList KeyIndexes(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='data' ORDER BY name", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
 QStringList Names(const QVector<FieldDef> &fields)
 {
     QStringList out;
@@ -205,6 +220,15 @@ private slots:
             for (const RecordFileSchema &s : *list)
                 QCOMPARE(Names(RecordStore::ReadFields(d.filePath("lib/" + s.name + ".edb"))), Names(s.fields));
         for (const RecordFileSchema &s : SharedFileSchemas()) QVERIFY(RecordStore::Exists(d.filePath("lib/lib/" + s.name + ".edb")));
+        // The slip files carry the indexes of the columns looked up in them from the start (a
+        // look-up on them never waits for one), in both folders, the demonstration rows in them.
+        for (const char *folder : {"lib/", "lib/lib/"})
+            for (const RecordFileSchema &s : SharedFileSchemas()) {
+                QStringList expected;
+                for (int col : s.keys) expected << QStringLiteral("data_key%1").arg(col);
+                QCOMPARE(KeyIndexes(d.filePath(QString::fromUtf8(folder) + s.name + ".edb")), expected);
+            }
+        QCOMPARE(KeyIndexes(d.filePath("lib/入库记录.edb")), QStringList({"data_key1", "data_key5"}));
         // Readable by the owner only: the user file holds password hashes.
         const int groupOrOther = 0x0077; // QFileDevice permission bits of group and others
         for (const char *path : {"", "lib", "lib/lib", "backup", "help", "lib/用户权限.edb", "lib/lib/库存库.edb", "lib/设置文件.edb"})

@@ -15,6 +15,8 @@ QVector<FieldDef> Texts(const QStringList &names)
 
 QVector<RecordFileSchema> BuildShared()
 {
+    // The movement files are read at their first use; their key columns (a slip's number, a
+    // stock-in line's item, a settlement's slip) are looked up in the file before that.
     QVector<RecordFileSchema> s;
     auto partner = Texts({"shortName", "partnerType", "partnerLevel", "creditRating", "fullName", "phone1", "phone2",
                           "mobile", "contactPerson", "manager", "address", "postalCode", "email", "website", "bank1",
@@ -28,16 +30,16 @@ QVector<RecordFileSchema> BuildShared()
     s.push_back({"车间库", Texts({"workshopName"})});
     s.push_back({"质检库", Texts({"slipNumber", "inspectionDate", "itemNumber", "batchNumber", "quantity", "remark"})});
     s.push_back({"出库记录", Texts({"流水号", "出库对象", "出库时间", "出库方式", "编号", "数量", "单价", "出库批号",
-                                     "凭证单号", "备注"})});
+                                     "凭证单号", "备注"}), {1}});
     s.push_back({"入库记录", Texts({"流水号", "入库来源", "入库时间", "入库原因", "编号", "数量", "单价", "入库批号",
-                                     "凭证号", "备注"})});
+                                     "凭证号", "备注"}), {1, 5}});
     // The query window shows the field names of the slip files as headings.
-    s.push_back({"盘点记录", Texts({"流水号", "盘点日期", "盘点编号", "盘点数量", "盘点差额", "备注"})});
+    s.push_back({"盘点记录", Texts({"流水号", "盘点日期", "盘点编号", "盘点数量", "盘点差额", "备注"}), {1}});
     s.push_back({"用户库", Texts({"userName", "remark"})});
     s.push_back({"分类", Texts({"categoryName"})});
     s.push_back({"产地", Texts({"originName"})});
     s.push_back({"结帐记录", Texts({"流水号", "出入库单号", "结帐日期", "结帐方式", "往来单位", "金额", "预留", "备注",
-                                     "送货单号"})});
+                                     "送货单号"}), {1, 2}});
     s.push_back({"设置文件", Texts({"使用单位", "计量单位", "网络路径", "入库号", "出库号", "盘存号", "结帐号", "分检号",
                                      "单位地址", "单位电话", "订单号"})});
     s.push_back({"系列", Texts({"categoryName", "seriesName"})});
@@ -50,11 +52,11 @@ QVector<RecordFileSchema> BuildShared()
     s.push_back({"单位库", Texts({"unitName"})});
     s.push_back({"批号库", Texts({"itemNumber", "batchNumber", "quantity", "unitPrice"})});
     s.push_back({"领料申请", Texts({"productionBatch", "materialItemNumber", "requestedQuantity", "productNumber",
-                                     "requisitionState", "applicant", "applicationDate"})});
-    s.push_back({"车间仓库", Texts({"itemNumber", "quantity", "workshopName"})});
+                                     "requisitionState", "applicant", "applicationDate"}), {1}});
+    s.push_back({"车间仓库", Texts({"itemNumber", "quantity", "workshopName"}), {1}});
     s.push_back({"车间损耗库", Texts({"lossDate", "itemNumber", "lossQuantity"})});
     s.push_back({"订货记录", Texts({"orderNumber", "orderState", "customerName", "orderDate", "deliveryDate",
-                                     "orderDescription", "itemNumber", "quantity", "referencePrice", "remark"})});
+                                     "orderDescription", "itemNumber", "quantity", "referencePrice", "remark"}), {1}});
     return s;
 }
 
@@ -100,7 +102,7 @@ bool CreateRecordFiles(const QString &libFolder, bool withLocalFiles, QString *e
     auto make = [&](const RecordFileSchema &f) {
         const QString path = QDir(libFolder).filePath(f.name + ".edb");
         if (QFileInfo::exists(path)) return true;
-        return RecordStore::Create(path, f.fields, error);
+        return RecordStore::Create(path, f.fields, error, f.keys);
     };
     for (const auto &f : SharedFileSchemas())
         if (!make(f)) return false;

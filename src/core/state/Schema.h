@@ -11,6 +11,7 @@ namespace orv {
 struct RecordFileSchema {
     QString name;                // file name without ".edb"
     QVector<FieldDef> fields;
+    QVector<int> keys = {};      // columns looked up by key in the file itself: indexed in it
 };
 
 // The twenty shared files in binding order (provider 1 to 20).

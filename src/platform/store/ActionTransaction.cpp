@@ -93,6 +93,7 @@ bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
     std::vector<std::shared_ptr<SharedTable>> tables;
     QStringList damaged;
     for (SharedTable *t : raw) {
+        t->passesCheck(true); // a damaged file is refused below
         if (!t->db_ && !t->damage_.isEmpty()) damaged << FileName(t->path());
         tables.push_back(t->shared_from_this());
     }

@@ -179,6 +179,23 @@ void SharedTable::refreshIfChanged() const
     if (inTransaction_ || inAction_) return; // we hold the lock: memory is the file
     if (reopenIfReplaced()) return;
     if (loaded_) const_cast<SharedTable *>(this)->catchUp(db_, "main");
+    else passesCheck(false);
+}
+
+bool SharedTable::passesCheck(bool beforeWrite) const
+{
+    if (!db_) return true;
+    if (beforeWrite) background::YieldFile(path_);
+    const background::Verdict v = background::CheckOf(path_, db_, beforeWrite);
+    if (v.state != background::Verdict::Damaged) return true;
+    if (!beforeWrite) {
+        streamFailed(v.why);
+        return false;
+    }
+    auto *self = const_cast<SharedTable *>(this);
+    self->markDamaged(v.why);
+    self->refuse(nullptr, v.why);
+    return false;
 }
 
 bool SharedTable::reopenIfReplaced() const

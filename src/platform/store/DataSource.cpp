@@ -65,6 +65,8 @@ bool DataSource::bindOnFirstUse(const QString &programPath, std::function<void(c
     fileName_ = programPath;
     deferredPath_ = native;
     onDeferredFailure_ = std::move(onFailure);
+    // Its pages are checked from now, off the user's thread: a damaged file takes no write.
+    RecordStore::CheckSoon(native);
     triedGeneration_ = reportedGeneration_ = 0;
     return true;
 }

@@ -1,14 +1,10 @@
 // Finding rows by key. In memory: the per-column index of a loaded table, hash buckets of rowid
 // chains kept in row order, built for a column at its first look-up (and with every load
 // after), kept up to date by each row written, and findFirst over it. In the file, for a table
-// whose rows are not read in: an SQLite index on the column, made when missing, and the rows of
-// a key read through it.
+// whose rows are not read in: the rows of a key read through the file's SQLite index on the
+// column (made with the file), or by a scan while a file without one gets it off this thread.
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -173,28 +169,10 @@ qint64 SharedTable::rowIdAt(int row) const
     return row >= 1 && row <= int(rowids_.size()) ? rowids_[size_t(row - 1)] : 0;
 }
 
-bool SharedTable::ensureFileIndex(sqlite3 *db, const QByteArray &schema, int col) const
+bool SharedTable::hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const
 {
-    if (noFileIndex_.size() > size_t(col) && noFileIndex_[size_t(col)]) return false;
-    const QByteArray name = "data_key" + QByteArray::number(col);
-    {
-        Stmt has(db, Sql("SELECT 1 FROM $.sqlite_master WHERE type='index' AND name='" + name + "'", schema));
-        if (has && sqlite3_step(has.s) == SQLITE_ROW) return true;
-    }
-    // Made once for the file (every writer keeps it up after), in the write under way or a
-    // write of its own. An index is no field: the file's fields and their order stay.
-    if (Exec(db, "CREATE INDEX IF NOT EXISTS " + schema + '.' + name + " ON data(" + Quote(fields_[col - 1].name) + ')')) {
-        if (sqlite3_get_autocommit(db)) { // the pages read and sorted on the way go back
-            sqlite3_db_release_memory(db);
-#ifdef __GLIBC__
-            malloc_trim(0);
-#endif
-        }
-        return true;
-    }
-    if (noFileIndex_.size() <= size_t(col)) noFileIndex_.resize(size_t(col) + 1, false);
-    noFileIndex_[size_t(col)] = true; // read-only or busy: looked up without it until reopened
-    return false;
+    Stmt has(db, Sql("SELECT 1 FROM $.sqlite_master WHERE type='index' AND name='" + KeyIndexName(col) + "'", schema));
+    return has && sqlite3_step(has.s) == SQLITE_ROW;
 }
 
 bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const
@@ -203,7 +181,9 @@ bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *
     const bool writing = inAction_ || inTransaction_;
     sqlite3 *db = writing && wdb_ ? wdb_ : db_;
     const QByteArray schema = writing && wdb_ ? schema_ : QByteArray("main");
-    ensureFileIndex(db, schema, col);
+    // A file without the index (an older copy, another workstation's) is answered by a scan now
+    // and gets its index where no user waits; every writer keeps it up after.
+    if (!hasFileIndex(db, schema, col)) background::RequestKeyIndex(path_, col, fields_[col - 1].name.toUtf8());
     const QByteArray sql = ids ? "SELECT rowid FROM $.data WHERE " : "SELECT rowid, * FROM $.data WHERE ";
     Stmt st(db, Sql(sql + Quote(fields_[col - 1].name) + "=? ORDER BY rowid", schema));
     const QByteArray k = key.toUtf8();

@@ -62,9 +62,9 @@ public:
 };
 } // namespace
 
-bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error)
+bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error, const QVector<int> &keyColumns)
 {
-    return Create(nativePath, fields, CellRows(int(fields.size())), error);
+    return Create(nativePath, fields, CellRows(int(fields.size())), error, keyColumns);
 }
 
 bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
@@ -75,7 +75,8 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
     return Create(nativePath, fields, cells, error);
 }
 
-bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error)
+bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error,
+                         const QVector<int> &keyColumns)
 {
     Release(nativePath);
     const QString tmp = nativePath + QStringLiteral(".new");
@@ -117,6 +118,10 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
             ok = sqlite3_step(st.s) == SQLITE_DONE;
         }
     }
+    // The key indexes, made over the rows written; every writer keeps them up after.
+    for (int col : keyColumns)
+        if (ok && col >= 1 && col <= fields.size())
+            ok = Exec(db, "CREATE INDEX " + KeyIndexName(col) + " ON data(" + Quote(fields[col - 1].name) + ')');
     // The change rows of the rows written, in one statement rather than by a trigger a row.
     const QByteArray tracking = Sql(kTracking, "main") + "INSERT INTO changes(id, gone) SELECT rowid, 0 FROM data ORDER BY rowid;"
                                 "INSERT INTO epoch(v) VALUES(" + QByteArray::number(NewEpoch()) + ");COMMIT";
@@ -152,6 +157,16 @@ std::shared_ptr<SharedTable> RecordStore::Open(const QString &nativePath, QStrin
 std::shared_ptr<SharedTable> RecordStore::OpenUnloaded(const QString &nativePath, QString *error)
 {
     return OpenTable(nativePath, error, false);
+}
+
+void RecordStore::CheckSoon(const QString &nativePath) { background::RequestCheck(CanonicalKey(nativePath)); }
+
+QString RecordStore::AwaitCheck(const QString &nativePath)
+{
+    const QString key = CanonicalKey(nativePath);
+    const auto t = Registry().value(key).lock();
+    const auto v = background::CheckOf(key, t ? t->db_ : nullptr, true);
+    return v.state == background::Verdict::Damaged ? v.why : QString();
 }
 
 QString RecordStore::BusyReason() { return kBusyReason; }

@@ -99,7 +99,8 @@ public:
         QStringList cells;
     };
     // Every row whose column equals key exactly, in row order: from memory when the rows are in,
-    // else from the file through its index on the column (made when missing), reading no other row.
+    // else from the file through its index on the column, reading no other row (by a scan where the
+    // file has no such index yet: it is then made off this thread).
     std::vector<KeyHit> rowsWhere(int col, const QString &key) const;
     // The row (1-based) of a rowid now, reading the rows in when they are not; 0 when it is gone.
     int rowOf(qint64 id) const;
@@ -171,6 +172,11 @@ private:
     void eraseRows(int pos, int count);
     int positionOf(qint64 rowid) const; // 0-based, -1 when absent
     void markDamaged(const QString &why);
+    // The file's page check of this run (RecordStore::CheckSoon): false when it found the file
+    // damaged, which is then refused: before a read as a failed load is (the user told), before a
+    // write (which waits for a check under way, and stops an index build on the file) as a
+    // damaged file is.
+    bool passesCheck(bool beforeWrite) const;
     // Joining and leaving the transaction of a user action (ActionTransaction).
     bool enterAction(sqlite3 *db, const QByteArray &schema);
     void leaveAction(bool committed, qint64 epoch, qint64 ver);
@@ -257,9 +263,8 @@ private:
     // (the key of most files) and every one looked up since.
     mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
-    // Makes the file's SQLite index on a column when missing; false when there is none (a
-    // read-only file): the look-up then reads the column's every row.
-    bool ensureFileIndex(sqlite3 *db, const QByteArray &schema, int col) const;
+    // Whether the file has its SQLite index on a key column.
+    bool hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const;
     // The rows of a key read from the file (their cells into hits, or only their rowids into
     // ids); false (reported) when the file could not be read.
     bool readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const;
@@ -286,7 +291,6 @@ private:
     // The rows were read in during a write after its own first change: the change number they
     // stand at counts that write's changes, which a rollback takes back.
     mutable bool stampAhead_ = false;
-    mutable std::vector<bool> noFileIndex_; // columns whose index could not be made (until reopened)
     // The connection writes go through: the table's own, or the user action's (schema "aN").
     sqlite3 *wdb_ = nullptr;
     QByteArray schema_ = "main";
@@ -369,17 +373,26 @@ private:
 
 class RecordStore {
 public:
-    // Creates (or replaces) an empty record file with these fields.
-    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error = nullptr);
+    // Creates (or replaces) an empty record file with these fields, and its index on each key
+    // column (1-based; a key column is one whose rows are looked up by key while unread).
+    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, QString *error = nullptr,
+                       const QVector<int> &keyColumns = {});
     // Creates (or replaces) a record file holding these rows (cells in field order; missing
     // cells are empty), written in one transaction: the file appears whole or not at all.
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                        QString *error = nullptr);
-    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error = nullptr);
+    static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error = nullptr,
+                       const QVector<int> &keyColumns = {});
     // Opens a record file (shared with every other user in this process); null when it cannot.
     // Another workstation's lock on the file is waited for a few seconds in all; a file still
     // locked then gives the error BusyReason() (it is not damaged: open it again later).
     static std::shared_ptr<SharedTable> Open(const QString &nativePath, QString *error = nullptr);
+    // Checks every page of a record file from now, where no user waits (another thread): until the
+    // answer is in, reading the file goes on and its first write waits for it; a damaged file is
+    // refused for reading and writing, as when opened.
+    static void CheckSoon(const QString &nativePath);
+    // The answer of that check, waited for: "" when the file is sound (or no check was asked for).
+    static QString AwaitCheck(const QString &nativePath);
     // Opens a record file with its layout checked and its rows left unread: they are read (and
     // the file's pages checked) at the first access that needs them. Appends and the rows of a
     // key are served from the file meanwhile. The shared table of the file when it is open.

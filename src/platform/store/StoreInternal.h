@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -87,6 +88,29 @@ inline const QString kBusyReason = QStringLiteral("文件正被其他工作站�
 QString PagesUnsound(sqlite3 *db, const QByteArray &table = "1");
 // Why the open file is no sound record file: damaged pages, or a layout other than the store's.
 QString Soundness(sqlite3 *db, QVector<FieldDef> *fieldsOut = nullptr, bool pages = true);
+// The name of the file's index on a key column: made with the file, or later where no user waits.
+inline QByteArray KeyIndexName(int col) { return "data_key" + QByteArray::number(col); }
+
+// Work on files off the user's thread (BackgroundWork.cpp). Paths are the store's canonical ones.
+namespace background {
+// The outcome of a file's page check in this run, for the content the file has now.
+struct Verdict {
+    enum State { None, Pending, Sound, Damaged, Unknown };
+    State state = None; // None: no check asked for; Unknown: could not be checked (locked), or the
+                        // content was replaced since
+    QString why;        // for Damaged
+};
+// Queues the check of every page of the file (quick check), afresh.
+void RequestCheck(const QString &path);
+// The verdict of the file's check; with wait, a check still to come is waited for, and one that
+// met a lock or an older content is made again (db, when given, tells the content's epoch).
+Verdict CheckOf(const QString &path, sqlite3 *db, bool wait);
+// Queues the build of the file's index on a key column (once a run), tried again while locked.
+void RequestKeyIndex(const QString &path, int col, const QByteArray &field);
+// This process is about to write the file: a build on it stops now, and is tried again later.
+void YieldFile(const QString &path);
+} // namespace background
+
 // The chinese text for a failed statement of the store on these files.
 QString FailureText(int code, const QString &what, const QStringList &paths);
 
@@ -128,6 +152,21 @@ inline char *WriteLength(char *p, quint32 v)
     while (v >= 128) { *p++ = char((v & 127) | 128); v >>= 7; }
     *p++ = char(v);
     return p;
+}
+// Copies a cell's bytes into the row pool: most cells are a few bytes, for which a call to
+// memcpy a cell costs more than the copy itself. Where the copy ends.
+inline char *CopyCell(char *d, const char *s, quint32 n)
+{
+    if (n >= 32) {
+        std::memcpy(d, s, n);
+        return d + n;
+    }
+    if (n & 16) { std::memcpy(d, s, 16); d += 16; s += 16; }
+    if (n & 8) { std::memcpy(d, s, 8); d += 8; s += 8; }
+    if (n & 4) { std::memcpy(d, s, 4); d += 4; s += 4; }
+    if (n & 2) { std::memcpy(d, s, 2); d += 2; s += 2; }
+    if (n & 1) *d++ = *s;
+    return d;
 }
 constexpr size_t kPage = 4096;
 

@@ -33,29 +33,38 @@ constexpr qint64 kTrimAfterBytes = qint64(4) << 20;
 // thread: a thread of its own would cost more than it saves.
 constexpr qint64 kOwnThreadBytes = qint64(4) << 20;
 
-// Why a b-tree of the file other than the rows is damaged, "" when every one is sound: each is
-// walked page by page (SQLite checks each page's header and, with cell_size_check on, the place
-// of each of its cells as it reads it). The rows' own pages are read, and checked alike, by the
-// load; whole checks of every page are for backups.
+// Why a b-tree of the file other than the rows is damaged, "" when every one is sound: the other
+// tables each by SQLite's quick check (with their indexes), the indexes of the rows by reading
+// every entry. The rows' own pages are read, and checked alike, by the load. A file whose pages
+// were all checked in this run (its page check off the user's thread) needs none of it.
 QString TreesUnsound(sqlite3 *db)
 {
-    QList<QByteArray> counts;
+    QList<QByteArray> checks;
     {
-        Stmt m(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table','index') AND name<>'data'");
+        Stmt m(db, "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table','index') AND tbl_name<>'sqlite_sequence'"
+                   " AND (type='table' AND name<>'data' OR type='index' AND tbl_name='data')");
         if (!m) return sqlite3_errcode(db) == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
         int rc;
         while ((rc = sqlite3_step(m.s)) == SQLITE_ROW) {
             const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 1)));
-            const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 2)));
-            const bool index = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 0)), "index") == 0;
-            counts << "SELECT count(*) FROM " + Quote(table) + (index ? " INDEXED BY " + Quote(name) : QByteArray(" NOT INDEXED"));
+            if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(m.s, 0)), "table") == 0) {
+                checks << "PRAGMA quick_check(" + Quote(name) + ")";
+                continue;
+            }
+            // An index of the rows: its key read from every entry (each cell checked as read).
+            Stmt info(db, "PRAGMA index_info(" + Quote(name) + ")");
+            if (!info || sqlite3_step(info.s) != SQLITE_ROW) return QStringLiteral("文件已损坏");
+            const QByteArray key = Quote(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.s, 2))));
+            checks << "SELECT sum(length(" + key + ")) FROM data INDEXED BY " + Quote(name) + " WHERE " + key + " IS NOT NULL";
         }
         if (rc != SQLITE_DONE) return rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
     }
-    for (const QByteArray &sql : counts) {
+    for (const QByteArray &sql : checks) {
         Stmt c(db, sql);
         const int rc = c ? sqlite3_step(c.s) : sqlite3_errcode(db);
         if (rc != SQLITE_ROW) return rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏");
+        if (sql.startsWith("PRAGMA") && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(c.s, 0)), "ok") != 0)
+            return QStringLiteral("文件已损坏");
     }
     return QString();
 }
@@ -133,7 +142,6 @@ bool SharedTable::openDb(QString *error, bool rows)
 {
     damage_.clear();
     loaded_ = false;
-    noFileIndex_.clear();
     if (!QFileInfo::exists(path_)) {
         if (error) *error = QStringLiteral("文件不存在");
         return false;
@@ -176,17 +184,35 @@ bool SharedTable::openDb(QString *error, bool rows)
 
 bool SharedTable::loadWhole(QString *error, BusyWait &)
 {
-    // A damaged file is refused whole: never shown short, never written. Every page is checked
-    // as it is read: the rows' by the load, the other b-trees' before it. (Another workstation's
-    // lock is waited for by the connection's busy handler, the opening's wait.)
-    if (const QString why = TreesUnsound(db_); !why.isEmpty()) {
-        if (why != kBusyReason) markDamaged(why);
-        return refuse(error, why);
+    // A damaged file is refused whole: never shown short, never written. Every page is checked:
+    // the rows' by the load as it reads them, the other b-trees' before it, unless the file's page
+    // check of this run has passed or is under way (its answer is then awaited after the rows).
+    // (Another workstation's lock is waited for by the connection's busy handler, the opening's wait.)
+    using background::Verdict;
+    const Verdict before = background::CheckOf(path_, db_, false);
+    if (before.state == Verdict::Damaged) {
+        markDamaged(before.why);
+        return refuse(error, before.why);
     }
-    exec("PRAGMA cell_size_check=ON");
+    const bool awaited = before.state == Verdict::Pending;
+    if (before.state != Verdict::Sound && !awaited)
+        if (const QString why = TreesUnsound(db_); !why.isEmpty()) {
+            if (why != kBusyReason) markDamaged(why);
+            return refuse(error, why);
+        }
+    const bool cellChecks = before.state != Verdict::Sound;
+    if (cellChecks) exec("PRAGMA cell_size_check=ON");
     const bool loaded = loadRows(db_, "main");
-    exec("PRAGMA cell_size_check=OFF");
+    if (cellChecks) exec("PRAGMA cell_size_check=OFF");
     if (!loaded) return refuse(error, damage_.isEmpty() ? kBusyReason : damage_);
+    if (awaited) {
+        const Verdict after = background::CheckOf(path_, db_, true);
+        QString why = after.state == Verdict::Damaged ? after.why : after.state == Verdict::Sound ? QString() : TreesUnsound(db_);
+        if (!why.isEmpty()) {
+            if (why != kBusyReason) markDamaged(why);
+            return refuse(error, why);
+        }
+    }
 #ifdef __GLIBC__
     // A large file's load filled the page cache of the load, freed now; its pages go back rather
     // than staying with the allocator.
@@ -391,8 +417,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
                 rows_.offsets.push_back(quint64(d - rows_.pool.constData()));
                 for (int c = 0; c < nf; ++c) {
                     d = WriteLength(d, length[size_t(c)]);
-                    std::memcpy(d, text[size_t(c)], length[size_t(c)]);
-                    d += length[size_t(c)];
+                    d = CopyCell(d, text[size_t(c)], length[size_t(c)]);
                 }
             }
             if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
@@ -549,8 +574,15 @@ bool SharedTable::streamRows(const std::vector<int> &columns, const std::functio
         *why = failure;
         return failure.isEmpty();
     };
-    // Checked as a load checks the file: the other b-trees walked first, the rows' pages as read.
-    if (const QString unsound = TreesUnsound(db_); !unsound.isEmpty()) return finish(unsound);
+    // Checked as a load checks the file: the other b-trees first (or the file's page check of this
+    // run, awaited after the pass when under way), the rows' pages as read.
+    using background::Verdict;
+    const Verdict before = background::CheckOf(path_, db_, false);
+    if (before.state == Verdict::Damaged) return finish(before.why);
+    const bool awaited = before.state == Verdict::Pending;
+    if (before.state != Verdict::Sound && !awaited)
+        if (const QString unsound = TreesUnsound(db_); !unsound.isEmpty()) return finish(unsound);
+    const bool cellChecks = before.state != Verdict::Sound;
     // The statement reads the chosen columns only: each once, in field order.
     const int nf = int(fields_.size());
     std::vector<int> wanted;
@@ -567,7 +599,7 @@ bool SharedTable::streamRows(const std::vector<int> &columns, const std::functio
         if (at != wanted.end() && *at == columns[i]) place[i] = int(at - wanted.begin()) + 1;
     }
     // Through a small cache, as a load reads (no page of the file kept as this program's memory).
-    Exec(db_, "PRAGMA cache_size=-256; PRAGMA cell_size_check=ON; BEGIN");
+    Exec(db_, cellChecks ? "PRAGMA cache_size=-256; PRAGMA cell_size_check=ON; BEGIN" : "PRAGMA cache_size=-256; BEGIN");
     qint64 expected = 0;
     int rc = SQLITE_ERROR;
     const bool utf8 = TextIsUtf8(db_);
@@ -598,6 +630,10 @@ bool SharedTable::streamRows(const std::vector<int> &columns, const std::functio
     sqlite3_db_release_memory(db_);
     load_meter::end(expected, metered);
     load_meter::show();
+    if (rc == SQLITE_DONE && awaited) {
+        const Verdict after = background::CheckOf(path_, db_, true);
+        return finish(after.state == Verdict::Damaged ? after.why : after.state == Verdict::Sound ? QString() : TreesUnsound(db_));
+    }
     if (rc == SQLITE_DONE) return finish(QString());
     return finish(rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏"));
 }

@@ -111,6 +111,7 @@ bool SharedTable::begin()
     if (inAction_) return !ActionTransaction::Failed();
     // A failed action refuses every further write until it ends (it was reported once).
     if (ActionTransaction::Active() && ActionTransaction::Failed()) return false;
+    if (!inTransaction_) passesCheck(true);
     if (!db_) {
         if (!damage_.isEmpty()) RecordStore::ReportError(QStringLiteral("数据文件已损坏，数据未能保存！\n%1").arg(FileName(path_)));
         else fail(QStringLiteral("打开"));

@@ -7,6 +7,7 @@
 #include "platform/store/RecordStore.h"
 #include "platform/store/Services.h"
 #include "platform/store/UserAction.h"
+#include "support/books/DamagedFile.h"
 #include "support/books/PeerFile.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,9 @@
 #include <sqlite3.h>
 
 using namespace orv;
+using test::Damage;
+using test::InnerPage;
+using test::RootPage;
 
 namespace {
 
@@ -105,48 +109,6 @@ QStringList Keys()
     QStringList keys;
     for (int i = 0; i < 40; ++i) keys << Key(i);
     return keys << QStringLiteral("新") << QString();
-}
-
-// Overwrites one page of the file.
-void Damage(const QString &path, int page)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
-    sqlite3_step(st);
-    const qint64 size = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek((page - 1) * size));
-    f.write(QByteArray(int(size), '\x5a'));
-}
-
-// The page a b-tree's root points to last (its right-most child), or the root itself when it
-// is a leaf: a page inside the tree rather than its root.
-int InnerPage(const QString &path, int root)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(root - 1) * 4096)) return root;
-    const QByteArray page = f.read(12);
-    const uchar type = uchar(page.at(0));
-    if (type != 2 && type != 5) return root; // a leaf
-    return int(quint32(uchar(page[8])) << 24 | quint32(uchar(page[9])) << 16 | quint32(uchar(page[10])) << 8 | uchar(page[11]));
-}
-
-int RootPage(const QString &path, const char *table)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = QByteArray("SELECT rootpage FROM sqlite_master WHERE name='") + table + "'";
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    const int page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return page;
 }
 
 } // namespace
@@ -370,20 +332,22 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QByteArray>("table");
-        QTest::addColumn<bool>("inner"); // a page inside the tree, not its root
-        QTest::newRow("small file, its rows") << 300 << QByteArray("data") << false;
-        QTest::newRow("small file, its change rows") << 300 << QByteArray("changes") << false;
-        QTest::newRow("large file, its rows") << 40000 << QByteArray("data") << false;
-        QTest::newRow("large file, its change rows") << 40000 << QByteArray("changes") << false;
-        QTest::newRow("large file, a page inside its rows") << 40000 << QByteArray("data") << true;
-        QTest::newRow("large file, a page inside its change rows") << 40000 << QByteArray("changes") << true;
-        QTest::newRow("large file, a page inside the change rows' key") << 40000 << QByteArray("sqlite_autoindex_changes_1") << true;
+        QTest::addColumn<QString>("where"); // its root, a page inside the tree, the cells of its first leaf
+        QTest::newRow("small file, its rows") << 300 << QByteArray("data") << "root";
+        QTest::newRow("small file, its change rows") << 300 << QByteArray("changes") << "root";
+        QTest::newRow("large file, its rows") << 40000 << QByteArray("data") << "root";
+        QTest::newRow("large file, its change rows") << 40000 << QByteArray("changes") << "root";
+        QTest::newRow("large file, a page inside its rows") << 40000 << QByteArray("data") << "inner";
+        QTest::newRow("large file, a page inside its change rows") << 40000 << QByteArray("changes") << "inner";
+        QTest::newRow("large file, a page inside the change rows' key") << 40000 << QByteArray("sqlite_autoindex_changes_1") << "inner";
+        // Its header whole: a walk over the tree's pages passes it, its cells do not read.
+        QTest::newRow("large file, the cells of a page of its change rows") << 40000 << QByteArray("changes") << "cells";
     }
     void damagedPartIsRefused()
     {
         QFETCH(int, rows);
         QFETCH(QByteArray, table);
-        QFETCH(bool, inner);
+        QFETCH(QString, where);
         QTemporaryDir dir;
         const QString path = dir.filePath("x.edb");
         QVERIFY(RecordStore::Create(path, kFields));
@@ -395,9 +359,11 @@ private slots:
         if (rows > 1000) QVERIFY(QFile(path).size() > 4 << 20); // past the size whose every page is checked when opened
         const int root = RootPage(path, table.constData());
         QVERIFY(root > 0);
-        const int page = inner ? InnerPage(path, root) : root;
-        QVERIFY(page != root || !inner);
-        Damage(path, page);
+        const int page = where == "inner" ? InnerPage(path, root) : root;
+        QVERIFY(page != root || where != "inner");
+        if (where == "cells") test::DamageCells(path, test::FirstLeaf(path, root));
+        else Damage(path, page);
+        QVERIFY(!RecordStore::Check(path).isEmpty());
         QString why;
         QVERIFY(!RecordStore::Open(path, &why));
         QVERIFY(!why.isEmpty());

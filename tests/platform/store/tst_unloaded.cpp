@@ -8,6 +8,7 @@
 #include "support/books/PeerFile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(s.bindOnFirstUse(path));
         const QVector<KeyRow> first = s.rowsWhere(1, key);
         QVERIFY(!s.isLoaded());
-        QCOMPARE(FileIndexes(path), QStringList{"data_key1"});
+        QTRY_COMPARE(FileIndexes(path), QStringList{"data_key1"});
         QCOMPARE(RecordStore::Check(path), QString());
         QCOMPARE(RecordStore::ReadFields(path).size(), kFields.size());
 
@@ -177,6 +178,48 @@ private slots:
             QCOMPARE(unread[i].row(), loaded[i].row());
             QCOMPARE(s.cell(loaded[i].row(), 1), key);
         }
+    }
+
+    void keyIndexMadeAside_data()
+    {
+        QTest::addColumn<bool>("peerWriting");
+        QTest::newRow("file free") << false;
+        QTest::newRow("another workstation's short write under way") << true;
+    }
+    // A file made without the index of a looked-up column (an older copy) answers the look-up at
+    // once by reading the file, also while another workstation holds it for a write; the index
+    // is made afterwards off this thread (once the file is free), and answers alike.
+    void keyIndexMadeAside()
+    {
+        QFETCH(bool, peerWriting);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 20000);
+        QCOMPARE(FileIndexes(path), QStringList());
+        DataSource s;
+        QVERIFY(s.bindOnFirstUse(path));
+        QVERIFY(RecordStore::AwaitCheck(path).isEmpty());
+        sqlite3 *peer = nullptr;
+        if (peerWriting) {
+            QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &peer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(peer, "BEGIN IMMEDIATE; INSERT INTO data VALUES('S17','peer','0')", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList expected{"S17|物料7|85", "S17|物料8|86", "S17|物料9|87", "S17|物料10|88", "S17|物料11|89"};
+        QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("S17"))), expected);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!s.isLoaded());
+        if (peerWriting) {
+            QTest::qWait(1500);
+            QCOMPARE(FileIndexes(path), QStringList());
+            sqlite3_exec(peer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(peer);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(FileIndexes(path), QStringList{"data_key1"}, 10000);
+        RecordStore::NoteUserAction();
+        QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("S17"))), expected);
+        QCOMPARE(RecordStore::Check(path), QString());
     }
 
     void deletedByKeyUnread_data()
