@@ -30,7 +30,7 @@ QVector<RecordFileSchema> BuildShared()
     s.push_back({"车间库", Texts({"workshopName"})});
     s.push_back({"质检库", Texts({"slipNumber", "inspectionDate", "itemNumber", "batchNumber", "quantity", "remark"})});
     s.push_back({"出库记录", Texts({"流水号", "出库对象", "出库时间", "出库方式", "编号", "数量", "单价", "出库批号",
-                                     "凭证单号", "备注"}), {1}});
+                                     "凭证单号", "备注"}), {1, 5}});
     s.push_back({"入库记录", Texts({"流水号", "入库来源", "入库时间", "入库原因", "编号", "数量", "单价", "入库批号",
                                      "凭证号", "备注"}), {1, 5}});
     // The query window shows the field names of the slip files as headings.
