@@ -178,7 +178,7 @@ void SharedTable::refreshIfChanged() const
     checkedGeneration_ = g_generation;
     if (inTransaction_ || inAction_) return; // we hold the lock: memory is the file
     if (reopenIfReplaced()) return;
-    if (loaded_) const_cast<SharedTable *>(this)->catchUp(db_, "main");
+    if (loaded_ && !const_cast<SharedTable *>(this)->catchUp(db_, "main") && damage_.isEmpty()) behindGeneration_ = g_generation;
 }
 
 bool SharedTable::reopenIfReplaced() const
