@@ -1,6 +1,7 @@
 // The movement windows over record files that another workstation holds locked, that are
 // damaged, or that lie in a folder that refuses writes: one message a click, nothing booked,
-// the window's content kept, and no list emptied in memory.
+// the window's content kept, and no list emptied in memory. Another workstation that deletes or
+// changes a slip called up here for its reversal.
 #include "support/Fixture.h"
 
 #include "core/frame/Printout.h"
@@ -24,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
-#include <sqlite3.h>
 #include <sys/mount.h>
 
 using namespace orv;
@@ -50,31 +50,6 @@ void Seed()
     RecordStore::CommitAll();
     SetupPrinting();
 }
-
-// Another workstation in the middle of a long write: its connection holds the file's exclusive
-// lock (no reader gets in) until released.
-class PeerLock {
-public:
-    explicit PeerLock(const QString &path)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE; UPDATE data SET rowid=rowid WHERE 0", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~PeerLock() { release(); }
-    PeerLock(const PeerLock &) = delete;
-    PeerLock &operator=(const PeerLock &) = delete;
-    bool locked() const { return locked_; }
-    void release()
-    {
-        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3 *db_ = nullptr;
-    bool locked_ = false;
-};
 
 struct StockOutForm {
     StockOutWindow w;
@@ -111,10 +86,78 @@ struct StockOutForm {
     }
 };
 
+// The stock-in or the stock-out window through its controls, with a slip of B2: a receipt of 5 at
+// 9 from the supplier (slip R05031500007 first), or a sale of 12 at 20 to the customer
+// (C05031500004 first).
+struct MovementForm {
+    explicit MovementForm(bool stockIn) : in(stockIn)
+    {
+        if (in) inWindow = std::make_unique<StockInWindow>();
+        else outWindow = std::make_unique<StockOutWindow>();
+        window().show();
+    }
+    QWidget &window() const { return in ? static_cast<QWidget &>(*inWindow) : static_cast<QWidget &>(*outWindow); }
+    template <class T> T *get(const QString &name) const { return test::Find<T>(window(), name); }
+    QLineEdit *box(int n) const { return get<QLineEdit>(QStringLiteral("编辑框%1").arg(n)); }
+    QTreeWidget *lines() const { return get<QTreeWidget>(QStringLiteral("框")); }
+    QComboBox *mode() const { return get<QComboBox>(in ? QStringLiteral("组合框1") : QStringLiteral("组合框3")); }
+    void click(const QString &name) const { get<QPushButton>(name)->click(); }
+    QString file() const { return in ? QStringLiteral("入库记录.edb") : QStringLiteral("出库记录.edb"); }
+    QString firstSlip() const { return in ? QStringLiteral("R05031500007") : QStringLiteral("C05031500004"); }
+    QString quantity() const { return in ? QStringLiteral("5.00") : QStringLiteral("12.00"); }
+    QString confirm() const { return in ? kStockInConfirm : kStockOutConfirm; }
+    bool isReversal() const { return in ? inWindow->isReversal() : outWindow->isReversal(); }
+
+    // Types the slip: mode, partner, voucher and its line, as the user does.
+    void enter() const
+    {
+        const int index = in ? 0 : 1;
+        mode()->setCurrentIndex(index);
+        emit mode()->activated(index);
+        auto *tree = get<QTreeWidget>(QStringLiteral("树"));
+        const auto hits = tree->findItems(in ? kSupplier : kCustomer, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!hits.isEmpty());
+        tree->setCurrentItem(hits.first());
+        box(in ? 13 : 9)->setText(QStringLiteral("V-1"));
+        box(2)->setText(QStringLiteral("B2"));
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box(2), &out);
+        box(in ? 4 : 8)->setText(in ? QStringLiteral("9") : QStringLiteral("20"));
+        box(3)->setText(in ? QStringLiteral("5") : QStringLiteral("12"));
+        click(in ? QStringLiteral("按钮4") : QStringLiteral("按钮44"));
+        QCOMPARE(lines()->topLevelItemCount(), 1);
+    }
+    void process() const { click(in ? QStringLiteral("按钮2") : QStringLiteral("出库操作按钮")); }
+    // 冲红 of a slip number.
+    void callUp(ScriptedUi &ui, const QString &number) const
+    {
+        ui.inputs << number;
+        click(in ? QStringLiteral("按钮5") : QStringLiteral("按钮4"));
+    }
+    // The header and every line as the form shows them.
+    QStringList content() const
+    {
+        QStringList out{mode()->currentText(), box(in ? 5 : 4)->text(), box(in ? 13 : 9)->text(),
+                        get<QLabel>(QStringLiteral("标签9"))->text()};
+        for (int i = 0; i < lines()->topLevelItemCount(); ++i)
+            for (int c = 0; c < 7; ++c) out << lines()->topLevelItem(i)->text(c);
+        return out;
+    }
+
+    const bool in;
+    std::unique_ptr<StockInWindow> inWindow;
+    std::unique_ptr<StockOutWindow> outWindow;
+};
+
+QString BusyText(const QString &file) { return QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n") + file; }
+
 } // namespace
 
 class TstSharedFiles : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { test::ServePeerWriteIfAsked(); }
+
 private slots:
     // The stock-out file is first used by a reversal's look-up or by a booking while another
     // workstation holds it locked, or while it is damaged: one message for the click, the
@@ -142,9 +185,9 @@ private slots:
         f.sale();
         const QStringList before = f.content();
         QVERIFY(!G().data.stockOutSource->isLoaded());
-        std::unique_ptr<PeerLock> lock;
+        std::unique_ptr<test::PeerWrite> lock;
         if (locked) {
-            lock = std::make_unique<PeerLock>(file);
+            lock = std::make_unique<test::PeerWrite>(file);
             QVERIFY(lock->locked());
         } else {
             QFile spoil(file);
@@ -195,6 +238,126 @@ private slots:
             QCOMPARE(test::FileColumn(file), QStringList({"C05031400003", "C05031500004"}));
             QCOMPARE(test::Rows(G().data.batchSource, 3), QStringList{"B2|默认批号|88"});
         }
+    }
+
+    // A slip called up here for its reversal, which another workstation deletes (按单号删除 in
+    // its query window), changes or reverses before this one processes it: processing refuses it
+    // by its number, books nothing and keeps the form.
+    void calledUpSlipChangedElsewhere_data()
+    {
+        QTest::addColumn<bool>("stockIn");
+        QTest::addColumn<QString>("change"); // the other workstation's SQL on the slip file; %1 the slip
+        QTest::addColumn<QString>("refusal");
+        const QString deleted = QStringLiteral("DELETE FROM data WHERE 流水号='%1'");
+        const QString reversed = QStringLiteral("INSERT INTO data SELECT * FROM data WHERE 流水号='%1';"
+                                                "UPDATE data SET 数量='-'||数量 WHERE rowid=(SELECT max(rowid) FROM data)");
+        QTest::newRow("stock-in, deleted") << true << deleted
+                                           << QStringLiteral("所调入库单 R05031500007 已被其他工作站删除或修改，冲红未处理！");
+        QTest::newRow("stock-out, deleted") << false << deleted
+                                            << QStringLiteral("所调出库单 C05031500004 已被其他工作站删除或修改，冲红未处理！");
+        QTest::newRow("stock-out, a line changed") << false << QStringLiteral("UPDATE data SET 数量='11.00' WHERE 流水号='%1'")
+                                                   << QStringLiteral("所调出库单 C05031500004 已被其他工作站删除或修改，冲红未处理！");
+        QTest::newRow("stock-in, reversed") << true << reversed << QStringLiteral("该入库单已经冲红，不能重复冲红！");
+        QTest::newRow("stock-out, reversed") << false << reversed << QStringLiteral("该出库单已经冲红，不能重复冲红！");
+    }
+    void calledUpSlipChangedElsewhere()
+    {
+        QFETCH(bool, stockIn);
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        test::Fixture fx;
+        Seed();
+        MovementForm f(stockIn);
+        f.enter();
+        f.process();
+        fx.ui().messages.clear();
+        RecordStore::NoteUserAction();
+        f.callUp(fx.ui(), f.firstSlip());
+        QVERIFY(f.isReversal());
+        QCOMPARE(fx.ui().messages, QStringList());
+        const QStringList calledUp = f.content();
+        {
+            test::PeerWrite peer(fx.path("lib/") + f.file(), change.arg(f.firstSlip()).toUtf8());
+            QVERIFY(peer.locked());
+            QVERIFY(peer.commit());
+        }
+        const auto books = test::FileBytes(fx.path("lib"));
+
+        RecordStore::NoteUserAction();
+        f.process();
+        QCOMPARE(fx.ui().messages, QStringList({f.confirm(), refusal}));
+        QCOMPARE(test::FileBytes(fx.path("lib")), books);
+        QCOMPARE(f.content(), calledUp);
+        QVERIFY(f.isReversal());
+    }
+
+    // After this workstation used the file, another holds it in a long write: the 冲红 look-up, the
+    // processing of a new slip and of a called-up reversal wait once (not once a statement), say
+    // that file busy and no other, keep the form with its lines and book nothing; the next click,
+    // once the lock is gone, goes ahead.
+    void busyFileKeepsTheSlip_data()
+    {
+        QTest::addColumn<bool>("stockIn");
+        QTest::addColumn<QString>("click"); // look-up, new slip, reversal
+        QTest::addColumn<QString>("busy");  // the file held
+        const QString in = QStringLiteral("入库记录.edb"), out = QStringLiteral("出库记录.edb"), batches = QStringLiteral("批号库.edb");
+        QTest::newRow("stock-in look-up") << true << "look-up" << in;
+        QTest::newRow("stock-out look-up") << false << "look-up" << out;
+        QTest::newRow("stock-in new slip") << true << "new slip" << in;
+        QTest::newRow("stock-out new slip") << false << "new slip" << out;
+        QTest::newRow("stock-in reversal") << true << "reversal" << in;
+        QTest::newRow("stock-out reversal") << false << "reversal" << out;
+        QTest::newRow("stock-in new slip, batches busy") << true << "new slip" << batches;
+        QTest::newRow("stock-out reversal, batches busy") << false << "reversal" << batches;
+    }
+    void busyFileKeepsTheSlip()
+    {
+        QFETCH(bool, stockIn);
+        QFETCH(QString, click);
+        QFETCH(QString, busy);
+        test::Fixture fx;
+        Seed();
+        MovementForm f(stockIn);
+        f.enter();
+        f.process();
+        RecordStore::NoteUserAction();
+        if (click == "reversal") f.callUp(fx.ui(), f.firstSlip());
+        else f.enter();
+        fx.ui().messages.clear();
+        const QStringList before = f.content();
+        const auto books = test::FileBytes(fx.path("lib"));
+
+        constexpr int kWait = 1000;
+        test::ShortBusyWait shortWait(kWait);
+        test::PeerWrite peer(fx.path("lib/") + busy);
+        QVERIFY(peer.locked());
+        RecordStore::NoteUserAction();
+        QElapsedTimer clock;
+        clock.start();
+        if (click == "look-up") f.callUp(fx.ui(), f.firstSlip());
+        else f.process();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= kWait && took < 2 * kWait, qPrintable(QString::number(took)));
+        // The stock-out reversal reads its slip before asking.
+        const bool asked = click == "new slip" || (click == "reversal" && (stockIn || busy != f.file()));
+        QCOMPARE(fx.ui().messages, (asked ? QStringList{f.confirm()} : QStringList()) << BusyText(busy));
+        QCOMPARE(f.content(), before);
+        QCOMPARE(test::FileBytes(fx.path("lib")), books);
+
+        peer.release();
+        fx.ui().messages.clear();
+        RecordStore::NoteUserAction();
+        if (click == "look-up") {
+            f.callUp(fx.ui(), f.firstSlip());
+            QCOMPARE(fx.ui().messages, QStringList());
+            QVERIFY(f.isReversal());
+            QCOMPARE(f.lines()->topLevelItem(0)->text(2), QStringLiteral("-") + f.quantity());
+            return;
+        }
+        f.process();
+        QCOMPARE(fx.ui().messages.value(0), f.confirm());
+        QCOMPARE(test::FileColumn(fx.path("lib/") + f.file(), StockInCol::quantity),
+                 QStringList({f.quantity(), (click == "reversal" ? QStringLiteral("-") : QString()) + f.quantity()}));
     }
 
     // A booking refused whole on a folder that cannot be written (its files writable or not)

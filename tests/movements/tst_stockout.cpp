@@ -183,6 +183,9 @@ void SellTwoLinesThenCallUp(Slip &s, ScriptedUi &ui)
 
 class TstStockOut : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { test::ServePeerWriteIfAsked(); }
+
 private slots:
     void opensFromModuleMenu();
     void modes_data();
@@ -215,6 +218,8 @@ private slots:
     void reversalOfDeletedItem();
     void workshopIssueReversedAfterItsReturn();
     void partialReversalAsked();
+    void reversedElsewhereNotCounted_data();
+    void reversedElsewhereNotCounted();
     void requisitionEndsWithItsLines_data();
     void requisitionEndsWithItsLines();
     void requisitionIssuedElsewhere();
@@ -1162,6 +1167,71 @@ void TstStockOut::partialReversalAsked()
     fx.ui().inputs << QStringLiteral("C05031500004");
     s.click(4);
     QCOMPARE(fx.ui().messages.last(), QStringLiteral("该出库单已经冲红，不能重复冲红！"));
+}
+
+void TstStockOut::reversedElsewhereNotCounted_data()
+{
+    QTest::addColumn<bool>("duringLookUp");
+    QTest::newRow("reversed after the call-up") << false;
+    QTest::newRow("reversal committed during the look-up") << true;
+}
+
+// Another workstation reverses the two-line slip after this one called it up with one line left,
+// or while this one's look-up waits on its write: the question counts the slip's own two lines,
+// never the reversal's, and the slip is refused as reversed; nothing is booked.
+void TstStockOut::reversedElsewhereNotCounted()
+{
+    QFETCH(bool, duringLookUp);
+    test::Fixture fx;
+    Seed();
+    Slip s;
+    const QString file = fx.path("lib/出库记录.edb");
+    const QByteArray reversal = "INSERT INTO data SELECT 流水号, 出库对象, 出库时间, 出库方式, 编号, '-' || 数量, 单价, 出库批号, "
+                                "凭证单号, '' FROM data WHERE 流水号='C05031500004'";
+    const QString reversed = QStringLiteral("该出库单已经冲红，不能重复冲红！");
+    if (duringLookUp) {
+        s.header(1, kCustomer, "XS-1");
+        s.line("A1", "10", "B1", "5");
+        s.line("B2", "10", {}, "12");
+        s.process();
+        fx.ui().messages.clear();
+        test::ShortBusyWait wait(3000);
+        test::PeerWrite peer(file, reversal, 300);
+        QVERIFY(peer.locked());
+        const auto books = test::FileBytes(fx.path("lib"));
+        RecordStore::NoteUserAction();
+        fx.ui().inputs << QStringLiteral("C05031500004");
+        s.click(4);
+        QVERIFY(peer.commit());
+        QCOMPARE(fx.ui().messages, QStringList{reversed});
+        QCOMPARE(s.lines()->topLevelItemCount(), 0);
+        QVERIFY(!s.w.isReversal());
+        QMap<QString, QByteArray> after = test::FileBytes(fx.path("lib"));
+        after.remove(QStringLiteral("出库记录.edb")); // the other workstation's reversal
+        QMap<QString, QByteArray> rest = books;
+        rest.remove(QStringLiteral("出库记录.edb"));
+        QCOMPARE(after, rest);
+        QCOMPARE(test::FileColumn(file, StockOutCol::quantity), QStringList({"10.00", "10.00", "-10.00", "-10.00"}));
+        return;
+    }
+    SellTwoLinesThenCallUp(s, fx.ui());
+    s.lines()->setCurrentItem(s.lines()->topLevelItem(0));
+    s.click(33);
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
+    {
+        test::PeerWrite peer(file, reversal);
+        QVERIFY(peer.locked());
+        QVERIFY(peer.commit());
+    }
+    const auto books = test::FileBytes(fx.path("lib"));
+    fx.ui().messages.clear();
+    RecordStore::NoteUserAction();
+    s.process();
+    QCOMPARE(fx.ui().messages,
+             QStringList({"本冲红单只含原出库单 2 条记录中的 1 条，其余记录以后不能再冲红！是否继续？", kConfirm, reversed}));
+    QCOMPARE(test::FileBytes(fx.path("lib")), books);
+    QVERIFY(s.w.isReversal());
+    QCOMPARE(s.brief(), QStringList{"-10.00|0|默认批号"});
 }
 
 void TstStockOut::requisitionEndsWithItsLines_data()

@@ -5,7 +5,10 @@
 #include "core/state/Columns.h"
 #include "partners/windows/SettlementWindow.h"
 #include "platform/store/DataSource.h"
+#include "platform/store/RecordStore.h"
+#include "support/books/PeerFile.h"
 
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +86,9 @@ struct Form {
 
 class TstSettlement : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { test::ServePeerWriteIfAsked(); }
+
 private slots:
     void opensFromModuleMenu();
     void paymentOfAPurchaseSlip();
@@ -90,6 +96,8 @@ private slots:
     void refusedSettlementWritesNothing();
     void lookUpWithoutTypeAndReset();
     void resetThenSameSlipSettles();
+    void busyFileKeepsTheForm_data();
+    void busyFileKeepsTheForm();
 };
 
 void TstSettlement::opensFromModuleMenu()
@@ -235,6 +243,58 @@ void TstSettlement::resetThenSameSlipSettles()
     f.click(4);
     QCOMPARE(fx.ui().messages, QStringList({"结帐信息一经确认将无法更改！确定吗？", "应付款项已减少! ", "结帐记录操作已成功！"}));
     QCOMPARE(G().data.customerSource->cell(1, PartnerCol::payable), QStringLiteral("76"));
+}
+
+void TstSettlement::busyFileKeepsTheForm_data()
+{
+    QTest::addColumn<QString>("busy");
+    QTest::newRow("the slip's file") << "入库记录.edb";
+    QTest::newRow("the settlements' file") << "结帐记录.edb";
+}
+
+// Another workstation holds the slip's file or 结帐记录 in a long write: the slip's look-up waits
+// once, says that file busy and leaves the form as it was (never a slip of nothing due); the next
+// look-up once the lock is gone shows the slip.
+void TstSettlement::busyFileKeepsTheForm()
+{
+    QFETCH(QString, busy);
+    test::Fixture fx;
+    Seed();
+    QVERIFY(RecordStore::CommitAll());
+    Form f;
+    f.type(0);
+    f.box(4)->setText(QStringLiteral("尾款"));
+    auto boxes = [&f] {
+        QStringList out;
+        for (int n : {1, 2, 3, 4, 6, 7, 8}) out << f.box(n)->text();
+        return out;
+    };
+    const QStringList before = boxes();
+    const QStringList files = Files();
+    constexpr int kWait = 1000;
+    test::ShortBusyWait wait(kWait);
+    {
+        test::PeerWrite peer(fx.path("lib/") + busy);
+        QVERIFY(peer.locked());
+        RecordStore::NoteUserAction();
+        QElapsedTimer clock;
+        clock.start();
+        f.slip(kSlip);
+        QVERIFY2(clock.elapsed() < 2 * kWait, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n") + busy});
+        QCOMPARE(boxes(), before);
+        QCOMPARE(f.box(5)->text(), kSlip);
+        QCOMPARE(f.list()->topLevelItemCount(), 0);
+    }
+    QCOMPARE(Files(), files);
+
+    fx.ui().messages.clear();
+    RecordStore::NoteUserAction();
+    f.slip(kSlip);
+    QCOMPARE(fx.ui().messages, QStringList());
+    QCOMPARE(f.box(3)->text(), kSupplier);
+    QCOMPARE(f.box(2)->text(), QStringLiteral("24.00"));
+    QCOMPARE(f.list()->topLevelItemCount(), 1);
 }
 
 QTEST_MAIN(TstSettlement)

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -102,6 +103,9 @@ QString PdfText(const QString &pdf)
 
 class TstQuery : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { test::ServePeerWriteIfAsked(); }
+
 private slots:
     void opensEmptyOnStock();
     void queries_data();
@@ -116,6 +120,7 @@ private slots:
     void deletesFromListedFile();
     void firstQueryShowsTheReading();
     void damagedFileListsNothing();
+    void busyFileShowsNoLines();
 };
 
 void TstQuery::opensEmptyOnStock()
@@ -371,6 +376,40 @@ void TstQuery::damagedFileListsNothing()
     q.query(1);
     QCOMPARE(q.list()->topLevelItemCount(), 0);
     QCOMPARE(said, QStringList{QStringLiteral("文件已损坏")});
+}
+
+// Another workstation holds the slip file in a long write: the detail of a listed slip waits
+// once, says the file busy and shows no field names and no lines (never an empty slip); the next
+// row chosen once the lock is gone shows its lines.
+void TstQuery::busyFileShowsNoLines()
+{
+    test::Fixture fx;
+    Seed();
+    QVERIFY(RecordStore::CommitAll());
+    Window q;
+    q.query(0);
+    DataSource *d = q.detail();
+    constexpr int kWait = 1000;
+    test::ShortBusyWait wait(kWait);
+    {
+        test::PeerWrite peer(fx.path("lib/入库记录.edb"));
+        QVERIFY(peer.locked());
+        RecordStore::NoteUserAction();
+        QElapsedTimer clock;
+        clock.start();
+        q.select(QStringLiteral("R7"));
+        QVERIFY2(clock.elapsed() < 2 * kWait, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\n入库记录.edb")});
+        QVERIFY(d->cell(1, 1).endsWith(QStringLiteral("入库记录      单据号: R7")));
+        QCOMPARE(d->cell(2, 1), QString());
+        QCOMPARE(d->rowCount(), 3);
+    }
+    fx.ui().messages.clear();
+    RecordStore::NoteUserAction();
+    q.select(QStringLiteral("R9"));
+    QCOMPARE(fx.ui().messages, QStringList());
+    QCOMPARE(d->cell(2, 1), QStringLiteral("流水号"));
+    QCOMPARE(test::Column(d, 5).mid(2, 2), (QStringList{"A1", ""}));
 }
 
 QTEST_MAIN(TstQuery)

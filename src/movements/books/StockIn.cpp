@@ -5,6 +5,7 @@
 #include "core/books/Stock.h"
 #include "core/state/Columns.h"
 #include "core/state/Globals.h"
+#include "movements/books/CalledUpSlip.h"
 #include "platform/store/DataSource.h"
 #include "platform/store/Services.h"
 #include "platform/store/Text.h"
@@ -101,17 +102,21 @@ bool StockInSlipReversed(const QString &slipNumber)
 
 StockInSlip ReadStockInSlip(const QString &slipNumber)
 {
-    DataSource *records = G().data.stockInSource;
+    return StockInSlipOf(ReadCalledUpSlip(G().data.stockInSource, slipNumber).value_or(CalledUpSlip{slipNumber, {}}));
+}
+
+StockInSlip StockInSlipOf(const CalledUpSlip &rows)
+{
     StockInSlip slip;
-    slip.slipNumber = slipNumber;
-    for (const KeyRow &r : records->rowsWhere(StockInCol::slipNumber, slipNumber)) {
-        slip.source = r.cell(StockInCol::source);
-        slip.date = r.cell(StockInCol::date);
-        slip.reason = r.cell(StockInCol::mode);
-        slip.voucherNumber = r.cell(StockInCol::voucherNumber);
-        slip.lines.push_back({r.cell(StockInCol::itemNumber), r.cell(StockInCol::quantity),
-                              r.cell(StockInCol::unitPrice), r.cell(StockInCol::batchNumber),
-                              r.cell(StockInCol::remark)});
+    slip.slipNumber = rows.number;
+    for (const QStringList &r : rows.rows) {
+        auto cell = [&r](int col) { return CalledUpSlip::cell(r, col); };
+        slip.source = cell(StockInCol::source);
+        slip.date = cell(StockInCol::date);
+        slip.reason = cell(StockInCol::mode);
+        slip.voucherNumber = cell(StockInCol::voucherNumber);
+        slip.lines.push_back({cell(StockInCol::itemNumber), cell(StockInCol::quantity), cell(StockInCol::unitPrice),
+                              cell(StockInCol::batchNumber), cell(StockInCol::remark)});
     }
     return slip;
 }

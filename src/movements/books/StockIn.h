@@ -46,6 +46,9 @@ bool StockInSlipExists(const QString &slipNumber);
 bool StockInSlipReversed(const QString &slipNumber);
 // The processed slip as recorded (header of its last line, lines in file order); mode is empty.
 StockInSlip ReadStockInSlip(const QString &slipNumber);
+// The same of a slip's rows read before (CalledUpSlip).
+struct CalledUpSlip;
+StockInSlip StockInSlipOf(const CalledUpSlip &rows);
 
 // The unit price of the latest receipt of the item into the batch: its last stock-in line of a
 // positive quantity (a line without a batch went into the item's default batch); nullopt when

@@ -323,10 +323,12 @@ void StockInWindow::ProcessSlip()
     UserAction action({g.data.stockInSource, g.data.stockSource, g.data.batchSource, g.data.customerSource, g.data.settingsSource});
     if (!action.ok()) return;
     if (reversal_) {
-        // Another workstation may have reversed the slip since it was called up.
-        if (StockInSlipReversed(ui_->标签9->text())) {
-            MessageBox(kAlreadyReversed);
-            return;
+        // Another workstation may have reversed, deleted or changed the slip since it was called up.
+        switch (CheckCalledUpSlip(g.data.stockInSource, calledUp_)) {
+        case CalledUpCheck::Unreadable: return; // said why
+        case CalledUpCheck::Reversed: MessageBox(kAlreadyReversed); return;
+        case CalledUpCheck::Changed: MessageBox(SlipChangedRefusal(QStringLiteral("入库单"), calledUp_.number)); return;
+        case CalledUpCheck::Unchanged: break;
         }
         const QString shortfall = CheckReversalCover(readLines());
         if (!shortfall.isEmpty()) {
@@ -413,24 +415,31 @@ void StockInWindow::LoadReversal()
     const std::optional<QString> answer = InputBox(QStringLiteral("请输入欲冲红的入库单号：（注意大小写字母）"));
     if (!answer) return;
     const QString number = *answer;
+    DataSource *records = G().data.stockInSource;
     // A file that cannot be read now (said why) leaves the form as it was.
-    if (!G().data.stockInSource->ready()) return;
+    if (!records->ready()) return;
+    // The slip in one read: whether it is there, reversed, and its lines, all as of one moment.
+    std::optional<CalledUpSlip> calledUp;
+    if (number.startsWith(u'R')) {
+        calledUp = ReadCalledUpSlip(records, number);
+        if (!calledUp) return;
+    }
     ui_->框->clear();
     // The lines of a slip called up before are gone: what is entered next is a new slip,
     // which takes its own number when processed.
     reversal_ = false;
-    if (!number.startsWith(u'R') || !StockInSlipExists(number)) {
+    if (!calledUp || calledUp->rows.isEmpty()) {
         MessageBox(kBadReversalNumber);
         UpdateStockInTotals();
         return;
     }
-    if (StockInSlipReversed(number)) {
+    if (IsReversed(*calledUp)) {
         MessageBox(kAlreadyReversed);
         UpdateStockInTotals();
         return;
     }
 
-    const StockInSlip slip = ReadStockInSlip(number);
+    const StockInSlip slip = StockInSlipOf(*calledUp);
     const QString &source = slip.source;
     const QString &reason = slip.reason;
     ui_->编辑框13->setText(slip.voucherNumber);
@@ -460,6 +469,7 @@ void StockInWindow::LoadReversal()
         if (!hits.isEmpty()) ui_->树->setCurrentItem(hits.first());
     }
     ui_->编辑框5->setText(source);
+    calledUp_ = *calledUp;
     reversal_ = true;
     UpdateStockInTotals();
 }

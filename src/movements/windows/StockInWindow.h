@@ -2,6 +2,7 @@
 // The stock-in window: one numbered receiving slip (kind letter R) from entry to print,
 // and the red reversal (冲红) of a processed slip.
 #include "core/frame/ModuleWindow.h"
+#include "movements/books/CalledUpSlip.h"
 #include "movements/books/StockIn.h"
 
 #include <QString>
@@ -59,6 +60,7 @@ private:
 
     std::unique_ptr<Ui::StockInWindow> ui_;
     bool reversal_ = false;
+    CalledUpSlip calledUp_; // the slip a reversal reverses, as called up
     std::optional<QString> lookedUp_; // item number of the last look-up
     UnitHooks *hooks_ = nullptr; // child of the window
 };

@@ -422,6 +422,7 @@ void StockOutWindow::EmptyList()
 void StockOutWindow::EndReversal()
 {
     reversal_ = false;
+    calledUp_ = {};
     ui->框->clear();
     ui->标签9->setText(NextSlipNumber(kSlipKind));
 }
@@ -453,7 +454,11 @@ void StockOutWindow::ProcessStockOut()
         return;
     }
     if (reversal_) {
-        const int slipLines = int(G().data.stockOutSource->rowsWhere(StockOutCol::slipNumber, ui->标签9->text()).size());
+        // The slip's own lines as its file holds them now: a reversal another workstation booked
+        // meanwhile is none of them (and is refused below).
+        const std::optional<CalledUpSlip> now = ReadCalledUpSlip(G().data.stockOutSource, calledUp_.number);
+        if (!now) return; // the file cannot be read now (said why): the form stays
+        const int slipLines = OriginalLineCount(*now);
         const int listed = ui->框->topLevelItemCount();
         if (listed < slipLines && AskOkCancel(kPartialReversal.arg(slipLines).arg(listed)) != 0) return;
     }
@@ -479,7 +484,11 @@ void StockOutWindow::ProcessStockOut()
         if (reversal_) sources.push_back(g.data.stockInSource);
         UserAction action(sources);
         if (!action.ok()) return;
-        if (reversal_ && StockOutSlipReversed(ui->标签9->text())) refusal = kAlreadyReversed;
+        // The called-up slip as another workstation may have left it since.
+        const CalledUpCheck calledUp = reversal_ ? CheckCalledUpSlip(g.data.stockOutSource, calledUp_) : CalledUpCheck::Unchanged;
+        if (calledUp == CalledUpCheck::Unreadable) return; // said why
+        if (calledUp == CalledUpCheck::Reversed) refusal = kAlreadyReversed;
+        else if (calledUp == CalledUpCheck::Changed) refusal = SlipChangedRefusal(QStringLiteral("出库单"), calledUp_.number);
         else if (slip.fromRequisition && !RequisitionOpen(g.handoff.pickedRequisition)) refusal = kRequisitionIssued;
         else refusal = CheckStockOutSlip(slip);
         if (refusal.isEmpty()) {
@@ -560,6 +569,7 @@ void StockOutWindow::ClearStockOutForm()
     ui->组合框1->clear();
     G().handoff.requisitionMark.clear();
     reversal_ = false;
+    calledUp_ = {};
     item_ = StockItemRecord();
 }
 
@@ -640,37 +650,44 @@ void StockOutWindow::LoadStockOutReversal()
     const std::optional<QString> answer = InputBox(QStringLiteral("请输入欲冲红的出库单号：（注意大小写字母）"));
     if (!answer) return;
     const QString number = *answer;
+    DataSource *records = G().data.stockOutSource;
     // A file that cannot be read now (said why) leaves the form as it was.
-    if (!G().data.stockOutSource->ready()) return;
+    if (!records->ready()) return;
+    // The slip in one read: whether it is there, reversed, and its lines, all as of one moment.
+    std::optional<CalledUpSlip> slip;
+    if (number.startsWith(u'C')) {
+        slip = ReadCalledUpSlip(records, number);
+        if (!slip) return;
+    }
     EmptyList();
-    if (!number.startsWith(u'C') || !StockOutSlipExists(number)) {
+    if (!slip || slip->rows.isEmpty()) {
         MessageBox(kBadReversalNumber);
         UpdateStockOutTotals();
         return;
     }
-    if (StockOutSlipReversed(number)) {
+    if (IsReversed(*slip)) {
         MessageBox(kAlreadyReversed);
         UpdateStockOutTotals();
         return;
     }
 
-    DataSource *records = G().data.stockOutSource;
     QString target, mode;
     QStringList deleted;
-    for (const KeyRow &r : records->rowsWhere(StockOutCol::slipNumber, number)) {
-        const QString item = r.cell(StockOutCol::itemNumber);
+    for (const QStringList &r : std::as_const(slip->rows)) {
+        auto cell = [&r](int col) { return CalledUpSlip::cell(r, col); };
+        const QString item = cell(StockOutCol::itemNumber);
         // An item deleted since gets nothing back: its line is not listed.
         if (G().data.stockSource->findFirst(StockCol::itemNumber, item) == 0) {
             if (!deleted.contains(item)) deleted << item;
             continue;
         }
-        target = r.cell(StockOutCol::target);
-        mode = r.cell(StockOutCol::mode);
-        ui->编辑框9->setText(r.cell(StockOutCol::voucherNumber));
-        const QString stored = r.cell(StockOutCol::quantity);
-        AppendLine({item, StockCell(item, StockCol::itemName), NegatedQuantity(stored), r.cell(StockOutCol::unitPrice),
+        target = cell(StockOutCol::target);
+        mode = cell(StockOutCol::mode);
+        ui->编辑框9->setText(cell(StockOutCol::voucherNumber));
+        const QString stored = cell(StockOutCol::quantity);
+        AppendLine({item, StockCell(item, StockCol::itemName), NegatedQuantity(stored), cell(StockOutCol::unitPrice),
                     QString::number(PackageCount(ToNumber(stored), StockCell(item, StockCol::packageSize))),
-                    r.cell(StockOutCol::batchNumber), QString(), QString()});
+                    cell(StockOutCol::batchNumber), QString(), QString()});
     }
     if (!deleted.isEmpty()) MessageBox(DeletedItemsRefusal(deleted));
     if (ui->框->topLevelItemCount() == 0) {
@@ -691,6 +708,7 @@ void StockOutWindow::LoadStockOutReversal()
         if (!hits.isEmpty()) ui->树->setCurrentItem(hits.first());
     }
     ui->编辑框4->setText(target);
+    calledUp_ = *slip;
     reversal_ = true;
     UpdateStockOutTotals();
 }

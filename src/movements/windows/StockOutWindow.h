@@ -3,6 +3,7 @@
 // its requisition call-up, whole-package rounding and the red reversal (冲红) of a processed slip.
 #include "core/frame/ModuleWindow.h"
 #include "core/state/Globals.h"
+#include "movements/books/CalledUpSlip.h"
 
 #include <QString>
 #include <QVector>
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<Ui::StockOutWindow> ui;
     StockItemRecord item_;   // the item of the last look-up, which the next line takes
     bool reversal_ = false;
+    CalledUpSlip calledUp_;  // the slip a reversal reverses, as called up
     UnitHooks *hooks_ = nullptr; // child of the window
 };
 

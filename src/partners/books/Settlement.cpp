@@ -54,7 +54,7 @@ bool SettlesStockIn(SettlementType type)
     return type == SettlementType::PurchasePayment || type == SettlementType::SalesReturnPayment;
 }
 
-SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber)
+SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber, bool *ok)
 {
     // 入库记录 and 出库记录 share their column layout.
     static_assert(int(StockInCol::mode) == int(StockOutCol::mode) && int(StockInCol::quantity) == int(StockOutCol::quantity)
@@ -62,10 +62,11 @@ SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber)
                   && int(StockInCol::source) == int(StockOutCol::target)
                   && int(StockInCol::voucherNumber) == int(StockOutCol::voucherNumber));
     SettlingSlip slip;
+    if (ok) *ok = true;
     if (slipNumber.isEmpty()) return slip;
     const DataSource *slips = SettlesStockIn(type) ? G().data.stockInSource : G().data.stockOutSource;
     const QString mode = SettledSlipMode(type);
-    for (const KeyRow &r : slips->rowsWhere(StockInCol::slipNumber, slipNumber)) {
+    for (const KeyRow &r : slips->rowsWhere(StockInCol::slipNumber, slipNumber, ok)) {
         if (r.cell(StockInCol::mode) != mode) continue;
         ++slip.lines;
         slip.value += ToNumber(r.cell(StockInCol::quantity)) * ToNumber(r.cell(StockInCol::unitPrice));
@@ -75,12 +76,12 @@ SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber)
     return slip;
 }
 
-QVector<SlipSettlement> SlipSettlements(const QString &slipNumber)
+QVector<SlipSettlement> SlipSettlements(const QString &slipNumber, bool *ok)
 {
     QVector<SlipSettlement> out;
     const DataSource *settlements = G().data.settlementSource;
     double running = 0;
-    for (const KeyRow &r : settlements->rowsWhere(SettlementCol::warehouseSlipNumber, slipNumber)) {
+    for (const KeyRow &r : settlements->rowsWhere(SettlementCol::warehouseSlipNumber, slipNumber, ok)) {
         SlipSettlement s;
         s.date = r.cell(SettlementCol::settlementDate);
         s.amount = r.cell(SettlementCol::amount);
@@ -130,8 +131,10 @@ SettlementResult ConfirmSettlement(const SettlementEntry &entry)
     }
 
     // Everything is checked against the files as they stand now, before any write.
-    const SettlingSlip slip = LookUpSettlingSlip(entry.type, entry.slipNumber);
-    if (slip.lines == 0) result.refusal = SettlementRefusal::UnknownSlip;
+    bool read = false;
+    const SettlingSlip slip = LookUpSettlingSlip(entry.type, entry.slipNumber, &read);
+    if (!read) result.refusal = SettlementRefusal::Failed; // said why
+    else if (slip.lines == 0) result.refusal = SettlementRefusal::UnknownSlip;
     else if (slip.partner != entry.partner) result.refusal = SettlementRefusal::PartnerChanged;
     else if (!PartnerExists(slip.partner)) result.refusal = SettlementRefusal::UnknownPartner;
     if (result.refusal != SettlementRefusal::None) return result;

@@ -27,13 +27,16 @@ struct SettlingSlip {
     QString partner;
     QString deliveryNote;
 };
-SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber);
+// ok (when given) is false when the slip file could not be read (the user told): no lines then
+// means nothing about the slip.
+SettlingSlip LookUpSettlingSlip(SettlementType type, const QString &slipNumber, bool *ok = nullptr);
 
 // The settlements booked on a slip number, in record order, with the running total.
 struct SlipSettlement {
     QString date, amount, running, number, remark;
 };
-QVector<SlipSettlement> SlipSettlements(const QString &slipNumber);
+// ok (when given) is false when 结帐记录 could not be read (the user told).
+QVector<SlipSettlement> SlipSettlements(const QString &slipNumber, bool *ok = nullptr);
 // The running total of the last settlement (0 when none).
 double SettledTotal(const QVector<SlipSettlement> &settlements);
 

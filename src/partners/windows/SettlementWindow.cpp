@@ -114,18 +114,33 @@ void SettlementWindow::LookUpSettlingSlip()
         lookedUp_ = ui->编辑框5->text() + u'\n' + ui->编辑框7->text();
         return;
     }
-    const SettlingSlip slip = orv::LookUpSettlingSlip(*type, g.handoff.settlingSlipNumber);
+    // Both files are read before anything is shown: one that cannot be read now (said why) leaves
+    // the form as it was, and leaving the slip box looks the slip up again.
+    bool read = false, listed = false;
+    const SettlingSlip slip = orv::LookUpSettlingSlip(*type, g.handoff.settlingSlipNumber, &read);
+    const QVector<SlipSettlement> settlements = read ? SlipSettlements(g.handoff.settlingSlipNumber, &listed)
+                                                     : QVector<SlipSettlement>();
+    if (!listed) {
+        lookedUp_.clear();
+        return;
+    }
     ui->编辑框3->setText(slip.partner);
     if (slip.lines > 0) ui->编辑框8->setText(slip.deliveryNote);
-    const double settled = ListSlipSettlements();
+    const double settled = showSettlements(settlements);
     ui->编辑框6->setText(Fixed2(slip.value - settled));
     ui->编辑框2->setText(Fixed2(slip.value - settled));
 }
 
 double SettlementWindow::ListSlipSettlements()
 {
+    bool read = false;
+    const QVector<SlipSettlement> settlements = SlipSettlements(G().handoff.settlingSlipNumber, &read);
+    return read ? showSettlements(settlements) : 0.0;
+}
+
+double SettlementWindow::showSettlements(const QVector<SlipSettlement> &settlements)
+{
     ui->框->clear();
-    const QVector<SlipSettlement> settlements = SlipSettlements(G().handoff.settlingSlipNumber);
     for (const SlipSettlement &s : settlements) {
         auto *line = new QTreeWidgetItem(ui->框);
         const QString cells[] = {s.date, s.amount, s.running, s.number, ui->编辑框8->text(), ui->编辑框3->text(),

@@ -2,8 +2,10 @@
 // The settlement window: a payment or receipt against a processed stock-in or stock-out slip,
 // with what the slip is worth, what was settled on it and what is still due.
 #include "core/frame/ModuleWindow.h"
+#include "partners/books/Settlement.h"
 
 #include <QString>
+#include <QVector>
 #include <memory>
 
 namespace Ui {
@@ -28,6 +30,8 @@ public:
     void ResetSettlementForm();   // 按钮2
 
 private:
+    // Lists these settlements of settlingSlipNumber; their settled total.
+    double showSettlements(const QVector<SlipSettlement> &settlements);
     std::unique_ptr<Ui::SettlementWindow> ui;
     UnitHooks *hooks_ = nullptr;
     QString lookedUp_; // slip number and type of the last look-up

@@ -29,6 +29,31 @@ QStringList Paths(const std::vector<std::shared_ptr<SharedTable>> &tables)
     for (const auto &t : tables) out << t->path();
     return out;
 }
+
+// Of these files, those another workstation holds locked now (their write lock cannot be had at
+// once); all of them when none is found so (the lock went meanwhile).
+QStringList BusyPaths(const QStringList &paths)
+{
+    QStringList busy;
+    for (const QString &path : paths) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            if (Exec(db, "BEGIN IMMEDIATE")) Exec(db, "ROLLBACK");
+            else if (sqlite3_errcode(db) == SQLITE_BUSY) busy << path;
+        }
+        sqlite3_close(db);
+    }
+    return busy.isEmpty() ? paths : busy;
+}
+
+// Why the files' locks could not be taken: a busy file named alone.
+QString LockFailureText(sqlite3 *db, const QStringList &paths)
+{
+    const int code = sqlite3_errcode(db);
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return FailureText(code, QStringLiteral("写入"), paths);
+    Exec(db, "ROLLBACK"); // this action's own locks are no workstation's
+    return FailureText(code, QStringLiteral("写入"), BusyPaths(paths));
+}
 } // namespace
 
 bool SharedTable::enterAction(sqlite3 *db, const QByteArray &schema)
@@ -123,7 +148,8 @@ bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
         const QByteArray path = tables[i]->path().toUtf8();
         if (at) sqlite3_bind_text(at.s, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
         if (!at || sqlite3_step(at.s) != SQLITE_DONE) {
-            Fail(QStringLiteral("数据文件无法打开，数据未能保存！\n%1").arg(FileName(tables[i]->path())));
+            Fail(sqlite3_errcode(a.db) == SQLITE_BUSY ? FailureText(SQLITE_BUSY, QString(), {tables[i]->path()})
+                                                      : QStringLiteral("数据文件无法打开，数据未能保存！\n%1").arg(FileName(tables[i]->path())));
             return false;
         }
         Exec(a.db, "PRAGMA " + SchemaName(i) + ".synchronous=FULL; PRAGMA " + SchemaName(i) + ".journal_mode=DELETE; PRAGMA " +
@@ -131,7 +157,7 @@ bool ActionTransaction::Begin(std::vector<SharedTable *> raw)
     }
     // The write locks of every file, in path order (the order of the schemas).
     if (!Exec(a.db, "BEGIN IMMEDIATE")) {
-        Fail(FailureText(sqlite3_errcode(a.db), QStringLiteral("写入"), Paths(tables)));
+        Fail(LockFailureText(a.db, Paths(tables)));
         return false;
     }
     a.tables = tables;

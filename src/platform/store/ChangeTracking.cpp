@@ -178,8 +178,11 @@ void SharedTable::refreshIfChanged() const
     checkedGeneration_ = g_generation;
     if (inTransaction_ || inAction_) return; // we hold the lock: memory is the file
     if (reopenIfReplaced()) return;
-    if (loaded_) const_cast<SharedTable *>(this)->catchUp(db_, "main");
-    else passesCheck(false);
+    if (loaded_) {
+        if (!const_cast<SharedTable *>(this)->catchUp(db_, "main") && damage_.isEmpty()) behindGeneration_ = g_generation;
+    } else {
+        passesCheck(false);
+    }
 }
 
 bool SharedTable::passesCheck(bool beforeWrite) const

@@ -300,20 +300,25 @@ int DataSource::findFirst(int col, const QString &key, int fromRow) const
     return 0;
 }
 
-QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key) const
+QVector<KeyRow> DataSource::rowsWhere(int col, const QString &key, bool *ok) const
 {
     QVector<KeyRow> rows;
     KeyRow row;
     row.source_ = this;
     row.col_ = col;
     row.key_ = key;
+    if (ok) *ok = true;
     if (retryOpen()) {
-        for (SharedTable::KeyHit &hit : table_->rowsWhere(col, key)) {
+        for (SharedTable::KeyHit &hit : table_->rowsWhere(col, key, ok)) {
             row.id_ = hit.id;
             row.row_ = hit.row;
             row.cells_ = std::move(hit.cells);
             rows.push_back(row);
         }
+        return rows;
+    }
+    if (ok && !ready()) { // a bound file that cannot be used now: said why
+        *ok = false;
         return rows;
     }
     for (int r = findFirst(col, key); r > 0; r = findFirst(col, key, r + 1)) {

@@ -137,8 +137,11 @@ public:
     int findFirst(int col, const QString &key, int fromRow = 1) const;
     // Every row whose column equals key exactly, in row order, with its cells: through the key
     // index in memory when the file's rows are read in, else through the file's index on the
-    // column, reading no other row.
-    QVector<KeyRow> rowsWhere(int col, const QString &key) const;
+    // column, reading no other row. ok (when given) is false when the bound file could not be
+    // read (missing, damaged, held locked by another workstation; the user told why): no rows then
+    // means nothing about the key. Asked for it, rows in memory that could not be brought up to
+    // the file in this user action answer so too.
+    QVector<KeyRow> rowsWhere(int col, const QString &key, bool *ok = nullptr) const;
     QStringList fieldNames() const;
     int fieldIndex(const QString &name) const;
 

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace orv {
 
@@ -144,13 +145,20 @@ int SharedTable::findFirst(int col, const QString &key, int fromRow) const
     return 0;
 }
 
-std::vector<SharedTable::KeyHit> SharedTable::rowsWhere(int col, const QString &key) const
+std::vector<SharedTable::KeyHit> SharedTable::rowsWhere(int col, const QString &key, bool *ok) const
 {
     refreshIfChanged();
     std::vector<KeyHit> out;
+    if (ok) *ok = true;
     if (col < 1 || col > int(fields_.size())) return out;
     if (!loaded_ && db_) {
-        readKeyRows(col, key, &out, nullptr);
+        const bool read = readKeyRows(col, key, &out, nullptr);
+        if (ok) *ok = read;
+        return out;
+    }
+    if (ok && behindGeneration_ == g_generation) { // the rows in memory may be behind the file
+        *ok = false;
+        if (std::exchange(behindToldGeneration_, g_generation) != g_generation) report(QStringLiteral("读取"), {SQLITE_BUSY, {}});
         return out;
     }
     for (int r = findFirst(col, key); r > 0; r = findFirst(col, key, r + 1)) out.push_back({rowids_[size_t(r - 1)], r, {}});

@@ -9,8 +9,43 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace orv::store_internal {
+
+namespace {
+std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
+
+// What the user action under way has waited for other workstations' locks, on every connection.
+struct ActionWait {
+    std::mutex lock;
+    quint64 generation = 0;
+    qint64 waitedMs = 0;
+} g_actionWait;
+
+int ActionBusyHandler(void *, int tries)
+{
+    qint64 step = tries < 10 ? 5 : 25;
+    {
+        const std::lock_guard hold(g_actionWait.lock);
+        if (g_actionWait.generation != g_generation) { // a new click: a new wait
+            g_actionWait.generation = g_generation;
+            g_actionWait.waitedMs = 0;
+        }
+        const qint64 left = g_busyTimeoutMs - g_actionWait.waitedMs;
+        if (left <= 0) return 0;
+        step = std::min(step, left);
+        g_actionWait.waitedMs += step;
+    }
+    sqlite3_sleep(int(step));
+    return 1;
+}
+} // namespace
+
+int BusyTimeoutMs() { return g_busyTimeoutMs; }
+
+void WaitPerUserAction(sqlite3 *db) { sqlite3_busy_handler(db, &ActionBusyHandler, nullptr); }
 
 bool TextIsUtf8(sqlite3 *db)
 {
@@ -82,7 +117,7 @@ sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait
         }
     }
     if (wait) wait->install(db);
-    else sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    else WaitPerUserAction(db);
     sqlite3_extended_result_codes(db, 0);
     // Rollback journal (a plain copy of lib is complete); a page cache large enough that one
     // user action rarely spills into the file before its commit.
@@ -189,3 +224,9 @@ QString FailureText(int code, const QString &what, const QStringList &paths)
 }
 
 } // namespace orv::store_internal
+
+namespace orv {
+
+void RecordStore::SetBusyWait(int ms) { store_internal::g_busyTimeoutMs = ms > 0 ? ms : store_internal::kBusyTimeoutMs; }
+
+} // namespace orv

@@ -100,8 +100,11 @@ public:
     };
     // Every row whose column equals key exactly, in row order: from memory when the rows are in,
     // else from the file through its index on the column, reading no other row (by a scan where the
-    // file has no such index yet: it is then made off this thread).
-    std::vector<KeyHit> rowsWhere(int col, const QString &key) const;
+    // file has no such index yet: it is then made off this thread). A file that could not be read
+    // answers no rows, ok false (the user told). Rows in memory that could not be brought up to the
+    // file in this user action (held locked by another workstation) answer so too when ok is asked
+    // for, else as they stand.
+    std::vector<KeyHit> rowsWhere(int col, const QString &key, bool *ok = nullptr) const;
     // The row (1-based) of a rowid now, reading the rows in when they are not; 0 when it is gone.
     int rowOf(qint64 id) const;
     // The rowid of a row (1-based) now, reading the rows in when they are not; 0 outside.
@@ -284,6 +287,10 @@ private:
     mutable qint64 seenVer_ = -1;           // newest change number in memory
     bool tracked_ = true;                   // the file keeps change rows
     mutable quint64 checkedGeneration_ = 0;
+    // The user action in which memory could not be brought up to the file (another workstation
+    // holds it locked), and the one in which a look-up said so.
+    mutable quint64 behindGeneration_ = 0;
+    mutable quint64 behindToldGeneration_ = 0;
     mutable quint64 fileId_ = 0;            // device and inode of the open file
     QString damage_;                        // why the file was refused; "" when sound
     mutable bool loaded_ = false;           // the rows are in memory
@@ -398,6 +405,9 @@ public:
     // key are served from the file meanwhile. The shared table of the file when it is open.
     static std::shared_ptr<SharedTable> OpenUnloaded(const QString &nativePath, QString *error = nullptr);
     static QString BusyReason();
+    // How long one user action (a click) waits in all for other workstations' locks before a
+    // file is said busy: 5 s. Tests that hold a lock shorten it; 0 restores the 5 s.
+    static void SetBusyWait(int ms);
     // The store's message for a file another workstation holds locked, naming the file.
     static QString BusyText(const QString &nativePath);
     static bool Exists(const QString &nativePath);

@@ -58,12 +58,18 @@ qint64 NewEpoch();
 bool ReadStamp(sqlite3 *db, const QByteArray &schema, qint64 *epoch, qint64 *ver, int *rc = nullptr);
 // How long a statement waits for another workstation's lock on a file before it gives up busy.
 constexpr int kBusyTimeoutMs = 5000;
+// The wait in force: kBusyTimeoutMs unless shortened (RecordStore::SetBusyWait).
+int BusyTimeoutMs();
+// Makes the connection's statements share the wait of the user action under way: what they wait
+// for other workstations' locks adds up to BusyTimeoutMs() at most in one user action (a click),
+// after which a statement that meets a lock gives up busy at once, until the next user action.
+void WaitPerUserAction(sqlite3 *db);
 // One wait for other workstations' locks shared by every statement of one step on a file (on any
 // of its connections, from any thread): opening a file waits that long in all, not that long a
 // statement.
 class BusyWait {
 public:
-    explicit BusyWait(int ms = kBusyTimeoutMs) : limitMs_(ms) { clock_.start(); }
+    explicit BusyWait(int ms = BusyTimeoutMs()) : limitMs_(ms) { clock_.start(); }
     BusyWait(const BusyWait &) = delete;
     BusyWait &operator=(const BusyWait &) = delete;
     // Makes this connection's statements wait on this deadline.
@@ -75,7 +81,7 @@ private:
     const int limitMs_;
 };
 // Opens a record file's database (read-only where it cannot be written); its statements wait
-// for locks on `wait`, or each up to kBusyTimeoutMs.
+// for locks on `wait`, or on the user action's wait (WaitPerUserAction).
 sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait = nullptr);
 // Identity of the file on disk: a file replaced by another (copied over by rename, restored by
 // another process) gets another identity, and the store must reopen it to see its content.

@@ -178,7 +178,7 @@ bool SharedTable::openDb(QString *error, bool rows)
         keepIndex_[1] = true;
     }
     if (rows && !loadWhole(error, wait)) return false;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    WaitPerUserAction(db_);
     return true;
 }
 
@@ -266,7 +266,7 @@ void SharedTable::LoadTogether(const std::vector<const SharedTable *> &tables)
     for (size_t i = 0; i < reading.size(); ++i) {
         SharedTable *t = reading[i];
         t->blockSignals(false);
-        if (t->db_) sqlite3_busy_timeout(t->db_, kBusyTimeoutMs);
+        if (t->db_) WaitPerUserAction(t->db_);
         if (loaded[i]) continue;
         if (!t->damage_.isEmpty()) emit t->tableReset();
         emit t->loadFailed(failure[i]);
@@ -308,7 +308,7 @@ bool SharedTable::load(QString *why) const
     wait.install(db_);
     QString failure;
     const bool loaded = self->loadWhole(&failure, wait);
-    if (db_) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (db_) WaitPerUserAction(db_);
     if (loaded) return true;
     if (why) *why = failure;
     emit self->loadFailed(failure);
@@ -570,7 +570,7 @@ bool SharedTable::streamRows(const std::vector<int> &columns, const std::functio
     BusyWait wait;
     wait.install(db_);
     const auto finish = [this, why](const QString &failure) {
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        WaitPerUserAction(db_);
         *why = failure;
         return failure.isEmpty();
     };

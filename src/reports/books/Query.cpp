@@ -270,13 +270,17 @@ void FillSlipDetail(DataSource *sheet, const QString &slipFilePath, const QStrin
     // The slip file on its own, apart from the shared sources: the slip's rows only.
     DataSource file;
     if (!file.bindOnFirstUse(slipFilePath)) return;
+    // A file that cannot be read now (said why) shows no field names, as one that cannot be opened.
+    bool read = false;
+    const QVector<KeyRow> rows = file.rowsWhere(1, number, &read);
+    if (!read) return;
     const QStringList names = file.fieldNames();
     const int n = int(names.size());
     if (sheet->columnCount() < n) sheet->resize(sheet->rowCount(), n);
     for (int k = 1; k <= n; ++k) sheet->setCell(2, k, names[k - 1]);
     const bool prices = G().session.currentUser.priceRight == 1;
     int s = 0;
-    for (const KeyRow &r : file.rowsWhere(1, number)) {
+    for (const KeyRow &r : rows) {
         const int line = s + 3;
         sheet->insertRows(line);
         for (int k = 1; k <= n; ++k) {

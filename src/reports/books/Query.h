@@ -46,7 +46,8 @@ QVector<QueryRow> RunQueryScan(QueryType type, const DataSource &source, const Q
 void FillItemDetail(DataSource *sheet, const QString &itemNumber);
 // A slip's detail on a sheet holding the slip layout: (1,1) completed by the type and number;
 // for a slip file (path not empty) its field names on row 2 and the slip's lines from row 3,
-// every second line grey. Unit prices only with the price right.
+// every second line grey. Unit prices only with the price right. A slip file that cannot be
+// read now (missing, busy: the user told) leaves the title alone on the sheet.
 void FillSlipDetail(DataSource *sheet, const QString &slipFilePath, const QString &typeText, const QString &number);
 
 // Deletes a whole slip from the file of a slip type: asks first, then deletes every row whose

@@ -4,14 +4,21 @@
 #include "platform/store/RecordStore.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace orv::test {
 
@@ -27,6 +34,87 @@ inline void PeerExec(const QString &path, const QByteArray &sql)
     sqlite3_free(err);
     sqlite3_close(db);
     QVERIFY2(rc == SQLITE_OK, why.constData());
+}
+
+// Another workstation as a process of its own (this test program started again): it opens the
+// file, takes its lock ahead of every reader (a long write), runs its SQL inside that write and
+// holds it until told to commit or to let go, or commits by itself after commitAfterMs (while this
+// process waits on the lock). A test class that uses it serves it from its initMain:
+//     static void initMain() { test::ServePeerWriteIfAsked(); }
+class PeerWrite {
+public:
+    explicit PeerWrite(const QString &path, const QByteArray &sql = {}, int commitAfterMs = -1)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANE_PEER_FILE"), path);
+        env.insert(QStringLiteral("ORVANE_PEER_SQL"), QString::fromUtf8(sql));
+        env.insert(QStringLiteral("ORVANE_PEER_COMMIT_AFTER"), QString::number(commitAfterMs));
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), QStringList());
+        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
+    }
+    ~PeerWrite() { release(); }
+    PeerWrite(const PeerWrite &) = delete;
+    PeerWrite &operator=(const PeerWrite &) = delete;
+    bool locked() const { return locked_; }
+    // Ends the write with its changes (or waits for it to commit by itself); true when committed.
+    bool commit() { return end("commit"); }
+    // Ends the write without its changes (one that committed by itself stays committed).
+    void release() { end("rollback"); }
+
+private:
+    bool end(const QByteArray &how)
+    {
+        if (!ended_) {
+            if (process_.state() != QProcess::NotRunning) {
+                process_.write(how + '\n');
+                process_.closeWriteChannel();
+                process_.waitForFinished(10000);
+            }
+            ended_ = process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+        }
+        return *ended_;
+    }
+    QProcess process_;
+    bool locked_ = false;
+    std::optional<bool> ended_; // committed, once ended
+};
+
+// The store's wait for another workstation's lock, shortened while a test holds one.
+class ShortBusyWait {
+public:
+    explicit ShortBusyWait(int ms) { RecordStore::SetBusyWait(ms); }
+    ~ShortBusyWait() { RecordStore::SetBusyWait(0); }
+    ShortBusyWait(const ShortBusyWait &) = delete;
+    ShortBusyWait &operator=(const ShortBusyWait &) = delete;
+};
+
+// In the process a PeerWrite started: serves the write and ends the process. Elsewhere nothing.
+inline void ServePeerWriteIfAsked()
+{
+    const QByteArray path = qgetenv("ORVANE_PEER_FILE");
+    if (path.isEmpty()) return;
+    const QByteArray sql = "BEGIN EXCLUSIVE; " + qgetenv("ORVANE_PEER_SQL");
+    const int commitAfter = std::atoi(qgetenv("ORVANE_PEER_COMMIT_AFTER").constData());
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::printf("failed: %s\n", sqlite3_errmsg(db));
+        std::exit(2);
+    }
+    std::puts("locked");
+    std::fflush(stdout);
+    bool commit = true;
+    if (commitAfter >= 0) {
+        sqlite3_sleep(commitAfter);
+    } else {
+        char line[32] = {};
+        commit = std::fgets(line, sizeof line, stdin) && std::strncmp(line, "commit", 6) == 0;
+    }
+    const bool ended = sqlite3_exec(db, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    std::exit(commit && ended ? 0 : 1);
 }
 
 // Every row of the file as it holds it (what is committed), in record order, each cell as text.
