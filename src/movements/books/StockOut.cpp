@@ -359,19 +359,6 @@ QString DeletedItemsRefusal(const QStringList &itemNumbers)
     return QStringLiteral("编号 %1 的库存项目已删除，其出库记录不能冲红！").arg(itemNumbers.join(QStringLiteral("、")));
 }
 
-bool StockOutSlipExists(const QString &slipNumber)
-{
-    return !G().data.stockOutSource->rowsWhere(StockOutCol::slipNumber, slipNumber).isEmpty();
-}
-
-bool StockOutSlipReversed(const QString &slipNumber)
-{
-    DataSource *records = G().data.stockOutSource;
-    for (const KeyRow &r : records->rowsWhere(StockOutCol::slipNumber, slipNumber))
-        if (r.cell(StockOutCol::quantity).trimmed().startsWith(u'-')) return true;
-    return false;
-}
-
 QString NegatedQuantity(const QString &stored)
 {
     const QString t = stored.trimmed();

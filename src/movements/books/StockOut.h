@@ -88,9 +88,6 @@ inline const QString kRequisitionIssued = QStringLiteral("该领料单已由其�
 // when it holds more; any other text as it stands.
 QString RequestedForListing(const QString &requested);
 
-bool StockOutSlipExists(const QString &slipNumber);
-// True when the slip was reversed: some row of the number has a negative quantity.
-bool StockOutSlipReversed(const QString &slipNumber);
 // A processed quantity negated for its reversal line ("100.00" -> "-100.00").
 QString NegatedQuantity(const QString &stored);
 
