@@ -8,6 +8,7 @@
 #include "platform/store/RecordCursor.h"
 #include "platform/store/Text.h"
 #include "support/Fixture.h"
+#include "support/books/FileIndexes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,19 +17,6 @@
 using namespace orv;
 
 namespace {
-// The indexes of a record file's rows, by name.
-QStringList KeyIndexes(const QString &path)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='data' ORDER BY name", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
 
 QStringList Names(const QVector<FieldDef> &fields)
 {
@@ -226,9 +214,9 @@ private slots:
             for (const RecordFileSchema &s : SharedFileSchemas()) {
                 QStringList expected;
                 for (int col : s.keys) expected << QStringLiteral("data_key%1").arg(col);
-                QCOMPARE(KeyIndexes(d.filePath(QString::fromUtf8(folder) + s.name + ".edb")), expected);
+                QCOMPARE(test::FileIndexes(d.filePath(QString::fromUtf8(folder) + s.name + ".edb")), expected);
             }
-        QCOMPARE(KeyIndexes(d.filePath("lib/入库记录.edb")), QStringList({"data_key1", "data_key5"}));
+        QCOMPARE(test::FileIndexes(d.filePath("lib/入库记录.edb")), QStringList({"data_key1", "data_key5"}));
         // Readable by the owner only: the user file holds password hashes.
         const int groupOrOther = 0x0077; // QFileDevice permission bits of group and others
         for (const char *path : {"", "lib", "lib/lib", "backup", "help", "lib/用户权限.edb", "lib/lib/库存库.edb", "lib/设置文件.edb"})

@@ -6,6 +6,7 @@
 #include "platform/store/RecordStore.h"
 #include "platform/store/UserAction.h"
 #include "support/books/PeerFile.h"
+#include "support/books/FileIndexes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,19 +53,6 @@ QStringList Cells(const QVector<KeyRow> &rows)
     return out;
 }
 
-// The file's indexes, by name.
-QStringList FileIndexes(const QString &path)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='data' AND sql IS NOT NULL", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
 
 // Another workstation in this process: the same file under a second name (a hard link) has a
 // table and a connection of its own.
@@ -157,7 +145,7 @@ private slots:
         QVERIFY(s.bindOnFirstUse(path));
         const QVector<KeyRow> first = s.rowsWhere(1, key);
         QVERIFY(!s.isLoaded());
-        QTRY_COMPARE(FileIndexes(path), QStringList{"data_key1"});
+        QTRY_COMPARE(test::FileIndexes(path), QStringList{"data_key1"});
         QCOMPARE(RecordStore::Check(path), QString());
         QCOMPARE(RecordStore::ReadFields(path).size(), kFields.size());
 
@@ -195,7 +183,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("in.edb");
         Fill(path, 20000);
-        QCOMPARE(FileIndexes(path), QStringList());
+        QCOMPARE(test::FileIndexes(path), QStringList());
         DataSource s;
         QVERIFY(s.bindOnFirstUse(path));
         QVERIFY(RecordStore::AwaitCheck(path).isEmpty());
@@ -212,11 +200,11 @@ private slots:
         QVERIFY(!s.isLoaded());
         if (peerWriting) {
             QTest::qWait(1500);
-            QCOMPARE(FileIndexes(path), QStringList());
+            QCOMPARE(test::FileIndexes(path), QStringList());
             sqlite3_exec(peer, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(peer);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(FileIndexes(path), QStringList{"data_key1"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::FileIndexes(path), QStringList{"data_key1"}, 10000);
         RecordStore::NoteUserAction();
         QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("S17"))), expected);
         QCOMPARE(RecordStore::Check(path), QString());
