@@ -24,104 +24,6 @@ bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 double AsFixed2(double v) { return ToNumber(Fixed2(v)); }
 double AsPlain(double v) { return ToNumber(Plain(v)); }
 
-// The item's batches as the batch routines leave them, in record order.
-struct Model {
-    struct Row {
-        QString name;
-        double quantity = 0;
-        double price = 0;
-    };
-    QVector<Row> rows;
-
-    int find(const QString &name) const
-    {
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].name == name) return i;
-        return -1;
-    }
-    QStringList after(int i) const
-    {
-        QStringList out;
-        for (int k = i + 1; k < rows.size(); ++k) out << rows[k].name;
-        return out;
-    }
-    // AddToBatch of a positive quantity.
-    void receive(const QString &name, double q, double price)
-    {
-        const int i = find(name);
-        if (i < 0) {
-            rows.push_back({name, AsFixed2(q), AsFixed2(price)});
-            return;
-        }
-        if (IsZero(q)) return;
-        Row &r = rows[i];
-        const double now = r.quantity + q;
-        r.price = IsZero(now) ? 0.0 : AsPlain((r.quantity * r.price + q * price) / now);
-        r.quantity = AsFixed2(now);
-    }
-    // TakeFromBatch; false when refused or nothing to take.
-    bool take(const QString &name, double q, QVector<BatchTake> *takes)
-    {
-        const int i = find(name);
-        if (i < 0 || IsZero(q) || rows[i].quantity - q < -kTolerance) return false;
-        if (takes) takes->push_back({name, q, rows[i].price, after(i)});
-        const double left = AsPlain(rows[i].quantity - q);
-        if (IsZero(left)) rows.remove(i);
-        else rows[i].quantity = left;
-        return true;
-    }
-    // AutoBatchIssue of a positive quantity; false on a shortage.
-    bool takeAuto(double q, QVector<BatchTake> *takes)
-    {
-        double total = 0;
-        for (const Row &r : rows) total += r.quantity;
-        if (AsFixed2(total) - q < -kTolerance) return false;
-        for (int i = 0; i < rows.size();) {
-            const double have = rows[i].quantity;
-            if (have - q >= -kTolerance) {
-                takes->push_back({rows[i].name, q, rows[i].price, after(i)});
-                const double left = AsFixed2(have - q);
-                if (IsZero(left)) rows.remove(i);
-                else rows[i].quantity = left;
-                return true;
-            }
-            if (std::fabs(have) > kTolerance) {
-                takes->push_back({rows[i].name, have, rows[i].price, after(i)});
-                rows.remove(i);
-                q = AsFixed2(q - have);
-                continue;
-            }
-            ++i;
-        }
-        return true;
-    }
-    // ReturnToBatch.
-    void putBack(const BatchTake &t)
-    {
-        const int i = find(t.batch);
-        if (i >= 0) {
-            Row &r = rows[i];
-            const double now = r.quantity + t.quantity;
-            if (std::fabs(r.price - t.price) <= kTolerance || IsZero(now)) {
-                r.quantity = AsPlain(now);
-            } else {
-                r.price = AsPlain((r.quantity * r.price + t.quantity * t.price) / now);
-                r.quantity = AsFixed2(now);
-            }
-            return;
-        }
-        int at = int(rows.size());
-        for (const QString &next : t.following) {
-            const int k = find(next);
-            if (k >= 0) {
-                at = k;
-                break;
-            }
-        }
-        rows.insert(at, {t.batch, AsFixed2(t.quantity), AsPlain(t.price)});
-    }
-};
-
 struct Event {
     QDate date;
     int file = 0; // 0 stock-in, 1 stock-out: on one day the receipts come first
@@ -138,6 +40,95 @@ struct Taken {
 };
 
 } // namespace
+
+int BatchRows::find(const QString &name) const
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].name == name) return i;
+    return -1;
+}
+
+QStringList BatchRows::after(int i) const
+{
+    QStringList out;
+    for (int k = i + 1; k < rows.size(); ++k) out << rows[k].name;
+    return out;
+}
+
+void BatchRows::receive(const QString &name, double q, double price)
+{
+    const int i = find(name);
+    if (i < 0) {
+        rows.push_back({name, AsFixed2(q), AsFixed2(price)});
+        return;
+    }
+    if (IsZero(q)) return;
+    Row &r = rows[i];
+    const double now = r.quantity + q;
+    r.price = IsZero(now) ? 0.0 : AsPlain((r.quantity * r.price + q * price) / now);
+    r.quantity = AsFixed2(now);
+}
+
+bool BatchRows::take(const QString &name, double q, QVector<BatchTake> *takes)
+{
+    const int i = find(name);
+    if (i < 0 || IsZero(q) || rows[i].quantity - q < -kTolerance) return false;
+    if (takes) takes->push_back({name, q, rows[i].price, after(i)});
+    const double left = AsPlain(rows[i].quantity - q);
+    if (IsZero(left)) rows.remove(i);
+    else rows[i].quantity = left;
+    return true;
+}
+
+bool BatchRows::takeAuto(double q, QVector<BatchTake> *takes)
+{
+    double total = 0;
+    for (const Row &r : rows) total += r.quantity;
+    if (AsFixed2(total) - q < -kTolerance) return false;
+    for (int i = 0; i < rows.size();) {
+        const double have = rows[i].quantity;
+        if (have - q >= -kTolerance) {
+            if (takes) takes->push_back({rows[i].name, q, rows[i].price, after(i)});
+            const double left = AsFixed2(have - q);
+            if (IsZero(left)) rows.remove(i);
+            else rows[i].quantity = left;
+            return true;
+        }
+        if (std::fabs(have) > kTolerance) {
+            if (takes) takes->push_back({rows[i].name, have, rows[i].price, after(i)});
+            rows.remove(i);
+            q = AsFixed2(q - have);
+            continue;
+        }
+        ++i;
+    }
+    return true;
+}
+
+void BatchRows::putBack(const BatchTake &t)
+{
+    const int i = find(t.batch);
+    if (i >= 0) {
+        Row &r = rows[i];
+        const double now = r.quantity + t.quantity;
+        if (std::fabs(r.price - t.price) <= kTolerance || IsZero(now)) {
+            r.quantity = AsPlain(now);
+        } else {
+            r.price = AsPlain((r.quantity * r.price + t.quantity * t.price) / now);
+            r.quantity = AsFixed2(now);
+        }
+        return;
+    }
+    int at = int(rows.size());
+    for (const QString &next : t.following) {
+        const int k = find(next);
+        if (k >= 0) {
+            at = k;
+            break;
+        }
+    }
+    rows.insert(at, {t.batch, AsFixed2(t.quantity), AsPlain(t.price)});
+}
 
 QVector<SlipLineTakes> ReplaySlipTakes(const QString &itemNumber, const QString &slipNumber)
 {
@@ -158,7 +149,7 @@ QVector<SlipLineTakes> ReplaySlipTakes(const QString &itemNumber, const QString 
     std::stable_sort(events.begin(), events.end(),
                      [](const Event &a, const Event &b) { return a.date != b.date ? a.date < b.date : a.file < b.file; });
 
-    Model model;
+    BatchRows model;
     model.rows.push_back({defaultBatch, 0, 0}); // every item starts with its default batch, empty
     QSet<QString> untold;                       // batches a step of the replay could not mirror
     bool autoUntold = false;
@@ -206,7 +197,7 @@ QVector<SlipLineTakes> ReplaySlipTakes(const QString &itemNumber, const QString 
         n.first += ToNumber(r.cell(BatchCol::quantity));
     }
     QHash<QString, std::pair<double, double>> replayed;
-    for (const Model::Row &r : model.rows) {
+    for (const BatchRows::Row &r : model.rows) {
         auto &n = replayed[r.name];
         if (n.first == 0 && n.second == 0) n.second = r.price;
         n.first += r.quantity;

@@ -16,6 +16,28 @@ struct BatchTake {
     QStringList following; // the item's batches after it at that moment, in order
 };
 
+// An item's batches as the batch routines leave them, in record order, changed without writing:
+// what processing will find, or what the files tell they were.
+struct BatchRows {
+    struct Row {
+        QString name;
+        double quantity = 0;
+        double price = 0;
+    };
+    QVector<Row> rows;
+
+    int find(const QString &name) const; // the first row of the name; -1 when none
+    QStringList after(int i) const;      // the names of the rows after row i
+    // AddToBatch of a positive quantity: a new row, or the first row of the name re-averaged.
+    void receive(const QString &name, double q, double price);
+    // TakeFromBatch; false when refused or nothing to take. takes (when given) gets what it took.
+    bool take(const QString &name, double q, QVector<BatchTake> *takes = nullptr);
+    // AutoBatchIssue of a positive quantity; false on a shortage.
+    bool takeAuto(double q, QVector<BatchTake> *takes = nullptr);
+    // ReturnToBatch.
+    void putBack(const BatchTake &t);
+};
+
 // A line of the slip for the item (file order, positive quantities only): its batch as recorded
 // and what it took; told is false when the files cannot say it exactly.
 struct SlipLineTakes {

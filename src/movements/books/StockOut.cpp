@@ -26,59 +26,19 @@ bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 // The most decimals a requested quantity of another program is read with.
 constexpr int kMaxRequestDecimals = 6;
 
-// The item's batches as processing will find them, changed line by line without writing.
+// Each item's batches as processing will find them, changed line by line without writing.
 struct BatchModel {
-    struct Row {
-        QString name;
-        double quantity;
-    };
-    QHash<QString, QVector<Row>> items;
+    QHash<QString, BatchRows> items;
 
-    QVector<Row> &rowsOf(const QString &item)
+    BatchRows &rowsOf(const QString &item)
     {
         auto it = items.find(item);
         if (it != items.end()) return *it;
-        QVector<Row> rows;
-        DataSource *b = G().data.batchSource;
-        for (const KeyRow &r : b->rowsWhere(BatchCol::itemNumber, item))
-            rows.push_back({r.cell(BatchCol::batchNumber), ToNumber(r.cell(BatchCol::quantity))});
+        BatchRows rows;
+        for (const KeyRow &r : G().data.batchSource->rowsWhere(BatchCol::itemNumber, item))
+            rows.rows.push_back({r.cell(BatchCol::batchNumber), ToNumber(r.cell(BatchCol::quantity)),
+                                 ToNumber(r.cell(BatchCol::unitPrice))});
         return *items.insert(item, rows);
-    }
-    static int find(const QVector<Row> &rows, const QString &name)
-    {
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].name == name) return i;
-        return -1;
-    }
-    // A receipt into a batch: the first row of the name, or a new row.
-    static void put(QVector<Row> &rows, const QString &name, double q)
-    {
-        const int i = find(rows, name);
-        if (i < 0) rows.push_back({name, q});
-        else rows[i].quantity = ToNumber(Fixed2(rows[i].quantity + q));
-    }
-    // AutoBatchIssue of a positive quantity; false on a shortage.
-    static bool takeAuto(QVector<Row> &rows, double q)
-    {
-        double total = 0;
-        for (const Row &r : rows) total += r.quantity;
-        if (ToNumber(Fixed2(total)) - q < -kTolerance) return false;
-        for (int i = 0; i < rows.size();) {
-            const double have = rows[i].quantity;
-            if (have - q >= -kTolerance) {
-                const double left = ToNumber(Fixed2(have - q));
-                if (IsZero(left)) rows.remove(i);
-                else rows[i].quantity = left;
-                return true;
-            }
-            if (std::fabs(have) > kTolerance) {
-                rows.remove(i);
-                q = ToNumber(Fixed2(q - have));
-                continue;
-            }
-            ++i;
-        }
-        return true;
     }
 };
 
@@ -216,7 +176,7 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
     QHash<QString, double> holdings; // the workshop's holding of each item as the lines leave it
     for (const StockOutLine &line : slip.lines) {
         const double q = ToNumber(line.quantity);
-        QVector<BatchModel::Row> &rows = model.rowsOf(line.itemNumber);
+        BatchRows &rows = model.rowsOf(line.itemNumber);
         bool covered = true;
         // Stock never comes back to an item deleted since: its batch row would have no item.
         if (q < -kTolerance && !ItemHeld(line.itemNumber)) return DeletedItemsRefusal({line.itemNumber});
@@ -231,20 +191,15 @@ QString CheckStockOutSlip(const StockOutSlip &slip)
                     .arg(slip.target, line.itemNumber, line.itemName, Plain(*held), Plain(-effect));
             *held += effect;
         }
+        // A reversal puts back into its batch (a row that is gone made anew); the check needs the
+        // quantities only.
         if (line.batch == kAutoBatch) {
-            if (q < -kTolerance) BatchModel::put(rows, GetDefaultBatch(line.itemNumber), -q);
-            else if (q > kTolerance) covered = BatchModel::takeAuto(rows, q);
+            if (q < -kTolerance) rows.receive(GetDefaultBatch(line.itemNumber), -q, 0);
+            else if (q > kTolerance) covered = rows.takeAuto(q);
         } else if (!IsZero(q)) {
             const QString name = line.batch.isEmpty() ? GetDefaultBatch(line.itemNumber) : line.batch;
-            const int i = BatchModel::find(rows, name);
-            if (q < -kTolerance) {
-                BatchModel::put(rows, name, -q); // back into its batch, a row that is gone made anew
-            } else if (i < 0 || rows[i].quantity - q < -kTolerance) {
-                covered = false;
-            } else {
-                rows[i].quantity = ToNumber(Plain(rows[i].quantity - q));
-                if (IsZero(rows[i].quantity)) rows.remove(i);
-            }
+            if (q < -kTolerance) rows.receive(name, -q, 0);
+            else covered = rows.take(name, q);
         }
         if (!covered)
             return kStockShortage + QStringLiteral("\n编号：%1  名称：%2  批号：%3").arg(line.itemNumber, line.itemName, line.batch);
