@@ -39,7 +39,27 @@ struct Taken {
     QVector<BatchTake> takes;
 };
 
+// Each batch's quantity (its rows summed) and the price of its first row.
+QHash<QString, std::pair<double, double>> BatchTotals(const BatchRows &batches)
+{
+    QHash<QString, std::pair<double, double>> out;
+    for (const BatchRows::Row &r : batches.rows) {
+        auto &n = out[r.name];
+        if (n.first == 0 && n.second == 0) n.second = r.price;
+        n.first += r.quantity;
+    }
+    return out;
+}
+
 } // namespace
+
+BatchRows BatchRows::OfItem(const QString &itemNumber)
+{
+    BatchRows out;
+    for (const KeyRow &r : G().data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber))
+        out.rows.push_back({r.cell(BatchCol::batchNumber), ToNumber(r.cell(BatchCol::quantity)), ToNumber(r.cell(BatchCol::unitPrice))});
+    return out;
+}
 
 int BatchRows::find(const QString &name) const
 {
@@ -190,18 +210,8 @@ QVector<SlipLineTakes> ReplaySlipTakes(const QString &itemNumber, const QString 
     }
 
     // The replay holds only where it ends in the batches as they stand.
-    QHash<QString, std::pair<double, double>> now; // quantity, price of the first row
-    for (const KeyRow &r : g.data.batchSource->rowsWhere(BatchCol::itemNumber, itemNumber)) {
-        auto &n = now[r.cell(BatchCol::batchNumber)];
-        if (n.first == 0 && n.second == 0) n.second = ToNumber(r.cell(BatchCol::unitPrice));
-        n.first += ToNumber(r.cell(BatchCol::quantity));
-    }
-    QHash<QString, std::pair<double, double>> replayed;
-    for (const BatchRows::Row &r : model.rows) {
-        auto &n = replayed[r.name];
-        if (n.first == 0 && n.second == 0) n.second = r.price;
-        n.first += r.quantity;
-    }
+    const QHash<QString, std::pair<double, double>> now = BatchTotals(BatchRows::OfItem(itemNumber));
+    const QHash<QString, std::pair<double, double>> replayed = BatchTotals(model);
     auto holds = [&](const QString &name) {
         if (untold.contains(name)) return false;
         const auto a = now.value(name), b = replayed.value(name);

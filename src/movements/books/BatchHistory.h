@@ -26,6 +26,8 @@ struct BatchRows {
     };
     QVector<Row> rows;
 
+    // The item's rows of 批号库 as they stand.
+    static BatchRows OfItem(const QString &itemNumber);
     int find(const QString &name) const; // the first row of the name; -1 when none
     QStringList after(int i) const;      // the names of the rows after row i
     // AddToBatch of a positive quantity: a new row, or the first row of the name re-averaged.

@@ -34,11 +34,7 @@ struct BatchModel {
     {
         auto it = items.find(item);
         if (it != items.end()) return *it;
-        BatchRows rows;
-        for (const KeyRow &r : G().data.batchSource->rowsWhere(BatchCol::itemNumber, item))
-            rows.rows.push_back({r.cell(BatchCol::batchNumber), ToNumber(r.cell(BatchCol::quantity)),
-                                 ToNumber(r.cell(BatchCol::unitPrice))});
-        return *items.insert(item, rows);
+        return *items.insert(item, BatchRows::OfItem(item));
     }
 };
 
