@@ -2,14 +2,20 @@
 // chains kept in row order, built for a column at its first look-up (and with every load
 // after), kept up to date by each row written, and findFirst over it. In the file, for a table
 // whose rows are not read in: the rows of a key read through the file's SQLite index on the
-// column (made with the file), or by a scan while a file without one gets it off this thread.
+// column (made with the file), or by a scan while a file without one gets it off this thread;
+// outside writes, until the index is known to be there, on another thread while the windows
+// keep painting.
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace orv {
@@ -19,7 +25,13 @@ using namespace store_internal;
 namespace {
 // Rowids an index can hold.
 bool Indexable(qint64 id) { return id >= 0 && id <= std::numeric_limits<qint32>::max(); }
+
+std::function<void()> g_keepPainting;
+// How often the windows are painted while a scan runs aside.
+constexpr auto kPaintEvery = std::chrono::milliseconds(15);
 } // namespace
+
+void RecordStore::SetKeepPainting(std::function<void()> paint) { g_keepPainting = std::move(paint); }
 
 quint64 SharedTable::hashOf(QByteArrayView v)
 {
@@ -191,7 +203,18 @@ bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *
     const QByteArray schema = writing && wdb_ ? schema_ : QByteArray("main");
     // A file without the index (an older copy, another workstation's) is answered by a scan now
     // and gets its index where no user waits; every writer keeps it up after.
-    if (!hasFileIndex(db, schema, col)) background::RequestKeyIndex(path_, col, fields_[col - 1].name.toUtf8());
+    if (fileIndexKnown_.size() != fields_.size() + 1) fileIndexKnown_.assign(fields_.size() + 1, false);
+    if (!fileIndexKnown_[size_t(col)]) {
+        // Outside writes, read on another thread until the index is known there: a scan of a file
+        // without it leaves the windows painting.
+        bool opened = false;
+        if (!writing && hits && !ids) {
+            const bool read = readKeyRowsAside(col, key, hits, &opened);
+            if (opened) return read;
+        }
+        if (hasFileIndex(db, schema, col)) fileIndexKnown_[size_t(col)] = true;
+        else background::RequestKeyIndex(path_, col, fields_[col - 1].name.toUtf8());
+    }
     const QByteArray sql = ids ? "SELECT rowid FROM $.data WHERE " : "SELECT rowid, * FROM $.data WHERE ";
     Stmt st(db, Sql(sql + Quote(fields_[col - 1].name) + "=? ORDER BY rowid", schema));
     const QByteArray k = key.toUtf8();
@@ -215,6 +238,71 @@ bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *
     fail(QStringLiteral("读取"));
     if (hits) hits->clear();
     if (ids) ids->clear();
+    return false;
+}
+
+bool SharedTable::readKeyRowsAside(int col, const QString &key, std::vector<KeyHit> *hits, bool *opened) const
+{
+    // The statement is made here; the other thread touches nothing of this table.
+    const QByteArray field = fields_[col - 1].name.toUtf8();
+    const QByteArray sql = "SELECT rowid, * FROM data WHERE " + Quote(fields_[col - 1].name) + "=? ORDER BY rowid";
+    const QByteArray k = key.toUtf8();
+    const QString path = path_;
+    const int nf = int(fields_.size());
+    struct Answer {
+        bool opened = false;
+        bool indexed = false;
+        Failure failure; // code 0 when every row was read
+        std::vector<KeyHit> hits;
+    };
+    std::packaged_task<Answer()> read([&] {
+        Answer a;
+        // Its statements share the click's wait for other workstations' locks.
+        sqlite3 *db = OpenDb(path, false, nullptr);
+        if (!db) return a;
+        a.opened = true;
+        Exec(db, "PRAGMA cache_size=-256"); // a scan reads through a small cache, as a load reads
+        int rc = SQLITE_ERROR;
+        {
+            Stmt has(db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name='" + KeyIndexName(col) + "'");
+            rc = has ? sqlite3_step(has.s) : sqlite3_errcode(db);
+            a.indexed = rc == SQLITE_ROW;
+            if (rc == SQLITE_DONE) background::RequestKeyIndex(path, col, field);
+        }
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            Stmt st(db, sql);
+            if (st) sqlite3_bind_text(st.s, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+            while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+                KeyHit hit{sqlite3_column_int64(st.s, 0), 0, {}};
+                hit.cells.reserve(nf);
+                for (int c = 1; c <= nf; ++c)
+                    hit.cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)), sqlite3_column_bytes(st.s, c));
+                a.hits.push_back(std::move(hit));
+            }
+        }
+        if (rc != SQLITE_DONE) a.failure = {sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
+        sqlite3_close(db);
+        return a;
+    });
+    std::future<Answer> answer = read.get_future();
+    std::thread worker(std::move(read));
+    // No write of this process is open (none is committed from a timer meanwhile): the windows
+    // paint, user input waits until the answer is in.
+    const bool paint = g_keepPainting && OnMainThread() && g_openTransactions == 0 && !ActionTransaction::Active();
+    while (answer.wait_for(kPaintEvery) != std::future_status::ready)
+        if (paint) g_keepPainting();
+    worker.join();
+    Answer a = answer.get();
+    *opened = a.opened;
+    if (!a.opened) return false;
+    if (a.indexed) fileIndexKnown_[size_t(col)] = true;
+    if (a.failure.code == 0) {
+        *hits = std::move(a.hits);
+        return true;
+    }
+    // Never answered short.
+    report(QStringLiteral("读取"), a.failure);
+    hits->clear();
     return false;
 }
 

@@ -268,9 +268,16 @@ private:
     void ensureIndex(int col) const;
     // Whether the file has its SQLite index on a key column.
     bool hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const;
+    // Key columns whose index the open file is known to have (it stays: every writer keeps it).
+    mutable std::vector<bool> fileIndexKnown_;
     // The rows of a key read from the file (their cells into hits, or only their rowids into
     // ids); false (reported) when the file could not be read.
     bool readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const;
+    // The rows of a key read on a connection of another thread (by a scan where the file lacks
+    // the column's index, which is then asked for) while this one keeps the windows painting;
+    // false (reported) when the file could not be read, or could not be opened there (nothing
+    // reported: the caller reads itself).
+    bool readKeyRowsAside(int col, const QString &key, std::vector<KeyHit> *hits, bool *opened) const;
     void indexInsert(int col, int r) const;
     void indexRemove(int col, int r) const;
     void invalidateIndexes() const;
@@ -442,6 +449,10 @@ public:
     // Called on the main thread while files are read whole once the reading has run afterMs:
     // the percent of the rows read, paced, and 100 when the reading ends. Empty: none.
     static void SetLoadProgress(std::function<void(int percent)> progress, int afterMs = 300);
+    // Called on the main thread every few milliseconds while a look-up by key reads a file that
+    // lacks the column's index on another thread (a scan), so that windows keep painting; only
+    // outside writes. Empty: the main thread just waits.
+    static void SetKeepPainting(std::function<void()> paint);
 
 private:
     static std::shared_ptr<SharedTable> OpenTable(const QString &nativePath, QString *error, bool rows);

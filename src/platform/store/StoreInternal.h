@@ -29,6 +29,8 @@ QByteArray Quote(const QString &name);
 const char *KindName(FieldKind k);
 FieldKind KindOf(const QString &s);
 QString FileName(const QString &path);
+// True on the thread of the application object (the user-interface thread).
+bool OnMainThread();
 
 struct Stmt {
     sqlite3_stmt *s = nullptr;

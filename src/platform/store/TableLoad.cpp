@@ -84,13 +84,13 @@ void ShowProgressWhile(const std::atomic<int> &running)
         load_meter::show();
     }
 }
+} // namespace
 
-bool OnMainThread()
+bool store_internal::OnMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
 }
-} // namespace
 
 namespace store_internal::load_meter {
 void begin(qint64 expectedRows)
@@ -171,6 +171,7 @@ bool SharedTable::openDb(QString *error, bool rows)
     rows_.reset(int(fields_.size()));
     rowids_ = {};
     indexes_.assign(size_t(fields_.size() + 1), Index{});
+    fileIndexKnown_.assign(size_t(fields_.size() + 1), false);
     // A file read whole when opened (the small files of the login) has its key column indexed
     // with every load; a history read at its first use only the columns looked up.
     if (rows && !fields_.isEmpty()) {

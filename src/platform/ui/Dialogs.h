@@ -41,8 +41,9 @@ int ExecDialog(QDialog &dialog);
 
 // Shows the reading of whole record files that takes a while (RecordStore::SetLoadProgress) on
 // the progress bar 进度条1 of the window the user works in, or, for a window without one, on a
-// bar along its bottom while the reading lasts, once it has run afterMs. The program installs
-// it once at start.
+// bar along its bottom while the reading lasts, once it has run afterMs; and keeps the windows
+// painting while a look-up scans a file on another thread (RecordStore::SetKeepPainting). The
+// program installs it once at start.
 void ShowLoadsOnProgressBars(int afterMs = 300);
 
 // The program speaks Simplified Chinese: the default locale (dates, numbers of Qt's own

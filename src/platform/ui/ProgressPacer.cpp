@@ -3,6 +3,7 @@
 #include "platform/store/RecordStore.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPointer>
 
@@ -70,6 +71,9 @@ void ShowLoadsOnProgressBars(int afterMs)
         shown.bar->setValue(percent);
         shown.bar->repaint();
     }, afterMs);
+    // A look-up that scans a file on another thread: the windows paint, the user's clicks and
+    // keys wait for its answer.
+    RecordStore::SetKeepPainting([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 } // namespace orv

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -208,6 +209,59 @@ private slots:
         RecordStore::NoteUserAction();
         QCOMPARE(Cells(s.rowsWhere(1, QStringLiteral("S17"))), expected);
         QCOMPARE(RecordStore::Check(path), QString());
+    }
+
+    void lookUpAsidePaints_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("another workstation's write ends meanwhile") << true;
+        QTest::newRow("the file stays locked") << false;
+    }
+    // A look-up on a file without the column's index reads it on another thread: the event loop
+    // runs meanwhile (here it is what ends another workstation's write, begun after the click's
+    // first look at the file), and a file still locked at the end of the wait is said busy, once,
+    // never answered empty.
+    void lookUpAsidePaints()
+    {
+        QFETCH(bool, released);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.edb");
+        Fill(path, 20000);
+        DataSource s;
+        QVERIFY(s.bindOnFirstUse(path));
+        QVERIFY(RecordStore::AwaitCheck(path).isEmpty());
+        int painted = 0;
+        RecordStore::SetKeepPainting([&] {
+            ++painted;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        QStringList said;
+        RecordStore::SetErrorReporter([&](const QString &text) { said << text; });
+        test::ShortBusyWait wait(1000);
+        RecordStore::NoteUserAction();
+        QCOMPARE(Cells(s.rowsWhere(2, QStringLiteral("物料99"))), QStringList());
+        sqlite3 *peer = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &peer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(peer, 5000); // past a key index being made meanwhile
+        QCOMPARE(sqlite3_exec(peer, "BEGIN EXCLUSIVE; INSERT INTO data VALUES('S17','peer','0')", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (released) QTimer::singleShot(300, [&] { sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr); });
+        bool ok = false;
+        const QStringList found = Cells(s.rowsWhere(1, QStringLiteral("S17"), &ok));
+        RecordStore::SetKeepPainting({});
+        RecordStore::SetErrorReporter({});
+        sqlite3_exec(peer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(peer);
+        QVERIFY2(painted >= 10, qPrintable(QString::number(painted)));
+        QVERIFY(!s.isLoaded());
+        if (released) {
+            QVERIFY(ok);
+            QCOMPARE(found, (QStringList{"S17|物料7|85", "S17|物料8|86", "S17|物料9|87", "S17|物料10|88", "S17|物料11|89", "S17|peer|0"}));
+            QCOMPARE(said, QStringList());
+        } else {
+            QVERIFY(!ok);
+            QCOMPARE(found, QStringList());
+            QCOMPARE(said, QStringList{QStringLiteral("数据文件正被其他工作站使用，请稍后再试！\nin.edb")});
+        }
     }
 
     void deletedByKeyUnread_data()
