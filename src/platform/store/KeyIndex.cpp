@@ -26,6 +26,23 @@ namespace {
 // Rowids an index can hold.
 bool Indexable(qint64 id) { return id >= 0 && id <= std::numeric_limits<qint32>::max(); }
 
+// The row a statement "SELECT rowid, * ..." stands on.
+SharedTable::KeyHit HitOf(sqlite3_stmt *st, int fields)
+{
+    SharedTable::KeyHit hit{sqlite3_column_int64(st, 0), 0, {}};
+    hit.cells.reserve(fields);
+    for (int c = 1; c <= fields; ++c)
+        hit.cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    return hit;
+}
+
+// SQLITE_ROW when the file has its index on the key column, SQLITE_DONE when not, else the error.
+int FindFileIndex(sqlite3 *db, const QByteArray &schema, int col)
+{
+    Stmt has(db, Sql("SELECT 1 FROM $.sqlite_master WHERE type='index' AND name='" + KeyIndexName(col) + "'", schema));
+    return has ? sqlite3_step(has.s) : sqlite3_errcode(db);
+}
+
 std::function<void()> g_keepPainting;
 // How often the windows are painted while a scan runs aside.
 constexpr auto kPaintEvery = std::chrono::milliseconds(15);
@@ -189,11 +206,7 @@ qint64 SharedTable::rowIdAt(int row) const
     return row >= 1 && row <= int(rowids_.size()) ? rowids_[size_t(row - 1)] : 0;
 }
 
-bool SharedTable::hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const
-{
-    Stmt has(db, Sql("SELECT 1 FROM $.sqlite_master WHERE type='index' AND name='" + KeyIndexName(col) + "'", schema));
-    return has && sqlite3_step(has.s) == SQLITE_ROW;
-}
+bool SharedTable::hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const { return FindFileIndex(db, schema, col) == SQLITE_ROW; }
 
 bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const
 {
@@ -222,16 +235,8 @@ bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *
     const int nf = int(fields_.size());
     int rc = st ? SQLITE_ROW : SQLITE_ERROR;
     while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(st.s, 0);
-        if (ids) {
-            ids->push_back(id);
-            continue;
-        }
-        KeyHit hit{id, 0, {}};
-        hit.cells.reserve(nf);
-        for (int c = 1; c <= nf; ++c)
-            hit.cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)), sqlite3_column_bytes(st.s, c));
-        hits->push_back(std::move(hit));
+        if (ids) ids->push_back(sqlite3_column_int64(st.s, 0));
+        else hits->push_back(HitOf(st.s, nf));
     }
     if (rc == SQLITE_DONE) return true;
     // Never answered short.
@@ -262,23 +267,13 @@ bool SharedTable::readKeyRowsAside(int col, const QString &key, std::vector<KeyH
         if (!db) return a;
         a.opened = true;
         Exec(db, "PRAGMA cache_size=-256"); // a scan reads through a small cache, as a load reads
-        int rc = SQLITE_ERROR;
-        {
-            Stmt has(db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name='" + KeyIndexName(col) + "'");
-            rc = has ? sqlite3_step(has.s) : sqlite3_errcode(db);
-            a.indexed = rc == SQLITE_ROW;
-            if (rc == SQLITE_DONE) background::RequestKeyIndex(path, col, field);
-        }
+        int rc = FindFileIndex(db, "main", col);
+        a.indexed = rc == SQLITE_ROW;
+        if (rc == SQLITE_DONE) background::RequestKeyIndex(path, col, field);
         if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
             Stmt st(db, sql);
             if (st) sqlite3_bind_text(st.s, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-            while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-                KeyHit hit{sqlite3_column_int64(st.s, 0), 0, {}};
-                hit.cells.reserve(nf);
-                for (int c = 1; c <= nf; ++c)
-                    hit.cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)), sqlite3_column_bytes(st.s, c));
-                a.hits.push_back(std::move(hit));
-            }
+            while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) a.hits.push_back(HitOf(st.s, nf));
         }
         if (rc != SQLITE_DONE) a.failure = {sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
         sqlite3_close(db);
