@@ -3,6 +3,7 @@
 #include "platform/store/Files.h"
 #include "platform/store/RecordStore.h"
 #include "platform/store/Text.h"
+#include "support/books/PeerFile.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -151,6 +153,33 @@ private slots:
         // Restored again, it shows the file's rows.
         QVERIFY(CopyFileOver(QStringLiteral("saved.edb"), QStringLiteral("live.edb")));
         QCOMPARE(live.cell(1, 1), QStringLiteral("restored"));
+    }
+
+    // Copying from or over a record file leaves this process's locks on it in place: another
+    // process still cannot take a file for writing while a connection here reads it.
+    void copyKeepsTheLocks()
+    {
+        const QVector<FieldDef> f = {{QStringLiteral("k"), FieldKind::Text}};
+        QVERIFY(RecordStore::Create(QStringLiteral("live.edb"), f, {{QStringLiteral("row")}}));
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open_v2("live.edb", &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM data", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto otherProcessWrites = [] {
+            QProcess p;
+            p.start(QStringLiteral("sqlite3"), {QStringLiteral("live.edb"), QStringLiteral("BEGIN EXCLUSIVE; ROLLBACK;")});
+            if (!p.waitForFinished(10000)) return -1;
+            return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? 1 : 0;
+        };
+        QVERIFY(CopyFileOver(QStringLiteral("live.edb"), QStringLiteral("copy.edb")));
+        const int whileRead = otherProcessWrites();
+        if (whileRead < 0) QSKIP("no sqlite3 command here");
+        QCOMPARE(whileRead, 0);
+        QVERIFY(!FileStamp(QStringLiteral("live.edb")).isEmpty());
+        QCOMPARE(otherProcessWrites(), 0);
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        QCOMPARE(otherProcessWrites(), 1);
+        QCOMPARE(test::FileRows(QStringLiteral("copy.edb")), (QList<QStringList>{{QStringLiteral("row")}}));
     }
 
     void wildcardSearchAndFolders()

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace orv {
@@ -142,11 +143,24 @@ sqlite3 *OpenToRead(const QByteArray &native)
 // Opens a read transaction holding the file's read lock (until COMMIT).
 bool TakeReadLock(sqlite3 *db) { return sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Bytes of the file read through SQLite's own handle of it: closing another handle of a file
+// would drop this process's locks on it (those of the store's connections and of its work off
+// the user's thread).
+bool ReadThroughSqlite(sqlite3 *db, char *bytes, int n, qint64 offset)
+{
+    sqlite3_file *file = nullptr;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
+           && file->pMethods->xRead(file, bytes, n, offset) == SQLITE_OK;
+}
+
 bool IsSqliteFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    sqlite3 *db = nullptr;
+    char head[16];
+    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                    && ReadThroughSqlite(db, head, sizeof head, 0) && std::memcmp(head, "SQLite format 3\0", sizeof head) == 0;
+    sqlite3_close(db);
+    return ok;
 }
 } // namespace
 
@@ -255,15 +269,13 @@ QByteArray FileStamp(const QString &path)
                                + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
     if (!IsRecordFile(path)) return written;
     // The header's change counter, which every commit moves, read under a read lock (so that no
-    // commit is half-written meanwhile) through SQLite's own handle of the file: closing another
-    // handle of it would drop this process's locks on it.
+    // commit is half-written meanwhile).
     sqlite3 *db = OpenToRead(native);
     if (!db) return QByteArray();
     QByteArray counter;
-    sqlite3_file *file = nullptr;
-    if (TakeReadLock(db) && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+    if (TakeReadLock(db)) {
         char bytes[4];
-        if (file->pMethods->xRead(file, bytes, 4, 24) == SQLITE_OK) counter = QByteArray(bytes, 4).toHex();
+        if (ReadThroughSqlite(db, bytes, 4, 24)) counter = QByteArray(bytes, 4).toHex();
     } else if (sqlite3_errcode(db) == SQLITE_NOTADB) {
         counter = written; // no record file: copied (and refused) as it is
     }
