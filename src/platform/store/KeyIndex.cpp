@@ -281,11 +281,11 @@ bool SharedTable::readKeyRowsAside(int col, const QString &key, std::vector<KeyH
     });
     std::future<Answer> answer = read.get_future();
     std::thread worker(std::move(read));
-    // No write of this process is open (none is committed from a timer meanwhile): the windows
-    // paint, user input waits until the answer is in.
-    const bool paint = g_keepPainting && OnMainThread() && g_openTransactions == 0 && !ActionTransaction::Active();
+    // While no write of this process is open (none is committed from a timer meanwhile), the
+    // windows paint; user input waits until the answer is in.
+    const bool mainThread = OnMainThread();
     while (answer.wait_for(kPaintEvery) != std::future_status::ready)
-        if (paint) g_keepPainting();
+        if (g_keepPainting && mainThread && g_openTransactions == 0 && !ActionTransaction::Active()) g_keepPainting();
     worker.join();
     Answer a = answer.get();
     *opened = a.opened;
