@@ -76,8 +76,13 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
 }
 
 bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error,
-                         const QVector<int> &keyColumns)
+                         const QVector<int> &keyColumns, const std::function<void(int)> &progress)
 {
+    // The rows take the first 90 percent; the change rows, the indexes and the commit the rest.
+    int told = -1;
+    const auto tell = [&](int percent) {
+        if (progress && percent != told) progress(told = percent);
+    };
     Release(nativePath);
     const QString tmp = nativePath + QStringLiteral(".new");
     QFile::remove(tmp);
@@ -116,8 +121,10 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
                 sqlite3_bind_text(st.s, i + 1, v.isNull() ? "" : v.data(), int(v.size()), SQLITE_STATIC);
             }
             ok = sqlite3_step(st.s) == SQLITE_DONE;
+            if ((r & 1023) == 1023) tell(int(qint64(r) * 90 / n));
         }
     }
+    tell(90);
     // The key indexes, made over the rows written; every writer keeps them up after.
     for (int col : keyColumns)
         if (ok && col >= 1 && col <= fields.size())
@@ -130,7 +137,9 @@ bool RecordStore::Create(const QString &nativePath, const QVector<FieldDef> &fie
     sqlite3_close(db);
     if (!ok) { QFile::remove(tmp); return false; }
     QFile::remove(nativePath);
-    return QFile::rename(tmp, nativePath);
+    if (!QFile::rename(tmp, nativePath)) return false;
+    tell(100);
+    return true;
 }
 
 std::shared_ptr<SharedTable> RecordStore::OpenTable(const QString &nativePath, QString *error, bool rows)

@@ -395,8 +395,9 @@ public:
     // cells are empty), written in one transaction: the file appears whole or not at all.
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const QVector<QStringList> &rows,
                        QString *error = nullptr);
+    // progress (when given) hears the percent written, 100 once the file is in place.
     static bool Create(const QString &nativePath, const QVector<FieldDef> &fields, const CellRows &rows, QString *error = nullptr,
-                       const QVector<int> &keyColumns = {});
+                       const QVector<int> &keyColumns = {}, const std::function<void(int percent)> &progress = {});
     // Opens a record file (shared with every other user in this process); null when it cannot.
     // Another workstation's lock on the file is waited for a few seconds in all; a file still
     // locked then gives the error BusyReason() (it is not damaged: open it again later).

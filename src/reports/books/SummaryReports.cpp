@@ -376,20 +376,25 @@ ScratchTable ListStockOutDetails(const Period &period, const Progress &progress)
 
 bool BuildSummaryReport(SummaryReport report, const Period &period, const Progress &progress, QString *error)
 {
+    // The pass over the records, then the writing of the scratch file: a row a slip line for the
+    // line lists, far fewer for the summaries.
+    const bool lines = report == SummaryReport::StockInDetails || report == SummaryReport::StockOutDetails;
+    const int passed = lines ? 70 : 90;
+    const Progress pass = Part(progress, 0, passed);
     ScratchTable t;
     switch (report) {
-    case SummaryReport::Stock: t = SummarizeStock(period, progress); break;
+    case SummaryReport::Stock: t = SummarizeStock(period, pass); break;
     case SummaryReport::StockItemDetails: t = ListStockItemDetails(); break;
-    case SummaryReport::StockByBatch: t = SummarizeStockByBatch(period, progress); break;
+    case SummaryReport::StockByBatch: t = SummarizeStockByBatch(period, pass); break;
     case SummaryReport::SupplierSupplies: t = ListSupplierSupplies(period); break;
     case SummaryReport::CustomerSales: t = ListCustomerSales(period); break;
     case SummaryReport::ProductionIssues: t = ListProductionIssues(period); break;
     case SummaryReport::ProductionReceipts: t = ListProductionReceipts(period); break;
-    case SummaryReport::StockInDetails: t = ListStockInDetails(period, progress); break;
-    case SummaryReport::StockOutDetails: t = ListStockOutDetails(period, progress); break;
+    case SummaryReport::StockInDetails: t = ListStockInDetails(period, pass); break;
+    case SummaryReport::StockOutDetails: t = ListStockOutDetails(period, pass); break;
     case SummaryReport::None: return false;
     }
-    return RecordStore::Create(ScratchFilePath(), t.fields, t.rows, error);
+    return RecordStore::Create(ScratchFilePath(), t.fields, t.rows, error, {}, Part(progress, passed, 100));
 }
 
 } // namespace orv

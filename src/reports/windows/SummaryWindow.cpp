@@ -74,8 +74,10 @@ void SummaryWindow::RunSummary()
     table_->bind(QString()); // the grid lets the scratch file go while it is rebuilt
     QString error;
     ProgressPacer pacer(ui->进度条1); // the build lets no events through: the pacer paints on the spot
-    const bool built = BuildSummaryReport(SummaryReport(number), period, [&pacer](int p) { pacer.set(p); }, &error);
+    // The grid's reading of the scratch file is the last step.
+    const bool built = BuildSummaryReport(SummaryReport(number), period, [&pacer](int p) { pacer.set(p * 95 / 100); }, &error);
     table_->bind(G().session.tempDbPath);
+    pacer.set(100);
     ui->表格1->resizeColumnsToContents(); // measured over the first rows only
     ui->表格1->scrollToTop();
     ui->进度条1->setValue(0);

@@ -308,6 +308,26 @@ private slots:
         for (int i = 0; i < files; ++i) QCOMPARE(sources[size_t(i)]->rowCount(), 40000);
     }
 
+    // A file written whole shows its progress too: rising percents as its rows go in, 100 only
+    // once it is in place.
+    void writingShowsProgress()
+    {
+        QTemporaryDir dir;
+        const QVector<FieldDef> fields{{QStringLiteral("k"), FieldKind::Text}, {QStringLiteral("v"), FieldKind::Text}};
+        CellRows rows(2);
+        for (int r = 0; r < 40000; ++r) rows.addRow({QStringLiteral("K%1").arg(r), QStringLiteral("值")});
+        QList<int> shown;
+        const auto note = [&](int percent) { shown << percent; };
+        QVERIFY(RecordStore::Create(dir.filePath("w.edb"), fields, rows, nullptr, {1}, note));
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 90; }));
+        QCOMPARE(shown.last(), 100);
+        QCOMPARE(test::FileRows(dir.filePath("w.edb")).size(), 40000);
+        shown.clear();
+        QVERIFY(!RecordStore::Create(dir.filePath("no-such-folder/w.edb"), fields, rows, nullptr, {}, note));
+        QVERIFY(!shown.contains(100));
+    }
+
     void fileLeftMidWriteOpensAsBefore()
     {
         QTemporaryDir dir;
