@@ -14,6 +14,11 @@ namespace orv {
 
 using namespace store_internal;
 
+namespace {
+// Pools from this size on take large pages; a smaller one would mostly round up to one.
+constexpr size_t kHugeFrom = size_t(16) << 20;
+} // namespace
+
 void Prefault::add(const void *data, size_t bytes)
 {
     const uintptr_t a = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
@@ -73,6 +78,9 @@ void SharedTable::Arena::reserve(qsizetype n)
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char *>(p);
     capacity_ = want;
+    // A large pool is faulted in 2 MB at a time where the system allows: a fiftieth of the
+    // faults and page-table entries of 4 KB pages for the same bytes.
+    if (capacity_ >= kHugeFrom) madvise(data_, capacity_, MADV_HUGEPAGE);
 }
 
 char *SharedTable::Arena::grow(qsizetype n)
