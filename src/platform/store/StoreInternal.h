@@ -135,11 +135,11 @@ inline QByteArrayView CellBytes(sqlite3_value *v, bool utf8File)
     return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView();
 }
 
-// Every row of a statement handed over inside SQLite's own loop, its values as SQLite holds
-// them, with no call a value to fetch it: the statement selects
-// "orv_take_row(?1, rowid, <every field>)" (TakeRowSql) with ?1 bound to the taker (Bind), and
-// each step calls back with the rowid and the cells. Every connection of the store can call it
-// (OpenDb); a file's own triggers and views cannot.
+// Every row of a statement handed over from inside SQLite's own loop, its values as SQLite
+// holds them, without a call for each value: the statement selects
+// "orv_take_row(?1, rowid, <every field>)" (TakeRowSql) with ?1 bound to the taker (bind), and
+// each row calls back with its rowid and cells. The function is on every connection of the
+// store (AddTo, from OpenDb); a file's own triggers and views cannot call it.
 class RowTaker {
 public:
     explicit RowTaker(std::function<void(sqlite3_value **)> take) : take_(std::move(take)) {}
@@ -213,6 +213,9 @@ inline char *CopyCell(char *d, const char *s, quint32 n)
     return d;
 }
 constexpr size_t kPage = 4096;
+// Whether a row pool of this many bytes is given 2 MB pages (Arena::reserve asks for them where
+// the system has them).
+bool TakesLargePages(size_t bytes);
 
 // Takes the kernel's first touch of fresh memory (finding and zeroing each new page) off the
 // load loop: another thread faults the buffers in ahead of it, a slice of each at a time, so

@@ -419,9 +419,12 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
             }
         }
         if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
-            // The rest of the rows will take about what the first took a row.
+            // The rest of the rows will take about what the first took a row. Large pages of the
+            // pool are faulted by the loop itself: few, each zeroed on this core just before it
+            // is written (zeroed by another thread, its lines would have to come back here).
             const qint64 left = rows_.pool.size() * (expected - kSample) / kSample;
-            prefault.add(rows_.pool.constData() + rows_.pool.size(), size_t(std::min(left, rows_.pool.capacity() - rows_.pool.size())));
+            if (!TakesLargePages(size_t(rows_.pool.capacity())))
+                prefault.add(rows_.pool.constData() + rows_.pool.size(), size_t(std::min(left, rows_.pool.capacity() - rows_.pool.size())));
             prefault.add(rowids_.data() + kSample, size_t(expected - kSample) * sizeof(qint64));
             prefault.add(rows_.offsets.data() + kSample, size_t(expected - kSample) * sizeof(quint64));
             for (const Index &ix : indexes_)
