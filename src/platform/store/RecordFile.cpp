@@ -119,10 +119,35 @@ sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait
     if (wait) wait->install(db);
     else WaitPerUserAction(db);
     sqlite3_extended_result_codes(db, 0);
+    RowTaker::AddTo(db);
     // Rollback journal (a plain copy of lib is complete); a page cache large enough that one
     // user action rarely spills into the file before its commit.
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
     return db;
+}
+
+void RowTaker::AddTo(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "orv_take_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, &RowTaker::TakeRow, nullptr,
+                               nullptr, nullptr);
+}
+
+void RowTaker::TakeRow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *taker = argc > 1 ? static_cast<RowTaker *>(sqlite3_value_pointer(argv[0], kPointerType)) : nullptr;
+    if (!taker) {
+        sqlite3_result_error(ctx, "orv_take_row: no taker", -1);
+        return;
+    }
+    if (!taker->take(argv + 1)) sqlite3_result_error_nomem(ctx);
+}
+
+QByteArray RowTaker::TakeRowSql(sqlite3 *db, const QVector<FieldDef> &fields)
+{
+    if (fields.size() + 2 > sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, -1)) return QByteArray();
+    QByteArray sql = "orv_take_row(?1, rowid";
+    for (const FieldDef &f : fields) sql += ", " + Quote(f.name);
+    return sql + ')';
 }
 
 quint64 FileIdentity(const QString &path)

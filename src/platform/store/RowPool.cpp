@@ -1,9 +1,10 @@
 // The rows of a table in memory: the byte pool (one anonymous mapping, grown in place) holding
-// each row as one piece of length-prefixed cells, and the thread that faults fresh pool pages in
+// each row as one piece of length-prefixed cells, and the thread that faults fresh pages in
 // ahead of a load.
 #include "platform/store/RecordStore.h"
 #include "platform/store/StoreInternal.h"
 
+#include <QFile>
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -13,6 +14,17 @@
 namespace orv {
 
 using namespace store_internal;
+
+bool store_internal::TakesLargePages(size_t bytes)
+{
+    // From this size on the last page, partly used, is small beside the others.
+    constexpr size_t kFrom = size_t(16) << 20;
+    static const bool systemGives = [] {
+        QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+        return f.open(QIODevice::ReadOnly) && !f.readAll().contains("[never]");
+    }();
+    return bytes >= kFrom && systemGives;
+}
 
 void Prefault::add(const void *data, size_t bytes)
 {
@@ -73,6 +85,9 @@ void SharedTable::Arena::reserve(qsizetype n)
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char *>(p);
     capacity_ = want;
+    // A large pool is faulted in 2 MB at a time: one fault and one page-table entry where 4 KB
+    // pages take 512.
+    if (TakesLargePages(capacity_)) madvise(data_, capacity_, MADV_HUGEPAGE);
 }
 
 char *SharedTable::Arena::grow(qsizetype n)

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -127,15 +129,51 @@ QString FailureText(int code, const QString &what, const QStringList &paths);
 bool TextIsUtf8(sqlite3 *db);
 // A cell's UTF-8 bytes, valid until its statement steps on. In a UTF-8 file text is taken as
 // a blob, which SQLite hands out as the record holds it; as text it would first be copied to
-// end it with a nul. Other files' text (and numbers) are converted.
+// end it with a nul (a number comes as its text either way, NULL as nothing). Other files' text
+// is converted.
 inline QByteArrayView CellBytes(sqlite3_value *v, bool utf8File)
 {
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) return {};
-    const char *p = utf8File && type == SQLITE_TEXT ? static_cast<const char *>(sqlite3_value_blob(v))
-                                                    : reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const char *p = utf8File ? static_cast<const char *>(sqlite3_value_blob(v)) : reinterpret_cast<const char *>(sqlite3_value_text(v));
     return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView();
 }
+
+// Every row of a statement handed over from inside SQLite's own loop, its values as SQLite
+// holds them, without a call for each value: the statement selects
+// "orv_take_row(?1, rowid, <every field>)" (TakeRowSql) with ?1 bound to the taker (bind), and
+// each row calls back with its rowid and cells. The function is on every connection of the
+// store (AddTo, from OpenDb); a file's own triggers and views cannot call it.
+class RowTaker {
+public:
+    explicit RowTaker(std::function<void(sqlite3_value **)> take) : take_(std::move(take)) {}
+    // The select list that hands a row of these fields over; "" when it would take more values
+    // than one call can (the rows are then read by their columns).
+    static QByteArray TakeRowSql(sqlite3 *db, const QVector<FieldDef> &fields);
+    bool bind(sqlite3_stmt *st) { return sqlite3_bind_pointer(st, 1, this, kPointerType, nullptr) == SQLITE_OK; }
+    // Takes one row (values[0] its rowid); false when the taking threw, which is kept: nothing is
+    // thrown through SQLite.
+    bool take(sqlite3_value **values) noexcept
+    {
+        try {
+            take_(values);
+            return true;
+        } catch (...) {
+            thrown_ = std::current_exception();
+            return false;
+        }
+    }
+    // What the taking threw (the statement then failed), thrown again here.
+    void rethrow() const
+    {
+        if (thrown_) std::rethrow_exception(thrown_);
+    }
+    static void AddTo(sqlite3 *db);
+
+private:
+    static constexpr const char *kPointerType = "orv_row_taker";
+    static void TakeRow(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+    std::function<void(sqlite3_value **)> take_;
+    std::exception_ptr thrown_;
+};
 
 // The row pool's cell lengths: 7 bits a byte, low first.
 inline quint32 ReadLength(const char *&p)
@@ -177,6 +215,9 @@ inline char *CopyCell(char *d, const char *s, quint32 n)
     return d;
 }
 constexpr size_t kPage = 4096;
+// Whether a row pool of this many bytes is given 2 MB pages (Arena::reserve asks for them where
+// the system has them).
+bool TakesLargePages(size_t bytes);
 
 // Takes the kernel's first touch of fresh memory (finding and zeroing each new page) off the
 // load loop: another thread faults the buffers in ahead of it, a slice of each at a time, so

@@ -392,48 +392,77 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
     const bool utf8 = TextIsUtf8(db);
     std::vector<const char *> text(static_cast<size_t>(nf));
     std::vector<quint32> length(static_cast<size_t>(nf));
+    // One row: values[0] its rowid, then its cells.
+    RowTaker taker([&](sqlite3_value **values) {
+        qsizetype need = 0;
+        for (int c = 0; c < nf; ++c) {
+            const QByteArrayView cell = CellBytes(values[c + 1], utf8);
+            text[size_t(c)] = cell.data();
+            length[size_t(c)] = quint32(cell.size());
+            need += LengthSize(length[size_t(c)]) + length[size_t(c)];
+        }
+        if (rowids_.size() == rowids_.capacity() || rows_.pool.size() + need > rows_.pool.capacity())
+            prefault.stop(); // a buffer is about to move
+        rowids_.push_back(sqlite3_value_int64(values[0]));
+        if ((rowids_.size() & 4095) == 0) {
+            load_meter::advance(qint64(rowids_.size()) - metered);
+            metered = qint64(rowids_.size());
+            load_meter::show();
+        }
+        if (need == nf) { // every cell empty: the shared empty row
+            rows_.offsets.push_back(0);
+        } else {
+            char *d = rows_.grow(need);
+            rows_.offsets.push_back(quint64(d - rows_.pool.constData()));
+            for (int c = 0; c < nf; ++c) {
+                d = WriteLength(d, length[size_t(c)]);
+                d = CopyCell(d, text[size_t(c)], length[size_t(c)]);
+            }
+        }
+        if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
+            // The rest of the rows will take about what the first took a row. Large pages of the
+            // pool are faulted by the loop itself: few, each zeroed on this core just before it
+            // is written (zeroed by another thread, its lines would have to come back here).
+            const qint64 left = rows_.pool.size() * (expected - kSample) / kSample;
+            if (!TakesLargePages(size_t(rows_.pool.capacity())))
+                prefault.add(rows_.pool.constData() + rows_.pool.size(), size_t(std::min(left, rows_.pool.capacity() - rows_.pool.size())));
+            prefault.add(rowids_.data() + kSample, size_t(expected - kSample) * sizeof(qint64));
+            prefault.add(rows_.offsets.data() + kSample, size_t(expected - kSample) * sizeof(quint64));
+            for (const Index &ix : indexes_)
+                if (ix.next.capacity()) prefault.add(ix.next.data(), size_t(expected) * sizeof(qint32));
+            prefault.start();
+        }
+    });
     int rc = SQLITE_ERROR;
     {
-        Stmt st(db, Sql("SELECT rowid, * FROM $.data ORDER BY rowid", schema));
-        while (st && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            qsizetype need = 0;
-            for (int c = 0; c < nf; ++c) {
-                const QByteArrayView cell = CellBytes(sqlite3_column_value(st.s, c + 1), utf8);
-                text[size_t(c)] = cell.data();
-                length[size_t(c)] = quint32(cell.size());
-                need += LengthSize(length[size_t(c)]) + length[size_t(c)];
-            }
-            if (rowids_.size() == rowids_.capacity() || rows_.pool.size() + need > rows_.pool.capacity())
-                prefault.stop(); // a buffer is about to move
-            rowids_.push_back(sqlite3_column_int64(st.s, 0));
-            if ((rowids_.size() & 4095) == 0) {
-                load_meter::advance(qint64(rowids_.size()) - metered);
-                metered = qint64(rowids_.size());
-                load_meter::show();
-            }
-            if (need == nf) { // every cell empty: the shared empty row
-                rows_.offsets.push_back(0);
-            } else {
-                char *d = rows_.grow(need);
-                rows_.offsets.push_back(quint64(d - rows_.pool.constData()));
-                for (int c = 0; c < nf; ++c) {
-                    d = WriteLength(d, length[size_t(c)]);
-                    d = CopyCell(d, text[size_t(c)], length[size_t(c)]);
+        // The rows are handed over inside SQLite's loop; a file wider than one call takes is read
+        // by its columns.
+        const QByteArray takeRow = RowTaker::TakeRowSql(db, fields_);
+        Stmt st(db, "SELECT " + (takeRow.isEmpty() ? QByteArray("rowid, *") : takeRow) + Sql(" FROM $.data ORDER BY rowid", schema));
+        if (!st) {
+        } else if (!takeRow.isEmpty()) {
+            if (taker.bind(st.s))
+                while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {}
+        } else {
+            std::vector<sqlite3_value *> values(size_t(nf + 1));
+            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+                for (int c = 0; c <= nf; ++c) values[size_t(c)] = sqlite3_column_value(st.s, c);
+                if (!taker.take(values.data())) {
+                    rc = SQLITE_NOMEM;
+                    break;
                 }
-            }
-            if (qint64(rowids_.size()) == kSample && expected > 4 * kSample) {
-                // The rest of the rows will take about what the first took a row.
-                const qint64 left = rows_.pool.size() * (expected - kSample) / kSample;
-                prefault.add(rows_.pool.constData() + rows_.pool.size(), size_t(std::min(left, rows_.pool.capacity() - rows_.pool.size())));
-                prefault.add(rowids_.data() + kSample, size_t(expected - kSample) * sizeof(qint64));
-                prefault.add(rows_.offsets.data() + kSample, size_t(expected - kSample) * sizeof(quint64));
-                for (const Index &ix : indexes_)
-                    if (ix.next.capacity()) prefault.add(ix.next.data(), size_t(expected) * sizeof(qint32));
-                prefault.start();
             }
         }
     }
     prefault.stop();
+    // The rows come as SQLite reads the table, in rowid order; should a plan read them otherwise,
+    // they are put in that order here.
+    if (rc == SQLITE_DONE && !std::is_sorted(rowids_.begin(), rowids_.end())) {
+        std::vector<std::pair<qint64, quint64>> byRowid(rowids_.size());
+        for (size_t i = 0; i < byRowid.size(); ++i) byRowid[i] = {rowids_[i], rows_.offsets[i]};
+        std::sort(byRowid.begin(), byRowid.end());
+        for (size_t i = 0; i < byRowid.size(); ++i) std::tie(rowids_[i], rows_.offsets[i]) = byRowid[i];
+    }
     load_meter::end(expected, metered);
     load_meter::show();
     rows_.pool.trim();
@@ -445,6 +474,7 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
         exec("PRAGMA cache_size=-32768");
     }
     checkedGeneration_ = g_generation;
+    taker.rethrow();
     if (rc != SQLITE_DONE) { // never shown short
         markDamaged(rc == SQLITE_BUSY ? kBusyReason : QStringLiteral("文件已损坏"));
         return false;

@@ -174,6 +174,41 @@ private slots:
         CheckIndex(s, 1, Keys());
     }
 
+    void anyWidthLoads_data()
+    {
+        QTest::addColumn<int>("fields");
+        QTest::newRow("a few fields") << 4;
+        QTest::newRow("more fields than one call of the load takes") << 140;
+    }
+    // A file loads cell for cell as it holds them whatever its width (a wide one is read by its
+    // columns); cells another program wrote as a number or as bytes read as their text.
+    void anyWidthLoads()
+    {
+        QFETCH(int, fields);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.edb");
+        QVector<FieldDef> defs;
+        for (int f = 1; f <= fields; ++f) defs.push_back({QStringLiteral("f%1").arg(f), FieldKind::Text});
+        QVERIFY(RecordStore::Create(path, defs));
+        QByteArray insert = "INSERT INTO data VALUES(?";
+        for (int f = 2; f <= fields; ++f) insert += ",?";
+        Exec(path, insert + ')', [fields](sqlite3_stmt *st, int r) {
+            for (int f = 1; f <= fields; ++f) BindText(st, f, Text(r + f));
+            sqlite3_bind_int(st, 1, r * 7 - 300);
+            sqlite3_bind_double(st, 2, r / 4.0);
+            const QByteArray bytes = QStringLiteral("批号%1").arg(r).toUtf8();
+            sqlite3_bind_blob(st, fields, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }, 400);
+        DataSource s;
+        QVERIFY(s.bind(path));
+        const QList<QStringList> disk = test::FileRows(path);
+        QCOMPARE(s.rowCount(), 400);
+        QCOMPARE(s.cell(3, 1), QStringLiteral("-286"));
+        QCOMPARE(s.cell(3, fields), QStringLiteral("批号2"));
+        for (int r = 1; r <= s.rowCount(); ++r)
+            for (int c = 1; c <= fields; ++c) QCOMPARE(s.cell(r, c), disk[r - 1][c - 1]);
+    }
+
     void indexesFollowPeers_data()
     {
         QTest::addColumn<QByteArray>("peer");
