@@ -206,8 +206,6 @@ qint64 SharedTable::rowIdAt(int row) const
     return row >= 1 && row <= int(rowids_.size()) ? rowids_[size_t(row - 1)] : 0;
 }
 
-bool SharedTable::hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const { return FindFileIndex(db, schema, col) == SQLITE_ROW; }
-
 bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *hits, std::vector<qint64> *ids) const
 {
     // Inside a write, through the connection that holds the lock (this write's rows included).
@@ -225,7 +223,7 @@ bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *
             const bool read = readKeyRowsAside(col, key, hits, &opened);
             if (opened) return read;
         }
-        if (hasFileIndex(db, schema, col)) fileIndexKnown_[size_t(col)] = true;
+        if (FindFileIndex(db, schema, col) == SQLITE_ROW) fileIndexKnown_[size_t(col)] = true;
         else background::RequestKeyIndex(path_, col, fields_[col - 1].name.toUtf8());
     }
     const QByteArray sql = ids ? "SELECT rowid FROM $.data WHERE " : "SELECT rowid, * FROM $.data WHERE ";

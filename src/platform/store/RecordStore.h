@@ -266,8 +266,6 @@ private:
     // (the key of most files) and every one looked up since.
     mutable std::vector<bool> keepIndex_;
     void ensureIndex(int col) const;
-    // Whether the file has its SQLite index on a key column.
-    bool hasFileIndex(sqlite3 *db, const QByteArray &schema, int col) const;
     // Key columns whose index the open file is known to have (it stays: every writer keeps it).
     mutable std::vector<bool> fileIndexKnown_;
     // The rows of a key read from the file (their cells into hits, or only their rowids into

@@ -439,11 +439,10 @@ bool SharedTable::loadRows(sqlite3 *db, const QByteArray &schema)
         // by its columns.
         const QByteArray takeRow = RowTaker::TakeRowSql(db, fields_);
         Stmt st(db, "SELECT " + (takeRow.isEmpty() ? QByteArray("rowid, *") : takeRow) + Sql(" FROM $.data ORDER BY rowid", schema));
-        if (!st) {
-        } else if (!takeRow.isEmpty()) {
+        if (st && !takeRow.isEmpty()) {
             if (taker.bind(st.s))
                 while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {}
-        } else {
+        } else if (st) {
             std::vector<sqlite3_value *> values(size_t(nf + 1));
             while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
                 for (int c = 0; c <= nf; ++c) values[size_t(c)] = sqlite3_column_value(st.s, c);
