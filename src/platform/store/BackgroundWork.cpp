@@ -199,16 +199,8 @@ private:
 
     sqlite3 *open(const QString &path, int busyMs)
     {
-        sqlite3 *db = nullptr;
-        const QByteArray p = path.toUtf8();
-        if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            db = nullptr;
-            if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-                sqlite3_close(db);
-                return nullptr;
-            }
-        }
+        sqlite3 *db = OpenReadWriteElseReadOnly(path, SQLITE_OPEN_NOMUTEX);
+        if (!db) return nullptr;
         busyLimitMs_ = busyMs;
         sqlite3_busy_handler(db, &Worker::busyHandler, this);
         std::lock_guard lock(mutex_);

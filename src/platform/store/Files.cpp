@@ -1,6 +1,7 @@
 #include "platform/store/Files.h"
 
 #include "platform/store/RecordStore.h"
+#include "platform/store/StoreInternal.h"
 #include "platform/store/Text.h"
 
 #include <QDir>
@@ -125,18 +126,10 @@ bool BackupInto(const QString &from, const QString &to, bool create = false)
 
 // A connection reading a record file as its use would: read-write where it can be, so that a
 // journal that a writer which died left behind is rolled back first.
-sqlite3 *OpenToRead(const QByteArray &native)
+sqlite3 *OpenToRead(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        db = nullptr;
-        if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return nullptr;
-        }
-    }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3 *db = store_internal::OpenReadWriteElseReadOnly(path);
+    if (db) sqlite3_busy_timeout(db, 5000);
     return db;
 }
 
@@ -270,7 +263,7 @@ QByteArray FileStamp(const QString &path)
     if (!IsRecordFile(path)) return written;
     // The header's change counter, which every commit moves, read under a read lock (so that no
     // commit is half-written meanwhile).
-    sqlite3 *db = OpenToRead(native);
+    sqlite3 *db = OpenToRead(path);
     if (!db) return QByteArray();
     QByteArray counter;
     if (TakeReadLock(db)) {
@@ -288,7 +281,7 @@ ReadLocks::ReadLocks(QStringList paths)
 {
     paths.sort();
     for (const QString &path : paths) {
-        sqlite3 *db = OpenToRead(QFile::encodeName(path));
+        sqlite3 *db = OpenToRead(path);
         if (db) dbs_.push_back(db);
         if (!db || !TakeReadLock(db)) {
             held_ = false;

@@ -98,23 +98,30 @@ int BusyWait::handler(void *self, int tries)
     return 1;
 }
 
+sqlite3 *OpenReadWriteElseReadOnly(const QString &path, int flags)
+{
+    const QByteArray native = path.toUtf8();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | flags, nullptr) == SQLITE_OK) return db;
+    sqlite3_close(db);
+    db = nullptr;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY | flags, nullptr) == SQLITE_OK) return db;
+    sqlite3_close(db);
+    return nullptr;
+}
+
 sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait)
 {
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        db = nullptr;
-        // A read-only folder or file: open for reading, writes are refused later.
-        if (!create && sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            if (error) *error = QStringLiteral("文件无法读取");
+    if (create) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
-            return nullptr;
-        }
-        if (!db) {
             if (error) *error = QStringLiteral("文件无法建立");
             return nullptr;
         }
+    } else if (!(db = OpenReadWriteElseReadOnly(path, SQLITE_OPEN_NOMUTEX))) { // read-only: writes are refused later
+        if (error) *error = QStringLiteral("文件无法读取");
+        return nullptr;
     }
     if (wait) wait->install(db);
     else WaitPerUserAction(db);

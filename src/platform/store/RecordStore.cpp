@@ -207,15 +207,8 @@ QString RecordStore::Check(const QString &nativePath)
     if (QFileInfo(nativePath).size() == 0) return QStringLiteral("文件已损坏");
     // Read-write where it can be (a hot journal is rolled back, as at a first use); a read-only
     // connection could not read such a file at all.
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        db = nullptr;
-        if (sqlite3_open_v2(nativePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return QStringLiteral("文件无法读取");
-        }
-    }
+    sqlite3 *db = OpenReadWriteElseReadOnly(nativePath);
+    if (!db) return QStringLiteral("文件无法读取");
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
     const QString why = Soundness(db);

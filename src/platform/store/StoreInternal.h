@@ -84,6 +84,9 @@ private:
     QElapsedTimer clock_;
     const int limitMs_;
 };
+// A connection to a record file, read-write where it can be (a journal that a writer which died
+// left behind is then rolled back at the first read), else read-only; null when neither opens.
+sqlite3 *OpenReadWriteElseReadOnly(const QString &path, int flags = 0);
 // Opens a record file's database (read-only where it cannot be written); its statements wait
 // for locks on `wait`, or on the user action's wait (WaitPerUserAction).
 sqlite3 *OpenDb(const QString &path, bool create, QString *error, BusyWait *wait = nullptr);
