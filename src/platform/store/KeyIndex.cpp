@@ -214,7 +214,7 @@ bool SharedTable::readKeyRows(int col, const QString &key, std::vector<KeyHit> *
     const QByteArray schema = writing && wdb_ ? schema_ : QByteArray("main");
     // A file without the index (an older copy, another workstation's) is answered by a scan now
     // and gets its index where no user waits; every writer keeps it up after.
-    if (fileIndexKnown_.size() != fields_.size() + 1) fileIndexKnown_.assign(fields_.size() + 1, false);
+    if (fileIndexKnown_.size() != size_t(fields_.size() + 1)) fileIndexKnown_.assign(size_t(fields_.size() + 1), false);
     if (!fileIndexKnown_[size_t(col)]) {
         // Outside writes, read on another thread until the index is known there: a scan of a file
         // without it leaves the windows painting.
